@@ -1,0 +1,125 @@
+#include "platform/bundle.h"
+
+#include <plist/plist.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace platform {
+
+std::optional<std::string> bundleIdentifier(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::ifstream in(path + "/Contents/Info.plist", std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+  plist_t root = nullptr;
+  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+  if (!root) return std::nullopt;
+  std::optional<std::string> result;
+  if (plist_get_node_type(root) == PLIST_DICT) {
+    plist_t item = plist_dict_get_item(root, "CFBundleIdentifier");
+    if (item && plist_get_node_type(item) == PLIST_STRING) {
+      char* text = nullptr;
+      plist_get_string_val(item, &text);
+      if (text && *text) result = std::string(text);
+      free(text);
+    }
+  }
+  plist_free(root);
+  return result;
+}
+
+std::string standardizePath(const std::string& path) {
+  std::string absolute = path;
+  if (absolute.empty() || absolute[0] != '/') {
+    char cwd[PATH_MAX];
+    std::string base = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    absolute = base + "/" + absolute;
+  }
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < absolute.size()) {
+    size_t j = absolute.find('/', i);
+    if (j == std::string::npos) j = absolute.size();
+    std::string part = absolute.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  std::string out;
+  for (const auto& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+std::optional<std::string> canonicalPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (!resolved) return std::nullopt;
+  std::string out(resolved);
+  free(resolved);
+  return out;
+}
+
+namespace {
+bool unreserved(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+}
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+std::string fileUrl(const std::string& absolutePath, bool directory) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : absolutePath) {
+    if (unreserved(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  if (directory && (out.empty() || out.back() != '/')) out += '/';
+  return out;
+}
+
+std::optional<std::string> pathOfFileUrl(const std::string& url) {
+  std::string rest;
+  if (url.rfind("file://localhost/", 0) == 0) {
+    rest = url.substr(16);
+  } else if (url.rfind("file:///", 0) == 0) {
+    rest = url.substr(7);
+  } else {
+    return std::nullopt;
+  }
+  std::string out;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%') {
+      if (i + 2 >= rest.size()) return std::nullopt;
+      int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
+      if (hi < 0 || lo < 0) return std::nullopt;
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += rest[i];
+    }
+  }
+  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+}  // namespace platform

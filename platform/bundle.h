@@ -1,0 +1,25 @@
+// Application bundles are real folders on disk: X.app/Contents/Info.plist names the bundle.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The CFBundleIdentifier of the bundle at `path`; none when the bundle cannot be read or has
+// no identifier.
+std::optional<std::string> bundleIdentifier(const std::string& path);
+
+// The path made absolute (against the working directory) with "." and ".." components and
+// repeated or trailing slashes resolved by text alone, as a URL's standardization does.
+std::string standardizePath(const std::string& path);
+
+// realpath(3): symbolic links, "." and ".." resolved; none for an empty or unresolvable path.
+std::optional<std::string> canonicalPath(const std::string& path);
+
+// "file://" URL text of an absolute path, with a trailing "/" for a directory.
+std::string fileUrl(const std::string& absolutePath, bool directory);
+// The path of a "file://" URL (percent escapes decoded); none for any other URL.
+std::optional<std::string> pathOfFileUrl(const std::string& url);
+
+}  // namespace platform

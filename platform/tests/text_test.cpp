@@ -1,0 +1,53 @@
+#include "platform/text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace platform {
+namespace {
+
+TEST(Trim, RemovesTheDesktopSetAndExtrasAtTheEndsOnly) {
+  const std::u32string extra = U"\uFEFF\u200B";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"\u200B word \uFEFF\n", "word"},
+      {"two words", "two words"},
+      {"\u3000\u00A0a\u2028", "a"},
+      {"\u180Ea", "\u180Ea"},  // U+180E is not white space here
+      {"", ""},
+      {" \t\n", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim(c.in, extra), c.out) << c.in;
+  // Without the extras, U+FEFF stays and U+200B (in the desktop's set) goes.
+  EXPECT_EQ(trim("\uFEFFa\u200B"), "\uFEFFa");
+}
+
+TEST(WhiteSpace, IsExactlyTheTwentySixCodePoints) {
+  int count = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) count += isWhiteSpaceOrNewline(c);
+  EXPECT_EQ(count, 26);
+  EXPECT_FALSE(isWhiteSpaceOrNewline(0xFEFF));
+  EXPECT_TRUE(isWhiteSpaceOrNewline(0x0085));
+}
+
+TEST(Nfc, ComposesDecomposedNames) {
+  EXPECT_EQ(nfc("Cafe\u0301"), "Caf\u00E9");
+  EXPECT_EQ(nfc("\u5343\u95EE"), "\u5343\u95EE");
+}
+
+TEST(RandomUuid, IsUpperCaseVersionFourAndDiffers) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 50; ++i) {
+    std::string u = randomUuid();
+    ASSERT_EQ(u.size(), 36u);
+    EXPECT_EQ(u[14], '4');
+    for (char c : u) EXPECT_TRUE(c == '-' || isdigit(c) || (c >= 'A' && c <= 'F')) << u;
+    seen.insert(u);
+  }
+  EXPECT_EQ(seen.size(), 50u);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,22 @@
+// Text helpers the tools share: the desktop's white-space set, trimming, NFC, random UUIDs.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The desktop's "white space and line breaks" set (Unicode White_Space plus U+200B).
+bool isWhiteSpaceOrNewline(char32_t c);
+
+// Trims, at both ends only, every character of the white-space set and the extra characters.
+std::string trim(std::string_view utf8, std::u32string_view extra = {});
+
+// Canonical composition (NFC); invalid UTF-8 comes back unchanged.
+std::string nfc(std::string_view utf8);
+
+// A random version-4 UUID in upper-case hexadecimal with hyphens, from the kernel's
+// cryptographic source.
+std::string randomUuid();
+
+}  // namespace platform
