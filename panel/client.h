@@ -1,0 +1,42 @@
+// The client panel-pilot serves: the pair it must match, the handle it attached to, and the key
+// strokes it sends only while that client is frontmost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace panel {
+
+inline constexpr double kMessagingTimeout = 0.5;
+
+// Built from the arguments before the screen is looked at.
+struct ExpectedClient {
+  std::string bundleIdentifier;
+  std::string canonicalBundle;
+};
+
+// The running application that matched, and its application element.
+struct ClientHandle {
+  platform::Pid pid = 0;
+  platform::Element application;
+};
+
+struct KeyStroke {
+  uint16_t keyCode = 0;
+  uint64_t flags = 0;
+};
+inline constexpr KeyStroke kColumnView{20, platform::kFlagCommand};
+inline constexpr KeyStroke kGoToFolder{5, platform::kFlagCommand | platform::kFlagShift};
+inline constexpr KeyStroke kReturn{36, 0};
+
+// True when the client has not ended and is the frontmost application.
+bool isFront(platform::Platform& desk, const ClientHandle& client);
+
+// Posts the key down and up at the event tap; fails the run, posting nothing, when the client
+// is not frontmost.
+void key(platform::Platform& desk, const ClientHandle& client, KeyStroke stroke);
+
+}  // namespace panel

@@ -1,0 +1,109 @@
+#include "panel/pilot.h"
+
+#include <sys/stat.h>
+
+#include <ostream>
+
+#include "panel/conditions.h"
+#include "panel/pilot_error.h"
+#include "panel/polling.h"
+#include "platform/bundle.h"
+#include "platform/text.h"
+
+namespace panel {
+
+namespace {
+
+constexpr const char* kTrae = "cn.trae.app";
+constexpr const char* kWorkBuddy = "com.tencent.workbuddy.mac";
+constexpr const char* kQwen = "com.alibaba.tongyi";
+
+struct Arguments {
+  std::string clientPath;
+  std::string folder;
+  bool adapter = false;
+};
+
+bool isDirectory(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The last path component, as the file manager names it ("/a/b/" gives "b", "/" gives "/").
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == "/") return path;
+  return path.substr(path.rfind('/') + 1);
+}
+
+// Steps before any desktop request: the client, the folder, the right and the bundle's place.
+ExpectedClient accept(platform::Platform& desk, const Arguments& args) {
+  const std::string identifier = platform::bundleIdentifier(args.clientPath).value_or("");
+  bool accepted =
+      identifier == kWorkBuddy || identifier == kQwen || (args.adapter && identifier == kTrae);
+  if (!accepted) fail("无法识别接入的客户端。");
+  if (args.folder.empty() || args.folder[0] != '/' || !isDirectory(args.folder))
+    fail("项目文件夹不可用。");
+  if (!desk.isProcessTrusted())
+    fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
+  auto bundle = platform::canonicalPath(args.clientPath);
+  if (!bundle) fail("客户端已移动，请重新检测。");
+  return {identifier, *bundle};
+}
+
+std::string drive(platform::Platform& desk, const Arguments& args) {
+  PanelState state{desk, accept(desk, args), {}, {}, {}, {}, {}};
+
+  state.panel = waitFor(desk, args.adapter ? 5.0 : 60.0, [&] { return readyPanel(state); });
+  if (!state.panel) fail("未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
+  const ClientHandle client = *state.client;
+
+  if (args.adapter && !browserShown(state) && !goToSheet(state)) {
+    key(desk, client, kColumnView);
+    waitFor(desk, 1.0, [&] { return browserShown(state); });
+  }
+  if (!goToSheet(state)) key(desk, client, kGoToFolder);
+
+  auto field = waitFor(desk, 3.0, [&] { return pathField(state); });
+  if (!field) fail("目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。");
+
+  std::string text = args.folder;
+  if (text.back() != '/') text += '/';
+  if (platform::setAttribute(*field, "AXValue", text) != platform::kAXErrorSuccess ||
+      textValue(field, "AXValue") != text)
+    fail("客户端没有接收项目目录。");
+  auto focused = elementValue(client.application, "AXFocusedUIElement");
+  if (!focused || !(*focused == *field)) fail("文件夹窗口已切换。");
+
+  key(desk, client, kReturn);
+
+  state.popup = control({*state.panel}, "where popup", "AXPopUpButton");
+  state.folderName = platform::nfc(lastComponent(args.folder));
+  if (!waitFor(desk, 4.0, [&] { return folderShown(state); }))
+    fail("未能核对选中的目录，请在客户端检查后确认。");
+
+  if (!args.adapter) return "prepared";
+
+  state.canonicalFolder = platform::canonicalPath(args.folder).value_or("");
+  auto button = waitFor(desk, 4.0, [&] { return selectionConfirmed(state); });
+  if (!button || !isFront(desk, client)) return "prepared";
+  if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
+  return waitFor(desk, 3.0, [&] { return panelGone(state); }) ? "selected" : "prepared";
+}
+
+}  // namespace
+
+int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
+        std::ostream& out, std::ostream& err) {
+  try {
+    if (args.size() != 3) fail("缺少项目目录。");
+    std::string word = drive(desk, {args[0], args[1], args[2] == "adapter"});
+    out << word << "\n";
+    return 0;
+  } catch (const PilotError& failure) {
+    err << failure.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace panel

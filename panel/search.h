@@ -1,0 +1,46 @@
+// Reading the open panel's tree: attribute reads, the bounded breadth-first search by
+// identifier, the ancestry test and the walk over the column browser's selection.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace panel {
+
+using platform::Element;
+
+// Search limits: every examined element costs one round trip to the client.
+inline constexpr int kSearchLimit = 260;
+inline constexpr int kAncestryLimit = 15;   // the element and 14 ancestors
+inline constexpr int kSelectionDepth = 12;  // levels below the browser
+inline constexpr size_t kSelectionFanOut = 64;
+
+// The attribute's value; nothing when the element is absent or the request fails.
+std::optional<platform::Value> value(const std::optional<Element>& element,
+                                     const std::string& attribute);
+std::optional<Element> elementValue(const std::optional<Element>& element,
+                                    const std::string& attribute);
+std::optional<std::string> textValue(const std::optional<Element>& element,
+                                     const std::string& attribute);
+
+// The application's "AXWindows", or no windows.
+std::vector<Element> windows(const Element& application);
+
+// The first element in breadth-first order with this identifier (and role, when given). Web
+// areas, browsers, outlines, tables and menu bars are examined but not entered.
+std::optional<Element> control(const std::vector<Element>& starts, const std::string& identifier,
+                               const std::optional<std::string>& role = std::nullopt);
+
+// True when `element` is `ancestor` or lies under it, within 15 levels.
+bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor);
+
+// Adds the canonical paths of the file URLs selected under `element` to `paths`. Only items
+// inside the selection of a list, outline or table count; other elements are passed through.
+void collectSelectedPaths(const std::optional<Element>& element, std::set<std::string>& paths,
+                          int depth, bool inSelection);
+
+}  // namespace panel
