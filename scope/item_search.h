@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace scope {
+
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+// How far a search of a volume may go before it gives up.
+struct SearchBound {
+  std::uint64_t maxEntries = 1'000'000;  // directory entries read, over all the search
+  std::chrono::milliseconds maxTime{5000};
+};
+
+// The part of a bound that is left; shared by every search one run makes.
+class SearchBudget {
+ public:
+  SearchBudget(const SearchBound& bound, Clock clock);
+  // Counts one entry; false once the bound is reached.
+  bool spend();
+  bool exhausted() const { return exhausted_; }
+
+ private:
+  bool overTime();
+  std::uint64_t entriesLeft_;
+  Clock clock_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool exhausted_ = false;
+};
+
+// Where to search: one mount, starting from a folder inside it (a path relative to the mount
+// point, "" for the mount's root), then that folder's parents up to the mount's root, each time
+// leaving out the subtree already searched.
+struct SearchArea {
+  std::string mountPoint;
+  std::uint64_t mountId = 0;
+  std::uint64_t device = 0;
+  std::string start;
+};
+
+// Decides whether an entry whose inode number matched is the item sought (dirFd holds the entry).
+using Accept = std::function<bool(int dirFd, const char* name)>;
+
+// Breadth-first search for an entry of `inode` on the area's mount. Never follows a symbolic
+// link, never enters another mount (bind mounts of the same file system included) and never
+// triggers an automount. Answers the path relative to the mount point ("" for the root).
+std::optional<std::string> searchMount(const SearchArea& area, std::uint64_t inode,
+                                       const Accept& accept, SearchBudget& budget);
+
+std::string joinPath(const std::string& base, const std::string& relative);
+
+}  // namespace scope

@@ -1,0 +1,65 @@
+#include "scope/scope_keeper.h"
+
+#include <cstring>
+
+#include "scope/base64.h"
+#include "scope/bookmark_record.h"
+#include "scope/identity_text.h"
+#include "scope/move_exclusive.h"
+
+namespace scope {
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+int create(const std::string& path, std::ostream& out) {
+  const auto record = makeBookmark(path);
+  if (!record) return kFailed;
+  out << encodeBase64(encodeRecord(*record)) << '\n';
+  return kSuccess;
+}
+
+int resolve(const std::string& text, std::ostream& out, const LookupOptions& options) {
+  const auto bytes = decodeBase64(text);
+  if (!bytes) return kUsage;
+  const auto record = decodeRecord(*bytes);
+  if (!record) return kFailed;
+  const auto found = resolveBookmark(*record, options);
+  if (!found) return kFailed;
+  out << found->path;
+  return kSuccess;
+}
+
+int identity(const std::string& text, std::ostream& out, const LookupOptions& options) {
+  const auto parsed = parseFileIdentity(text);
+  if (!parsed) return kUsage;
+  const auto found = locateIdentity(*parsed, options);
+  if (!found) return kFailed;
+  out << found->path;
+  return kSuccess;
+}
+
+int move(const std::string& source, const std::string& destination, std::ostream& err) {
+  const int error = moveExclusive(source, destination);
+  if (error != 0) err << std::strerror(error);
+  return error;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        const LookupOptions& options) {
+  if (args.size() == 3) {
+    const auto& verb = args[1];
+    if (verb == "create") return create(args[2], out);
+    if (verb == "identity") return identity(args[2], out, options);
+    if (verb == "resolve") return resolve(args[2], out, options);
+  } else if (args.size() == 4 && args[1] == "move-exclusive") {
+    return move(args[2], args[3], err);
+  }
+  return kUsage;
+}
+
+}  // namespace scope

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "scope/base64.h"
+#include "scope/scope_keeper.h"
+#include "scope/tests/temp_tree.h"
+
+namespace scope {
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome runTool(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = run(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(CommandLine, MalformedCommandLinesEndWithStatus2AndNoOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"scope-keeper"},
+      {"scope-keeper", "create"},
+      {"scope-keeper", "create", "/tmp", "/tmp"},    // create with two operands
+      {"scope-keeper", "move-exclusive", "/tmp/a"},  // move-exclusive with one
+      {"scope-keeper", "move-exclusive", "/tmp/a", "/tmp/b", "/tmp/c"},
+      {"scope-keeper", "resolve", "Zm9v", "Zm9v"},
+      {"scope-keeper", "identity", "1/2", "3/4"},
+      {"scope-keeper", "Create", "/tmp"},  // verbs are case-sensitive
+      {"scope-keeper", "create ", "/tmp"},
+      {"scope-keeper", "MOVE-EXCLUSIVE", "/tmp/a", "/tmp/b"},
+      {"scope-keeper", "bookmark", "/tmp"},
+      {"scope-keeper", "", "/tmp"},
+      {"scope-keeper", "identity", "12/34/56"},
+      {"scope-keeper", "identity", "-1/5"},
+      {"scope-keeper", "identity", "18446744073709551616/1"},
+      {"scope-keeper", "identity", "12"},
+      {"scope-keeper", "resolve", "Zm9v\n"},
+      {"scope-keeper", "resolve", "Zm\n9v"},
+      {"scope-keeper", "resolve", "Zm9"},
+  };
+  for (const auto& args : cases) {
+    const auto outcome = runTool(args);
+    const std::string shown = args.size() > 2 ? args[1] + " " + args[2] : "";
+    EXPECT_EQ(outcome.status, 2) << shown;
+    EXPECT_EQ(outcome.out, "") << shown;
+    EXPECT_EQ(outcome.err, "") << shown;
+  }
+}
+
+TEST(CommandLine, FailedLookupsEndWithStatus1AndNoOutput) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"scope-keeper", "create", "/nonexistent/scope-keeper/item"},
+      {"scope-keeper", "create", ""},
+      {"scope-keeper", "resolve", ""},          // valid base64 of no bytes
+      {"scope-keeper", "resolve", "Zm9vYmFy"},  // valid base64, not a bookmark
+      {"scope-keeper", "identity", "0/2"},      // no mounted volume has number 0
+      {"scope-keeper", "identity", "-0/5"},
+  };
+  for (const auto& args : cases) {
+    const auto outcome = runTool(args);
+    EXPECT_EQ(outcome.status, 1) << args[1] << " " << args[2];
+    EXPECT_EQ(outcome.out, "") << args[1] << " " << args[2];
+    EXPECT_EQ(outcome.err, "") << args[1] << " " << args[2];
+  }
+}
+
+TEST(CommandLine, CreatePrintsOneLineOfBookmarkTextThatResolveTakesBack) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("project");
+  const auto created = runTool({"scope-keeper", "create", tree.path("project")});
+  ASSERT_EQ(created.status, 0);
+  ASSERT_FALSE(created.out.empty());
+  EXPECT_EQ(created.out.find('\n'), created.out.size() - 1);
+  const auto text = created.out.substr(0, created.out.size() - 1);
+  EXPECT_TRUE(decodeBase64(text).has_value());
+  EXPECT_EQ(created.err, "");
+
+  const auto resolved = runTool({"scope-keeper", "resolve", text});
+  EXPECT_EQ(resolved.status, 0);
+  EXPECT_EQ(resolved.out, tree.path("project"));
+  EXPECT_EQ(resolved.err, "");
+}
+
+std::string contentOf(const std::string& path) {
+  std::ifstream file(path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(CommandLine, MoveExclusiveRenamesOnlyOntoAFreeName) {
+  struct MoveCase {
+    const char* what;
+    const char* destination;  // relative to the tree; what is there is made below
+    int status;
+    const char* text;
+  };
+  const MoveCase cases[] = {
+      {"free name", "free", 0, ""},
+      {"existing file", "file", 17, "File exists"},
+      {"existing folder", "folder", 17, "File exists"},
+      {"dangling symbolic link", "dangling", 17, "File exists"},
+      {"missing parent", "nowhere/free", 2, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    testing::TempTree tree("/tmp");
+    ASSERT_TRUE(tree.valid());
+    tree.makeFile("source", "mine");
+    tree.makeFile("file", "theirs");
+    tree.makeFolder("folder");
+    ASSERT_EQ(symlink("nothing-here", tree.path("dangling").c_str()), 0);
+
+    const auto outcome =
+        runTool({"scope-keeper", "move-exclusive", tree.path("source"), tree.path(c.destination)});
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+    EXPECT_EQ(outcome.err, c.text) << c.what;
+    EXPECT_EQ(outcome.out, "") << c.what;
+    if (c.status == 0) {
+      EXPECT_EQ(contentOf(tree.path(c.destination)), "mine");
+      EXPECT_EQ(testing::fileNumbersOf(tree.path("source")).file, 0u);
+    } else {
+      EXPECT_EQ(contentOf(tree.path("source")), "mine") << c.what;
+      EXPECT_EQ(contentOf(tree.path("file")), "theirs") << c.what;
+      char target[64] = {};
+      EXPECT_GT(readlink(tree.path("dangling").c_str(), target, sizeof target - 1), 0);
+      EXPECT_STREQ(target, "nothing-here");
+    }
+  }
+}
+
+TEST(CommandLine, MoveExclusiveFromAMissingSourceExitsWithENOENT) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  const auto outcome =
+      runTool({"scope-keeper", "move-exclusive", tree.path("missing"), tree.path("free")});
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(outcome.err, "No such file or directory");
+  EXPECT_EQ(outcome.out, "");
+}
+
+}  // namespace
+}  // namespace scope

@@ -1,0 +1,250 @@
+// Lookups on the real file system, in temporary folders on each kind of volume this machine
+// offers (/tmp and /dev/shm), with and without opening by handle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "scope/base64.h"
+#include "scope/bookmark_record.h"
+#include "scope/locate.h"
+#include "scope/tests/temp_tree.h"
+
+namespace scope {
+namespace {
+
+struct Where {
+  const char* base;
+  bool byHandle;
+};
+
+std::string nameOf(const ::testing::TestParamInfo<Where>& info) {
+  std::string name = info.param.base + 1;
+  for (auto& c : name) {
+    if (c == '/') c = '_';
+  }
+  return name + (info.param.byHandle ? "_byHandle" : "_searchOnly");
+}
+
+class Lookup : public ::testing::TestWithParam<Where> {
+ protected:
+  void SetUp() override {
+    tree_ = std::make_unique<testing::TempTree>(GetParam().base);
+    if (!tree_->valid()) GTEST_SKIP() << GetParam().base << " is not a writable folder here";
+    options_.mayOpenByHandle = GetParam().byHandle;
+    // Generous: the volume may be the whole system disk; the bound itself is tested apart.
+    options_.bound = {50'000'000, std::chrono::hours(1)};
+    handleOpens_ = GetParam().byHandle && testing::mayOpenByHandle(tree_->root());
+    fsType_ = testing::fsTypeOf(tree_->root());
+    RecordProperty("fs_type", fsType_);
+  }
+
+  const testing::TempTree& tree() const { return *tree_; }
+
+  BookmarkRecord bookmark(const std::string& relative) const {
+    auto record = makeBookmark(tree().path(relative));
+    if (!record) ADD_FAILURE() << "no bookmark for " << relative;
+    // What resolve gets is the text, so go through it.
+    const auto text = encodeBase64(encodeRecord(record.value_or(BookmarkRecord{})));
+    return decodeRecord(decodeBase64(text).value_or("")).value_or(BookmarkRecord{});
+  }
+
+  std::optional<Located> resolve(const BookmarkRecord& record) const {
+    return resolveBookmark(record, options_);
+  }
+
+  std::optional<Located> identity(const std::string& relative) const {
+    const auto numbers = testing::fileNumbersOf(tree().path(relative));
+    return locateIdentity({numbers.volume, numbers.file}, options_);
+  }
+
+  // How an item that left its recorded path is found.
+  Route movedRoute() const { return handleOpens_ ? Route::fileHandle : Route::search; }
+
+  Route identityRoute() const {
+    const bool ext = fsType_ == "ext4" || fsType_ == "ext3" || fsType_ == "ext2";
+    return handleOpens_ && ext ? Route::fileHandle : Route::search;
+  }
+
+  LookupOptions options_;
+
+ private:
+  std::unique_ptr<testing::TempTree> tree_;
+  bool handleOpens_ = false;
+  std::string fsType_;
+};
+
+TEST_P(Lookup, ResolvesToTheRecordedPathWhileItNamesTheItem) {
+  tree().makeFolder("work/project");
+  tree().makeFile("work/notes.txt");
+  for (const char* item : {"work/project", "work/notes.txt"}) {
+    const auto found = resolve(bookmark(item));
+    ASSERT_TRUE(found) << item;
+    EXPECT_EQ(found->path, tree().path(item));
+    EXPECT_EQ(found->route, Route::recordedPath);
+  }
+}
+
+TEST_P(Lookup, FollowsTheItemAfterItWasRenamedOrMoved) {
+  struct MoveCase {
+    const char* what;
+    const char* item;
+    const char* from;
+    const char* to;
+    const char* now;
+  };
+  const MoveCase cases[] = {
+      {"folder renamed", "work/project", "work/project", "work/renamed", "work/renamed"},
+      {"folder moved to another folder", "work/project", "work/project", "archive/2024/project",
+       "archive/2024/project"},
+      {"its parent renamed", "work/project", "work", "job", "job/project"},
+      {"moved up to the top", "work/deep/er/project", "work/deep/er/project", "project", "project"},
+      {"file renamed", "work/notes.txt", "work/notes.txt", "work/old-notes.txt",
+       "work/old-notes.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree().remove("work");
+    tree().remove("job");
+    tree().remove("archive");
+    tree().remove("project");
+    tree().makeFolder("work/project/src");
+    tree().makeFolder("work/deep/er/project");
+    tree().makeFile("work/notes.txt", "notes");
+    tree().makeFolder("archive/2023");
+    const auto record = bookmark(c.item);
+    tree().move(c.from, c.to);
+    const auto found = resolve(record);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, tree().path(c.now));
+    EXPECT_EQ(found->route, movedRoute());
+  }
+}
+
+TEST_P(Lookup, AnswersNothingOnceTheItemIsDeleted) {
+  // A folder made later at the same path is another folder: the bookmark does not lead to it.
+  for (const bool remade : {false, true}) {
+    SCOPED_TRACE(remade ? "deleted, another folder made there" : "deleted");
+    tree().makeFolder("work/project/src");
+    const auto record = bookmark("work/project");
+    tree().remove("work/project");
+    if (remade) tree().makeFolder("work/project");
+    EXPECT_FALSE(resolve(record));
+    tree().remove("work");
+  }
+}
+
+TEST_P(Lookup, FollowsTheMovedItemRatherThanANewOneAtItsOldPath) {
+  tree().makeFolder("work/project");
+  const auto record = bookmark("work/project");
+  tree().move("work/project", "work/project-old");
+  tree().makeFolder("work/project");
+  const auto found = resolve(record);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, tree().path("work/project-old"));
+}
+
+TEST_P(Lookup, DoesNotTakeAReusedInodeNumberForTheItem) {
+  tree().makeFile("work/item", "first");
+  const auto record = bookmark("work/item");
+  tree().remove("work/item");
+  // File systems that free and reuse inode numbers at once give the new file the old number.
+  bool reused = false;
+  for (int attempt = 0; attempt < 20 && !reused; ++attempt) {
+    tree().makeFile("work/item", "second");
+    reused = testing::fileNumbersOf(tree().path("work/item")).file == record.inode;
+    if (!reused) tree().makeFile("work/filler" + std::to_string(attempt));
+    if (!reused) tree().remove("work/item");
+  }
+  if (!reused) GTEST_SKIP() << "this file system did not reuse the inode number";
+  EXPECT_FALSE(resolve(record));
+}
+
+TEST_P(Lookup, FindsAnItemByItsFileIdentityBeforeAndAfterAMove) {
+  tree().makeFolder("work/project/src");
+  tree().makeFile("work/project/readme", "hello");
+  for (const char* item : {"work/project", "work/project/readme"}) {
+    SCOPED_TRACE(item);
+    const auto before = identity(item);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->path, tree().path(item));
+    EXPECT_EQ(before->route, identityRoute());
+  }
+  tree().move("work/project", "moved/here/project");
+  const auto after = identity("moved/here/project");
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->path, tree().path("moved/here/project"));
+  EXPECT_EQ(after->route, identityRoute());
+}
+
+TEST_P(Lookup, IdentityOfAnItemThatIsGoneAnswersNothing) {
+  tree().makeFile("work/gone");
+  const auto numbers = testing::fileNumbersOf(tree().path("work/gone"));
+  tree().remove("work/gone");
+  // Keep the search short: on the system disk it would otherwise read every folder.
+  options_.bound.maxEntries = 200'000;
+  EXPECT_FALSE(locateIdentity({numbers.volume, numbers.file}, options_));
+}
+
+TEST_P(Lookup, GivesUpWhenTheSearchBoundIsReached) {
+  if (GetParam().byHandle) GTEST_SKIP() << "the bound is a limit of the search only";
+  // Enough entries in front of the item that the clock is read before it is reached, whichever
+  // order the search takes.
+  for (int i = 0; i < 1200; ++i) tree().makeFile("filler" + std::to_string(i));
+  tree().makeFolder("a/b/c/d/project");
+  const auto record = bookmark("a/b/c/d/project");
+  tree().move("a/b/c/d/project", "z/moved");
+  const auto moved = testing::fileNumbersOf(tree().path("z/moved"));
+
+  struct BoundCase {
+    const char* what;
+    std::uint64_t entries;
+    bool clockJumps;
+  };
+  const BoundCase cases[] = {
+      {"entries", 3, false},
+      {"time", 50'000'000, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto options = options_;
+    options.bound = {c.entries, std::chrono::seconds(5)};
+    auto start = std::chrono::steady_clock::now();
+    bool first = true;
+    if (c.clockJumps) {
+      // The first reading starts the budget; every later one is an hour on.
+      options.clock = [=]() mutable {
+        const auto now = first ? start : start + std::chrono::hours(1);
+        first = false;
+        return now;
+      };
+    }
+    EXPECT_FALSE(locateIdentity({moved.volume, moved.file}, options));
+    EXPECT_FALSE(resolveBookmark(record, options));
+  }
+  // The same searches succeed without the tight bound.
+  EXPECT_TRUE(identity("z/moved"));
+  EXPECT_TRUE(resolve(record));
+}
+
+TEST_P(Lookup, SearchesTheOldPathsParentsFirst) {
+  if (GetParam().byHandle) GTEST_SKIP() << "the order is that of the search";
+  // The item stays beside its old place; the bound allows reading little more than that folder,
+  // which a search from the volume's root would never reach in time.
+  tree().makeFolder("work/project");
+  const auto record = bookmark("work/project");
+  tree().move("work/project", "work/renamed");
+  options_.bound.maxEntries = 4;
+  const auto found = resolve(record);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, tree().path("work/renamed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, Lookup,
+                         ::testing::Values(Where{"/tmp", true}, Where{"/tmp", false},
+                                           Where{"/dev/shm", true}, Where{"/dev/shm", false}),
+                         nameOf);
+
+}  // namespace
+}  // namespace scope

@@ -1,0 +1,184 @@
+// The built program, run as its own process: exact output bytes, exit statuses, the working
+// directory, and a run without the capability that opening by handle needs.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "scope/tests/temp_tree.h"
+
+namespace scope {
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string readAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+  return text;
+}
+
+// Runs `command` (a program path and its arguments) in `directory`. The outputs are small, so
+// reading one pipe to its end before the other cannot stall the child.
+Outcome runProcess(const std::vector<std::string>& command, const std::string& directory = "/") {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const auto& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  close(err[1]);
+  Outcome outcome;
+  outcome.out = readAll(out[0]);
+  outcome.err = readAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+const std::string kTool = SCOPE_KEEPER_BINARY;
+
+Outcome tool(const std::vector<std::string>& args, const std::string& directory = "/") {
+  std::vector<std::string> command{kTool};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProcess(command, directory);
+}
+
+// The same, with every capability dropped (uid unchanged).
+Outcome toolWithoutCapabilities(const std::vector<std::string>& args) {
+  std::vector<std::string> command{"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-all",
+                                   "--", kTool};
+  command.insert(command.end(), args.begin(), args.end());
+  return runProcess(command);
+}
+
+std::string withoutNewline(const std::string& line) {
+  return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+}
+
+TEST(Process, CreateTakesRelativePathsFromTheWorkingDirectoryWithoutTildeExpansion) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("work/project");
+  tree.makeFolder("work/~");
+  struct OperandCase {
+    const char* operand;
+    const char* recorded;
+  };
+  const OperandCase cases[] = {
+      {"project", "work/project"},
+      {"./project/", "work/project"},
+      {".//project/.", "work/project"},
+      {"~", "work/~"},
+  };
+  for (const auto& c : cases) {
+    const auto created = tool({"create", c.operand}, tree.path("work"));
+    ASSERT_EQ(created.status, 0) << c.operand;
+    EXPECT_EQ(created.out.find('\n'), created.out.size() - 1) << c.operand;
+    EXPECT_EQ(created.err, "");
+    const auto resolved = tool({"resolve", withoutNewline(created.out)});
+    EXPECT_EQ(resolved.status, 0) << c.operand;
+    EXPECT_EQ(resolved.out, tree.path(c.recorded)) << c.operand;  // no newline after it
+  }
+  const auto missing = tool({"create", "nothing-here"}, tree.path("work"));
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out + missing.err, "");
+}
+
+TEST(Process, ResolveRefusesTextWithALineBreakAndFollowsAMove) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("work/project");
+  const auto created = tool({"create", tree.path("work/project")});
+  ASSERT_EQ(created.status, 0);
+
+  const auto withNewline = tool({"resolve", created.out});
+  EXPECT_EQ(withNewline.status, 2);
+  EXPECT_EQ(withNewline.out + withNewline.err, "");
+
+  tree.move("work/project", "elsewhere/project");
+  const auto resolved = tool({"resolve", withoutNewline(created.out)});
+  EXPECT_EQ(resolved.status, 0);
+  EXPECT_EQ(resolved.out, tree.path("elsewhere/project"));
+
+  const auto numbers = testing::fileNumbersOf(tree.path("elsewhere/project"));
+  const auto found = tool({"identity", "/" + std::to_string(numbers.volume) + "//" +
+                                           std::to_string(numbers.file) + "/"});
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, tree.path("elsewhere/project"));
+}
+
+TEST(Process, MoveExclusiveUsesPathsRelativeToTheWorkingDirectory) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFile("source", "mine");
+  tree.makeFile("taken", "theirs");
+  const auto refused = tool({"move-exclusive", "source", "taken"}, tree.root());
+  EXPECT_EQ(refused.status, 17);
+  EXPECT_EQ(refused.err, "File exists");
+  EXPECT_EQ(refused.out, "");
+  const auto moved = tool({"move-exclusive", "source", "free"}, tree.root());
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_EQ(moved.out + moved.err, "");
+  EXPECT_NE(testing::fileNumbersOf(tree.path("free")).file, 0u);
+  EXPECT_EQ(testing::fileNumbersOf(tree.path("source")).file, 0u);
+}
+
+TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {
+  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  if (!testing::mayOpenByHandle(tree.root())) {
+    GTEST_SKIP() << "this process cannot open by handle either, so there is nothing to drop";
+  }
+  tree.makeFolder("work/project");
+  const auto text = withoutNewline(tool({"create", tree.path("work/project")}).out);
+  ASSERT_FALSE(text.empty());
+
+  tree.move("work/project", "elsewhere/project");
+  const auto resolved = toolWithoutCapabilities({"resolve", text});
+  EXPECT_EQ(resolved.status, 0);
+  EXPECT_EQ(resolved.out, tree.path("elsewhere/project"));
+  const auto numbers = testing::fileNumbersOf(tree.path("elsewhere/project"));
+  const auto identityText = std::to_string(numbers.volume) + "/" + std::to_string(numbers.file);
+  const auto found = toolWithoutCapabilities({"identity", identityText});
+  EXPECT_EQ(found.status, 0);
+  EXPECT_EQ(found.out, tree.path("elsewhere/project"));
+
+  // Inside a folder nobody may list, only the handle reaches the item.
+  tree.move("elsewhere/project", "locked/project");
+  ASSERT_EQ(chmod(tree.path("locked").c_str(), 0), 0);
+  const auto privileged = tool({"resolve", text});
+  EXPECT_EQ(privileged.status, 0);
+  EXPECT_EQ(privileged.out, tree.path("locked/project"));
+  const auto unprivileged = toolWithoutCapabilities({"resolve", text});
+  EXPECT_EQ(unprivileged.status, 1);
+  EXPECT_EQ(unprivileged.out + unprivileged.err, "");
+}
+
+}  // namespace
+}  // namespace scope
