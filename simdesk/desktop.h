@@ -1,0 +1,111 @@
+// The simulated desktop: applications with element trees, focus, input, pasteboard and a clock,
+// with reactions and faults on demand. Tools reach it only through platform::Platform, either
+// in-process (platformFor) or through the socket server. One mutex guards the whole desktop, so
+// any thread may call any method; reactions and hooks run on the thread that set them off.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "simdesk/log.h"
+#include "simdesk/scene.h"
+
+namespace simdesk {
+
+// A node named by its scene key (the live node created last with that key) or by its id.
+struct Target {
+  std::string key;
+  NodeId id = 0;
+  Target(const char* k) : key(k) {}
+  Target(std::string k) : key(std::move(k)) {}
+  Target(NodeId i) : id(i) {}
+};
+
+class Desktop {
+ public:
+  Desktop();
+  ~Desktop();
+  Desktop(const Desktop&) = delete;
+  Desktop& operator=(const Desktop&) = delete;
+
+  // --- Scenes. Each load adds to the desktop; it writes X.app/Contents/Info.plist under
+  // bundleRoot for every app whose bundle path is relative. Answers the error, or none.
+  std::optional<std::string> load(const Scene& scene, const std::string& bundleRoot);
+  std::optional<std::string> loadJson(const std::string& jsonText, const std::string& bundleRoot);
+  std::optional<std::string> loadFile(const std::string& path, const std::string& bundleRoot);
+  // Hooks named by scenes ({"hook": name}); register them before loading the scene.
+  void registerHook(const std::string& name, Hook hook);
+
+  // --- The platform a tool sees. The reference lives as long as the desktop; its elements
+  // carry it as owner. Messaging time-outs and the trust flag are per tool.
+  platform::Platform& platformFor(const std::string& tool);
+  void setTrusted(const std::string& tool, bool trusted);  // default trusted
+
+  // --- Clock. Virtual (default): time moves only by advance and waits. Real: the clock follows
+  // the monotonic clock; call pump() now and then to fire what has come due.
+  void setClockMode(ClockMode mode);
+  ClockMode clockMode() const;
+  double now() const;
+  void advance(double seconds);  // fires due effects and runAfter work in time order
+  void advanceTo(double time);
+  void pump();                   // fires everything due at now()
+
+  // --- Looking at the model (not logged).
+  std::optional<NodeId> find(const Target& t) const;      // live node (shown or hidden)
+  bool shown(const Target& t) const;                      // live and every ancestor shown
+  std::optional<platform::Value> attribute(const Target& t, const std::string& name) const;
+  std::optional<platform::Pid> pidOf(const std::string& appKey) const;
+  std::optional<platform::Pid> frontmost() const;
+  std::optional<NodeId> focused(platform::Pid pid) const;  // the app's focused element
+  bool running(platform::Pid pid) const;
+  std::vector<std::string> launchArguments(platform::Pid pid) const;  // after "--args"
+  platform::Point pointer() const;
+  int64_t changeCount() const;
+  std::vector<platform::PasteboardItem> pasteboard() const;
+  Log log() const;  // a copy, safe to keep
+  void clearLog();
+  // One line per element, indented by depth: role, subrole, title, value, identifier, DOM id,
+  // classes, frame, flags. Deterministic (no ids, no times). Hidden nodes are left out.
+  std::string dump() const;
+  std::string dump(platform::Pid pid) const;
+
+  // --- Changing the model (as reactions do; also for hooks and tests). False / error when the
+  // target is not live.
+  bool set(const Target& t, const std::string& name, platform::Value value);
+  bool show(const Target& t);
+  bool hide(const Target& t);
+  bool remove(const Target& t);  // the node vanishes: its handles answer -25202
+  std::optional<std::string> replace(const Target& t, const std::vector<NodeSpec>& nodes);
+  std::optional<std::string> fill(const Target& t, const std::vector<NodeSpec>& nodes);
+  std::optional<NodeId> append(const Target& parent, const NodeSpec& node);
+  bool focus(const Target& t);
+  std::optional<NodeId> openWindow(platform::Pid pid, const NodeSpec& window);
+  bool closeWindow(const Target& t);
+  // Fires the reactions with Trigger::Signal and this name, of the app and its nodes.
+  void signal(platform::Pid pid, const std::string& name,
+              std::map<std::string, std::string> args = {});
+
+  // --- Faults and the user's own actions.
+  void setUnresponsive(platform::Pid pid, bool unresponsive);
+  bool fail(const Target& t, Fault fault);  // later matching requests answer fault.code
+  void clearFaults(const Target& t);
+  void userActivate(platform::Pid pid);          // the user switches applications
+  void userCopy(const std::string& text);        // the user copies text (+1 change count)
+  void userSetPasteboard(const std::vector<platform::PasteboardItem>& items);
+  void userMovePointer(platform::Point at);      // fires hover reactions
+  void userType(const std::string& text);        // into the frontmost app's focused element
+  bool quit(platform::Pid pid);                   // terminated; its elements answer -25202
+  std::optional<platform::Pid> restart(platform::Pid pid);  // new pid, fresh tree
+  std::optional<platform::Pid> start(const std::string& appKey);
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> s_;
+};
+
+}  // namespace simdesk

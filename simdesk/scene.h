@@ -1,0 +1,230 @@
+// A scene: the applications, installed bundles, windows, element trees, templates and reactions
+// a desktop starts from. Scenes come from JSON files (parseScene) or are built in C++ with the
+// small builder below; both give the same records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace simdesk {
+
+class Desktop;
+using NodeId = uint64_t;  // desktop-wide, never reused; 0 names an application element
+
+// What sets a reaction off.
+enum class Trigger {
+  Press,            // AXPress performed
+  ShowMenu,         // AXShowMenu
+  Cancel,           // AXCancel
+  Raise,            // AXRaise
+  ScrollToVisible,  // AXScrollToVisible
+  Action,           // any other action, by `name`
+  Click,            // left down + up on the element (hit test)
+  Hover,            // the pointer entered the element's frame
+  Focus,            // the element became the focused element
+  ValueWrite,       // AXValue written, typed into or pasted into
+  Key,              // key down with `keyCode` and `flags` at the focused element or the app
+  Signal,           // Desktop::signal with `name` (for desktop-side components)
+};
+
+// Where a hook or callback runs from.
+struct Context {
+  Desktop& desk;
+  platform::Pid pid = 0;     // application the reaction belongs to
+  NodeId node = 0;           // element the reaction is bound to (0: the application)
+  Trigger trigger = Trigger::Press;
+  std::string tool;          // the tool whose request or event set it off ("" for the desktop)
+  std::map<std::string, std::string> args;  // effect arguments (scene) and signal arguments
+};
+using Hook = std::function<void(Context&)>;
+
+struct NodeSpec;
+
+// One change to the model. `target` is a node key ("self": the node the reaction is bound to),
+// or an application key for the application effects.
+struct Effect {
+  enum class Kind {
+    Show, Hide, Remove,       // target node
+    Replace,                  // target node replaced by the template's nodes
+    Fill,                     // target's children replaced by the template's nodes
+    Append,                   // template's nodes added after target's children
+    Set,                      // attributes of target
+    Focus,                    // target becomes the focused element of its application
+    OpenWindow,               // template (a window) opened frontmost in application `target`
+    CloseWindow,              // target window closed (removed)
+    Front,                    // application `target` becomes frontmost
+    Quit, Start, Restart,     // application `target`
+    Unresponsive,             // application `target` stops (flag true) or resumes answering
+    SelectNext, SelectPrevious,  // move the selection among the visible children of target
+    PickSelected,             // press the selected child of target
+    Hook,                     // registered hook `name`, or `callback`
+  };
+  Kind kind = Kind::Set;
+  std::string target;
+  std::string templateName;
+  std::vector<std::pair<std::string, platform::Value>> attrs;  // Set
+  bool flag = true;                                            // Unresponsive
+  std::string name;                                            // Hook
+  std::map<std::string, std::string> args;                     // Hook
+  Hook callback;                                               // Hook in C++
+  double delay = 0;  // seconds of desktop time after the trigger
+
+  Effect& after(double seconds) { delay = seconds; return *this; }
+};
+
+struct Reaction {
+  Trigger on = Trigger::Press;
+  std::string name;  // Action / Signal name
+  uint16_t keyCode = 0;
+  uint64_t flags = 0;
+  std::string whileShown;  // only while this node key is shown (app-level reactions)
+  std::vector<Effect> effects;
+};
+
+// A request answered with an error instead of its normal answer.
+struct Fault {
+  enum class Op { Read, Write, Action };
+  Op op = Op::Read;
+  std::string name;  // attribute or action; "" for every one
+  platform::AXError code = platform::kAXErrorFailure;
+};
+
+// An attribute of a scene node; element-valued attributes name nodes by key.
+struct Attr {
+  enum class Ref { None, One, Many };
+  std::string name;
+  platform::Value value;   // monostate: the attribute exists with no value
+  Ref ref = Ref::None;
+  std::vector<std::string> keys;
+};
+
+struct NodeSpec {
+  std::string key;
+  std::string role;
+  bool hidden = false;
+  std::vector<Attr> attrs;
+  std::optional<std::vector<std::string>> actions;  // none: the role's usual actions
+  std::vector<NodeSpec> children;
+  std::vector<Reaction> reactions;
+  std::vector<Fault> faults;
+  bool focused = false;  // the application's focused element at start
+
+  // Builder.
+  NodeSpec& set(std::string name, platform::Value v);
+  NodeSpec& title(std::string s) { return set("AXTitle", std::move(s)); }
+  NodeSpec& desc(std::string s) { return set("AXDescription", std::move(s)); }
+  NodeSpec& value(platform::Value v) { return set("AXValue", std::move(v)); }
+  NodeSpec& subrole(std::string s) { return set("AXSubrole", std::move(s)); }
+  NodeSpec& placeholder(std::string s) { return set("AXPlaceholderValue", std::move(s)); }
+  NodeSpec& help(std::string s) { return set("AXHelp", std::move(s)); }
+  NodeSpec& ident(std::string s) { return set("AXIdentifier", std::move(s)); }
+  NodeSpec& domId(std::string s) { return set("AXDOMIdentifier", std::move(s)); }
+  NodeSpec& classes(std::vector<std::string> names);
+  NodeSpec& url(std::string s) { return set("AXURL", platform::Url{std::move(s)}); }
+  NodeSpec& enabled(bool b) { return set("AXEnabled", b); }
+  NodeSpec& expanded(bool b) { return set("AXExpanded", b); }
+  NodeSpec& frame(double x, double y, double w, double h);
+  NodeSpec& refs(std::string name, std::vector<std::string> keys);  // list of elements
+  NodeSpec& ref(std::string name, std::string key);                  // one element
+  NodeSpec& acts(std::vector<std::string> names) { actions = std::move(names); return *this; }
+  NodeSpec& hide() { hidden = true; return *this; }
+  NodeSpec& focus() { focused = true; return *this; }
+  NodeSpec& child(NodeSpec c) { children.push_back(std::move(c)); return *this; }
+  NodeSpec& kids(std::vector<NodeSpec> cs);
+  NodeSpec& on(Trigger t, std::vector<Effect> effects);
+  NodeSpec& onKey(uint16_t code, uint64_t flags, std::vector<Effect> effects);
+  NodeSpec& onAction(std::string action, std::vector<Effect> effects);
+  NodeSpec& fail(Fault::Op op, std::string name, platform::AXError code = platform::kAXErrorFailure);
+};
+
+// Builder entry points: node("AXButton", "send").title("Send").frame(10, 10, 80, 24).
+NodeSpec node(std::string role, std::string key = {});
+NodeSpec window(std::string title, std::string key = {});  // AXWindow, AXStandardWindow
+
+Effect show(std::string key);
+Effect hide(std::string key);
+Effect remove(std::string key);
+Effect replace(std::string key, std::string templ);
+Effect fill(std::string key, std::string templ);
+Effect append(std::string key, std::string templ);
+Effect setAttr(std::string key, std::string name, platform::Value v);
+Effect focus(std::string key);
+Effect openWindow(std::string app, std::string templ);
+Effect closeWindow(std::string key);
+Effect front(std::string app);
+Effect quit(std::string app);
+Effect start(std::string app);
+Effect restart(std::string app);
+Effect unresponsive(std::string app, bool on = true);
+Effect selectNext(std::string key);
+Effect selectPrevious(std::string key);
+Effect pickSelected(std::string key);
+Effect hook(std::string name, std::map<std::string, std::string> args = {});
+Effect call(Hook callback);
+
+struct AppSpec {
+  std::string key;                  // scene-local name ("trae")
+  std::string bundleId;
+  std::string bundle;               // relative to the bundle root, or absolute
+  std::optional<platform::Pid> pid;  // none: assigned
+  bool running = true;              // false: installed only (openWithArguments starts it)
+  bool hidden = false;
+  bool chromium = false;            // web areas empty until AXManualAccessibility is true
+  bool unresponsive = false;
+  bool refusesActivation = false;
+  double activationDelay = 0;       // seconds before an activation request takes effect
+  std::vector<std::string> signatures;  // requirement texts it satisfies
+  std::vector<NodeSpec> windows;    // z-order, front first
+  std::vector<Reaction> reactions;  // app-level (keys, signals, ...)
+  std::vector<std::pair<std::string, platform::Value>> attrs;  // extra app element attributes
+
+  AppSpec& win(NodeSpec w) { windows.push_back(std::move(w)); return *this; }
+  AppSpec& chrome() { chromium = true; return *this; }
+  AppSpec& installedOnly() { running = false; return *this; }
+  AppSpec& on(Reaction r) { reactions.push_back(std::move(r)); return *this; }
+  AppSpec& onKey(uint16_t code, uint64_t flags, std::vector<Effect> effects,
+                 std::string whileShown = {});
+  AppSpec& signature(std::string s) { signatures.push_back(std::move(s)); return *this; }
+};
+
+AppSpec app(std::string key, std::string bundleId, std::string bundle);
+
+enum class ClockMode { Virtual, Real };
+
+struct Scene {
+  std::vector<AppSpec> apps;                        // in stacking order, front first
+  std::map<std::string, std::vector<NodeSpec>> templates;
+  std::string front;                                // app key; default: the first running app
+  std::vector<platform::PasteboardItem> pasteboard;
+  int64_t changeCount = 1;
+  platform::Point pointer;
+  ClockMode clock = ClockMode::Virtual;
+  std::vector<std::string> untrustedTools;
+
+  Scene& add(AppSpec a) { apps.push_back(std::move(a)); return *this; }
+  Scene& templ(std::string name, std::vector<NodeSpec> nodes) {
+    templates[std::move(name)] = std::move(nodes);
+    return *this;
+  }
+};
+
+// A parsed scene or the reason it is not one ("scene: apps[0].windows[1]: unknown attribute
+// kind \"colour\"").
+struct SceneResult {
+  std::optional<Scene> scene;
+  std::string error;
+  bool ok() const { return scene.has_value(); }
+};
+SceneResult parseScene(const std::string& jsonText);
+SceneResult readSceneFile(const std::string& path);
+
+}  // namespace simdesk
