@@ -1,0 +1,35 @@
+// The operations the dispatch table calls. They are taken from a table so that a run can be
+// given other implementations (tests stand in for the send step this way).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "courier/client.h"
+
+namespace courier {
+
+// One session row of a project: the client's identifier, the title, the row element.
+struct TaskRow {
+  std::string id;
+  std::string title;
+  Element element;
+};
+
+struct Actions {
+  std::function<void(Client&)> prepareTraeProject;
+  std::function<void(Client&)> finishTraeProject;
+  std::function<void(Client&)> openTraeProject;
+  std::function<Element(Client&)> namedScope;
+  std::function<std::vector<TaskRow>(Client&, const Element& scope)> traeTasks;
+  std::function<void(Client&)> openTask;
+  std::function<void(Client&)> prepare;
+  std::function<void(Client&)> send;
+};
+
+// The operations this build of agent-courier has; each one it lacks fails with a message
+// that says so, and never pretends to have done its work.
+Actions builtActions();
+
+}  // namespace courier

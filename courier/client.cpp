@@ -1,0 +1,207 @@
+#include "courier/client.h"
+
+#include "courier/pointer.h"
+#include "courier/step.h"
+#include "platform/bundle.h"
+
+namespace courier {
+
+namespace {
+
+constexpr const char* kAgentTitleEnding = " - Agent";
+constexpr const char* kAgentPageClass = "solo-lite";
+constexpr const char* kIdePage = "workbench.html";
+const std::vector<std::string> kSwitchLabels = {"Agent", "打开 Agent 窗口", "Open Agent Window"};
+constexpr double kMessagingTimeout = 0.6;
+constexpr size_t kWindowsExamined = 2;
+
+constexpr double kFindAgentTimeout = 10;
+constexpr double kSwitchTimeout = 12;
+constexpr double kFocusTimeout = 4;
+
+constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
+
+bool endsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::optional<Element> focusedWindow(const Element& application) {
+  auto value = attr(application, "AXFocusedWindow");
+  const auto* window = value ? value->as<Element>() : nullptr;
+  if (!window || !window->valid()) return std::nullopt;
+  return *window;
+}
+
+std::vector<Element> windows(const Element& application) {
+  auto value = attr(application, "AXWindows");
+  const auto* list = value ? value->as<platform::Value::List>() : nullptr;
+  std::vector<Element> out;
+  if (!list) return out;
+  for (const auto& entry : *list) {
+    const auto* window = entry.as<Element>();
+    if (!window) return {};
+    out.push_back(*window);
+  }
+  return out;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string percentDecoded(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+BundleLocation bundleLocation(const std::string& path) {
+  std::string standardized = platform::standardizePath(path);
+  return {standardized, platform::canonicalPath(standardized).value_or(standardized)};
+}
+
+std::optional<platform::RunningApp> runningClient(platform::Platform& desk,
+                                                  const std::string& bundleIdentifier,
+                                                  const BundleLocation& bundle) {
+  for (auto& app : desk.runningApplications(bundleIdentifier)) {
+    if (!app.bundlePath) continue;
+    if (bundleLocation(*app.bundlePath).key == bundle.key) return app;
+  }
+  return std::nullopt;
+}
+
+bool isFront(const Client& client) {
+  auto front = client.desk.frontmostApplication();
+  return front && front->pid == client.app.pid;
+}
+
+void assertFront(const Client& client) {
+  if (!isFront(client)) fail(kFocusChanged);
+}
+
+std::string lastPathComponent(const std::string& url) {
+  std::string rest = url;
+  if (auto scheme = rest.find("://"); scheme != std::string::npos) {
+    rest = rest.substr(scheme + 3);
+    auto slash = rest.find('/');
+    rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+  }
+  if (auto end = rest.find_first_of("?#"); end != std::string::npos) rest.resize(end);
+  while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
+  auto slash = rest.rfind('/');
+  std::string last = slash == std::string::npos ? rest : rest.substr(slash + 1);
+  return percentDecoded(last);
+}
+
+bool isAgentWindow(const Element& window) {
+  if (endsWith(text(window, "AXTitle"), kAgentTitleEnding)) return true;
+  bool found = false;
+  walk(window, [&](const Element& element, const std::string&) {
+    found = hasExactly(element, kAgentPageClass);
+    return found;
+  });
+  return found;
+}
+
+std::optional<Element> agentWindow(const Element& application) {
+  if (auto focused = focusedWindow(application); focused && isAgentWindow(*focused)) return focused;
+  for (const auto& window : windows(application))
+    if (isAgentWindow(window)) return window;
+  return std::nullopt;
+}
+
+std::optional<Element> agentTabInIDE(const Element& application) {
+  auto focused = focusedWindow(application);
+  if (!focused) return std::nullopt;
+  // One walk serves both questions: is this the IDE page, and which switch buttons it shows.
+  bool ide = false;
+  std::vector<Element> buttons;
+  walk(*focused, [&](const Element& element, const std::string& elementRole) {
+    if (!ide && elementRole == "AXWebArea") {
+      auto url = attr(element, "AXURL");
+      const auto* u = url ? url->as<platform::Url>() : nullptr;
+      ide = u && lastPathComponent(u->text) == kIdePage;
+    }
+    if (elementRole == "AXButton" && match(element, kSwitchLabels)) buttons.push_back(element);
+    return false;
+  });
+  if (!ide || buttons.size() != 1) return std::nullopt;
+  return buttons.front();
+}
+
+void selectAgentWindow(Client& client) {
+  if (client.r.provider != "trae") return;
+  const Element application = client.application();
+  platform::setAttribute(application, "AXManualAccessibility", true);
+
+  struct Found {
+    std::optional<Element> window, button;
+    explicit operator bool() const { return window || button; }
+  };
+  Found found = wait(client.desk, kFindAgentTimeout, [&] {
+    Found pass;
+    pass.window = agentWindow(application);
+    if (!pass.window) pass.button = agentTabInIDE(application);
+    return pass;
+  });
+  if (!found) fail("未找到 TRAE 的 Agent 窗口或切换入口。");
+
+  std::optional<Element> window = found.window;
+  if (!window) {
+    pressTrae(client, *found.button);
+    window = wait(client.desk, kSwitchTimeout, [&] { return agentWindow(application); });
+    if (!window) fail("TRAE 未切换到 Agent 窗口，请重试。");
+  }
+
+  platform::setAttribute(*window, "AXMinimized", false);
+  platform::performAction(*window, "AXRaise");
+  bool focused =
+      wait(client.desk, kFocusTimeout, [&] { return focusedWindow(application) == window; });
+  if (!focused) fail("未能定位 TRAE Agent 窗口。");
+}
+
+std::optional<Element> web(Client& client) {
+  const Element application = client.application();
+  platform::Platform& desk = client.desk;
+  desk.setMessagingTimeout(application, kMessagingTimeout);
+  platform::setAttribute(application, "AXManualAccessibility", true);
+
+  if (client.r.provider == "trae") {
+    auto focused = focusedWindow(application);
+    if (!focused || !isAgentWindow(*focused)) return std::nullopt;
+    return firstWithRole(*focused, "AXWebArea");
+  }
+
+  auto list = windows(application);
+  if (list.size() > kWindowsExamined) list.resize(kWindowsExamined);
+  for (const auto& window : list) {
+    if (auto centre = point(window)) {
+      auto hit = elementAtPosition(application, *centre);
+      std::optional<Element> found;
+      if (hit.ok() && hit.value.valid()) found = hit.value;
+      for (const auto& entry : ancestry(found))
+        if (role(entry) == "AXWebArea") return entry;
+    }
+    if (auto area = firstWithRole(window, "AXWebArea")) return area;
+  }
+  return std::nullopt;
+}
+
+std::vector<Element> page(Client& client) {
+  auto area = web(client);
+  return area ? nodes(*area) : std::vector<Element>{};
+}
+
+}  // namespace courier

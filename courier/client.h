@@ -1,0 +1,57 @@
+// The running client: finding it, the front check, TRAE's Agent window and the web area that
+// roots every search.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "courier/queries.h"
+#include "courier/request.h"
+#include "platform/platform.h"
+
+namespace courier {
+
+// The client of one run, made once the client has been activated.
+struct Client {
+  Request r;
+  platform::RunningApp app;
+  platform::Platform& desk;
+  // Set just before the final send action; a failure after it may have sent the message.
+  bool submitted = false;
+
+  Element application() const { return desk.applicationElement(app.pid); }
+};
+
+// Where a bundle lives, for comparing one named in a request with one a process runs from.
+// `path` is the standardized path (".", ".." and repeated slashes resolved by text); the key
+// also resolves symbolic links when the folder exists, so two spellings of one folder agree.
+struct BundleLocation {
+  std::string path;
+  std::string key;
+};
+BundleLocation bundleLocation(const std::string& path);
+
+// The running application with this identifier whose bundle lies at `bundle`; another copy of
+// the same client installed elsewhere is never taken.
+std::optional<platform::RunningApp> runningClient(platform::Platform& desk,
+                                                  const std::string& bundleIdentifier,
+                                                  const BundleLocation& bundle);
+
+bool isFront(const Client& client);
+// Fails with the focus message unless the client is the frontmost application.
+void assertFront(const Client& client);
+
+bool isAgentWindow(const Element& window);
+std::optional<Element> agentWindow(const Element& application);
+std::optional<Element> agentTabInIDE(const Element& application);
+// TRAE only: brings the Agent window forward, switching from the IDE when needed.
+void selectAgentWindow(Client& client);
+
+std::optional<Element> web(Client& client);
+std::vector<Element> page(Client& client);
+
+// The last path component of a URL text ("" when it has none).
+std::string lastPathComponent(const std::string& url);
+
+}  // namespace courier

@@ -1,0 +1,90 @@
+#include "courier/courier.h"
+
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "courier/client.h"
+#include "courier/dispatch.h"
+#include "courier/request.h"
+#include "courier/step.h"
+#include "platform/bundle.h"
+
+namespace courier {
+
+namespace {
+
+constexpr const char* kTraeIdentifier = "cn.trae.app";
+constexpr double kClientTimeout = 8;
+constexpr double kFrontTimeout = 5;
+constexpr double kPageTimeout = 8;
+
+bool isSupported(const std::string& provider) {
+  return provider == "trae" || provider == "workbuddy" || provider == "qianwen";
+}
+
+bool mayStartTrae(const Request& r, const std::string& identifier) {
+  return identifier == kTraeIdentifier && r.provider == "trae" &&
+         (r.action == "openProject" || r.action == "prepareProject");
+}
+
+// Everything up to and including the action; the client is kept in `client` for the exit
+// status.
+nlohmann::json perform(platform::Platform& desk, std::istream& in, const Actions& actions,
+                       std::optional<Client>& client) {
+  std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Request r = decodeRequest(input);
+  if (!isSupported(r.provider)) fail("不支持此客户端。");
+
+  const BundleLocation bundle = bundleLocation(r.bundle);
+  const bool trusted = desk.isProcessTrusted();
+  const auto identifier = platform::bundleIdentifier(bundle.path);
+  if (!trusted || !identifier) fail("请打开客户端并在系统设置中允许Corvane使用辅助功能。");
+
+  if (!runningClient(desk, *identifier, bundle) && mayStartTrae(r, *identifier)) {
+    // The request's own text names the bundle for the starter, as the host gave it.
+    if (auto error = desk.openWithArguments({"-g", "-a", r.bundle, "--args", "--mode", "agent"}))
+      fail(*error);
+  }
+
+  auto app = wait(desk, kClientTimeout, [&] { return runningClient(desk, *identifier, bundle); });
+  if (!app) fail("没有找到正在运行的客户端。");
+  desk.activate(app->pid, platform::kActivateIgnoringOtherApps);
+  client.emplace(Client{std::move(r), *app, desk});
+
+  if (!wait(desk, kFrontTimeout, [&] { return isFront(*client); }))
+    fail("客户端未在前台，请打开客户端后重试。");
+  selectAgentWindow(*client);
+  if (!wait(desk, kPageTimeout, [&] { return web(*client); }))
+    fail("客户端窗口未显示可操作的项目页面。");
+
+  return dispatch(*client, actions);
+}
+
+}  // namespace
+
+int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run(desk, in, out, err, builtActions());
+}
+
+int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err,
+        const Actions& actions) {
+  std::optional<Client> client;
+  auto status = [&] { return client && client->submitted ? kFailedAfterSend : kFailed; };
+  std::string line;
+  try {
+    line = perform(desk, in, actions, client).dump();
+  } catch (const Step& step) {
+    err << step.message << std::flush;
+    return status();
+  } catch (const nlohmann::json::exception& error) {
+    // The writer refuses a result it cannot encode (a text that is not UTF-8).
+    err << error.what() << std::flush;
+    return status();
+  }
+  out << line << '\n' << std::flush;
+  return kDone;
+}
+
+}  // namespace courier

@@ -1,0 +1,81 @@
+#include "courier/dispatch.h"
+
+#include "courier/step.h"
+#include "platform/text.h"
+
+namespace courier {
+
+namespace {
+
+constexpr double kMarkerTimeout = 3;
+
+}  // namespace
+
+bool markerSearch(Client& client) {
+  platform::Platform& desk = client.desk;
+  const double deadline = desk.now() + kMarkerTimeout;
+  while (true) {
+    bool found = false;
+    if (auto area = web(client)) {
+      walk(*area, [&](const Element& element, const std::string& elementRole) {
+        if (elementRole != "AXStaticText") return false;
+        // Without a marker nothing may match: a fresh random needle stands in for it.
+        std::string needle = client.r.marker ? *client.r.marker : platform::randomUuid();
+        found = text(element, "AXValue").find(needle) != std::string::npos;
+        return found;
+      });
+    }
+    if (found) return true;
+    desk.wait(kSlice);
+    if (!(desk.now() < deadline)) return false;
+  }
+}
+
+nlohmann::json listedRows(const std::vector<TaskRow>& rows) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& row : rows) {
+    size_t same = 0;
+    for (const auto& other : rows) same += other.id == row.id;
+    if (same == 1) out.push_back({{"id", row.id}, {"title", row.title}});
+  }
+  return out;
+}
+
+nlohmann::json dispatch(Client& client, const Actions& actions) {
+  const std::string& action = client.r.action;
+  const std::string& provider = client.r.provider;
+  const bool trae = provider == "trae";
+
+  if (action == "prepareProject" && trae) {
+    actions.prepareTraeProject(client);
+    return nlohmann::json::object();
+  }
+  if (action == "finishProject" && trae) {
+    actions.finishTraeProject(client);
+    return nlohmann::json::object();
+  }
+  if (action == "openProject" && trae) {
+    actions.openTraeProject(client);
+    return nlohmann::json::object();
+  }
+  if (action == "create") {
+    actions.prepare(client);
+    actions.send(client);
+    return {{"submitted", true}};
+  }
+  if (action == "list") {
+    Element scope = actions.namedScope(client);
+    return {{"rows", listedRows(actions.traeTasks(client, scope))}};
+  }
+  if (action == "open") {
+    actions.openTask(client);
+    return nlohmann::json::object();
+  }
+  if (action == "verify") {
+    if (provider != "workbuddy") actions.openTask(client);
+    return {{"match", markerSearch(client)}};
+  }
+  fail("未知的项目会话操作。");
+}
+
+}  // namespace courier

@@ -1,0 +1,137 @@
+#include "courier/pointer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "courier/step.h"
+
+namespace courier {
+
+namespace {
+
+constexpr std::array<std::string_view, 9> kActionableRoles = {
+    "AXButton",   "AXPopUpButton",   "AXLink",   "AXCheckBox", "AXRadioButton",
+    "AXMenuItem", "AXMenuItemRadio", "AXOption", "AXTab"};
+constexpr std::array<std::string_view, 4> kPlaceholders = {
+    "@调用连接/技能，添加文件", "今天帮你做些什么？@ 添加上下文，/调用技能与指令",
+    "发消息或按住空格说话...", "发消息或创建任务... / 使用技能 @ 添加资料"};
+
+constexpr const char* kRowTitleClass = "task-list-group-title";
+constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
+constexpr double kMostHoverInset = 18;
+constexpr double kHoverTimeout = 1;
+
+constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
+constexpr const char* kControlMissing = "客户端未显示所需的项目或会话控件。";
+constexpr const char* kMoved = "目标控件已移动，请重试。";
+
+bool isDisabled(const Element& element) {
+  auto value = attr(element, "AXEnabled");
+  const auto* enabled = value ? value->as<bool>() : nullptr;
+  return enabled && !*enabled;
+}
+
+// Hit-tests the screen and answers whether `element` is what shows at `at`.
+std::vector<Element> shownAt(platform::Platform& desk, platform::Point at) {
+  auto hit = platform::elementAtPosition(desk.systemWideElement(), at);
+  std::optional<Element> found;
+  if (hit.ok() && hit.value.valid()) found = hit.value;
+  return ancestry(found);
+}
+
+bool contains(const std::vector<Element>& list, const Element& element) {
+  return std::find(list.begin(), list.end(), element) != list.end();
+}
+
+}  // namespace
+
+void pressTrae(Client& client, const Element& element) {
+  if (!isFront(client)) fail(kFocusChanged);
+  if (platform::performAction(element, "AXPress") != platform::kAXErrorSuccess)
+    fail("TRAE Agent 中的会话控件无法打开。");
+}
+
+void click(Client& client, const std::optional<Element>& element) {
+  if (!isFront(client)) fail(kFocusChanged);
+  if (!element) fail(kControlMissing);
+  if (isDisabled(*element)) fail(kControlMissing);
+  auto at = point(*element);
+  if (!at) fail("客户端控件当前不可点击。");
+  if (contains(shownAt(client.desk, *at), *element)) {
+    client.desk.postMouse({platform::MouseType::LeftDown, *at});
+    client.desk.postMouse({platform::MouseType::LeftUp, *at});
+    return;
+  }
+  // Covered or moved: a link is never pressed blind, other controls are pressed instead.
+  if (role(*element) == "AXLink") fail(kMoved);
+  if (platform::performAction(*element, "AXPress") != platform::kAXErrorSuccess) fail(kMoved);
+}
+
+std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
+                                          const std::optional<Element>& header) {
+  auto rect = frame(title);
+  if (!rect) return std::nullopt;
+  platform::Point at{rect->x + std::min(rect->width * 0.5, kMostHoverInset),
+                     rect->y + rect->height / 2};
+  auto shown = shownAt(client.desk, at);
+  if (contains(shown, title)) return at;
+  if (header && !shown.empty() && shown.front() == *header) return at;
+  return std::nullopt;
+}
+
+void hoverTraeRow(Client& client, const Element& row) {
+  std::optional<Element> title;
+  walk(row, [&](const Element& element, const std::string&) {
+    if (hasExactly(element, kRowTitleClass)) title = element;
+    return title.has_value();
+  });
+  if (!title) fail("未找到 TRAE 项目标题。");
+  if (!isFront(client)) fail(kFocusChanged);
+
+  std::optional<Element> header;
+  for (const auto& entry : ancestry(title)) {
+    if (hasExactly(entry, kRowHeaderClass)) {
+      header = entry;
+      break;
+    }
+  }
+
+  if (!hoverPoint(client, *title, header)) {
+    platform::setAttribute(*title, "AXFocused", true);
+    platform::performAction(*title, "AXScrollToVisible");
+  }
+  auto at = wait(client.desk, kHoverTimeout, [&] { return hoverPoint(client, *title, header); });
+  if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
+  if (!isFront(client)) fail(kFocusChanged);
+  client.desk.postMouse({platform::MouseType::Moved, *at});
+}
+
+std::optional<Element> control(const std::vector<Element>& list,
+                               const std::vector<std::string>& names) {
+  for (const auto& element : list) {
+    auto elementRole = role(element);
+    bool actionable = std::find(kActionableRoles.begin(), kActionableRoles.end(), elementRole) !=
+                      kActionableRoles.end();
+    if (actionable && match(element, names)) return element;
+  }
+  return std::nullopt;
+}
+
+std::optional<Element> input(const std::vector<Element>& list) {
+  std::optional<Element> found;
+  for (const auto& element : list) {
+    if (role(element) != "AXTextArea" || isDisabled(element)) continue;
+    if (found) return std::nullopt;
+    found = element;
+  }
+  return found;
+}
+
+bool blank(const Element& element) {
+  auto value = clean(text(element, "AXValue"));
+  if (value.empty()) return true;
+  if (value == text(element, "AXPlaceholderValue")) return true;
+  return std::find(kPlaceholders.begin(), kPlaceholders.end(), value) != kPlaceholders.end();
+}
+
+}  // namespace courier

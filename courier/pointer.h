@@ -1,0 +1,33 @@
+// The shared ways of acting on the client: pressing through accessibility, a real mouse click,
+// hovering a TRAE project row, and the finders of the control or text area to act on. Every
+// action checks the front first and posts nothing when it fails.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "courier/client.h"
+
+namespace courier {
+
+// Front check, then AXPress.
+void pressTrae(Client& client, const Element& element);
+// A mouse click at the element's centre when hit-testing shows the element there; a covered
+// control is pressed instead, a covered link refused.
+void click(Client& client, const std::optional<Element>& element);
+// Moves the pointer onto the row's title so that TRAE shows the row's buttons.
+void hoverTraeRow(Client& client, const Element& row);
+// Where to hover: near the title's left end, when hit-testing finds the title or the header.
+std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
+                                          const std::optional<Element>& header);
+
+// The first actionable element of `list` whose label is one of `names`.
+std::optional<Element> control(const std::vector<Element>& list,
+                               const std::vector<std::string>& names);
+// The single enabled text area of `list`; none when there is none or more than one.
+std::optional<Element> input(const std::vector<Element>& list);
+// The text area holds no user text: nothing but blanks or a placeholder.
+bool blank(const Element& element);
+
+}  // namespace courier

@@ -1,0 +1,18 @@
+// The one failure type of agent-courier: it carries the user-facing message unchanged to the
+// entry point, which writes it to standard error.
+#pragma once
+
+#include <string>
+
+namespace courier {
+
+struct Step {
+  std::string message;
+};
+
+// Ends the current task with `message`.
+[[noreturn]] inline void fail(std::string message) {
+  throw Step{std::move(message)};
+}
+
+}  // namespace courier
