@@ -3,7 +3,9 @@
 //   SCOPE_BENCH_BASE=/tmp build/bin/scope_keeper_bench     (default: /dev/shm, else /tmp)
 //
 // The tree: 100 folders of 10 folders of 99 files (100,100 entries). The tracked folder starts
-// at d00/s0/project and is moved to d99/s9/project, the far end of the tree for a search.
+// at d00/s00/project and is moved to d50/s05/inner/project, one level below every other entry:
+// the breadth-first search reads the whole tree before it meets it (its worst case), while
+// find's depth-first walk meets it after about half (the listing order decides).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -31,6 +33,7 @@ struct Scene {
   scope::BookmarkRecord record;
   scope::testing::FileNumbers moved;
   std::string mountPoint;
+  std::uint64_t missing = 0;
 };
 
 std::string baseFolder() {
@@ -38,9 +41,10 @@ std::string baseFolder() {
   return access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
 }
 
-char name(const char* prefix, int i, char* out) {
-  std::snprintf(out, 16, "%s%02d", prefix, i);
-  return 0;
+std::string numbered(const char* prefix, int i) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s%02d", prefix, i);
+  return text;
 }
 
 Scene& scene() {
@@ -49,16 +53,13 @@ Scene& scene() {
     made.tree = std::make_unique<TempTree>(baseFolder());
     if (!made.tree->valid()) std::abort();
     const auto& tree = *made.tree;
-    char d[16], sub[16], file[16];
     for (int i = 0; i < 100; ++i) {
-      name("d", i, d);
       for (int j = 0; j < 10; ++j) {
-        name("s", j, sub);
-        const std::string folder = std::string(d) + "/" + sub;
+        const std::string folder = numbered("d", i) + "/" + numbered("s", j);
         tree.makeFolder(folder);
         for (int k = 0; k < 99; ++k) {
-          name("f", k, file);
-          const int fd = open(tree.path(folder + "/" + file).c_str(), O_CREAT | O_WRONLY, 0644);
+          const auto file = tree.path(folder + "/" + numbered("f", k));
+          const int fd = open(file.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
           if (fd < 0) std::abort();
           close(fd);
         }
@@ -66,8 +67,10 @@ Scene& scene() {
     }
     tree.makeFolder("d00/s00/project");
     made.record = *scope::makeBookmark(tree.path("d00/s00/project"));
-    tree.move("d00/s00/project", "d99/s09/project");
-    made.moved = scope::testing::fileNumbersOf(tree.path("d99/s09/project"));
+    tree.move("d00/s00/project", "d50/s05/inner/project");
+    made.moved = scope::testing::fileNumbersOf(tree.path("d50/s05/inner/project"));
+    // A number no entry of the tree has, for whole-tree walks.
+    made.missing = made.moved.file + 1'000'000'000;
     const auto facts = scope::factsAt(AT_FDCWD, tree.root().c_str(), scope::Follow::none);
     const auto mounts = scope::readMountTable();
     made.mountPoint = scope::findMountById(mounts, *facts->mountId)->mountPoint;
@@ -99,16 +102,16 @@ scope::LookupOptions options(bool byHandle) {
   return o;
 }
 
-// The peer: find over the tree, stopping at the first match.
+// The peer: find over the tree, stopping at the first match (-quit) or walking all of it.
 void findInumTree(benchmark::State& state) {
   auto& s = scene();
   const auto inum = std::to_string(s.moved.file);
-  for (auto _ : state) {
-    runQuietly({"find", s.tree->root(), "-xdev", "-inum", inum, "-print", "-quit"});
-  }
+  std::vector<std::string> command{"find", s.tree->root(), "-xdev", "-inum", inum, "-print"};
+  if (state.range(0)) command.push_back("-quit");
+  for (auto _ : state) runQuietly(command);
 }
 
-// The peer over the whole volume, as the identity search must do.
+// The peer over the whole volume, as the identity search without the handle must do.
 void findInumVolume(benchmark::State& state) {
   auto& s = scene();
   const auto inum = std::to_string(s.moved.file);
@@ -117,17 +120,20 @@ void findInumVolume(benchmark::State& state) {
   }
 }
 
-// Our search over exactly the tree find walks.
+// Our search over exactly the tree find walks: for the moved folder, and for a number that is
+// not there (the whole tree read, as find without -quit).
 void searchTree(benchmark::State& state) {
   auto& s = scene();
   const auto facts = scope::factsAt(AT_FDCWD, s.tree->root().c_str(), scope::Follow::none);
   const scope::SearchArea area{s.tree->root(), *facts->mountId, facts->device, ""};
   const scope::Accept any = [](int, const char*) { return true; };
+  const bool present = state.range(0) != 0;
+  const auto inode = present ? s.moved.file : s.missing;
   for (auto _ : state) {
     scope::SearchBudget budget(scope::SearchBound{},
                                [] { return std::chrono::steady_clock::now(); });
-    auto found = scope::searchMount(area, s.moved.file, any, budget);
-    if (!found) state.SkipWithError("not found");
+    auto found = scope::searchMount(area, inode, any, budget);
+    if (found.has_value() != present) state.SkipWithError("unexpected answer");
     benchmark::DoNotOptimize(found);
   }
 }
@@ -152,11 +158,31 @@ void resolveAfterMove(benchmark::State& state) {
   }
 }
 
-BENCHMARK(findInumTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(searchTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(findInumVolume)->Unit(benchmark::kMillisecond);
-BENCHMARK(identity)->ArgName("byHandle")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(resolveAfterMove)->ArgName("byHandle")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(findInumTree)
+    ->ArgName("quit")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(searchTree)
+    ->ArgName("present")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(findInumVolume)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(identity)
+    ->ArgName("byHandle")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(resolveAfterMove)
+    ->ArgName("byHandle")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -19,6 +19,10 @@ struct Where {
   bool byHandle;
 };
 
+void PrintTo(const Where& where, std::ostream* os) {
+  *os << where.base << (where.byHandle ? " by handle" : " search only");
+}
+
 std::string nameOf(const ::testing::TestParamInfo<Where>& info) {
   std::string name = info.param.base + 1;
   for (auto& c : name) {
@@ -158,7 +162,14 @@ TEST_P(Lookup, DoesNotTakeAReusedInodeNumberForTheItem) {
     if (!reused) tree().remove("work/item");
   }
   if (!reused) GTEST_SKIP() << "this file system did not reuse the inode number";
-  EXPECT_FALSE(resolve(record));
+  // Each of the birth time and the handle alone tells the new file apart.
+  auto withoutBirth = record;
+  withoutBirth.birth.reset();
+  auto withoutHandle = record;
+  withoutHandle.handle.reset();
+  for (const auto& r : {record, withoutBirth, withoutHandle}) {
+    EXPECT_FALSE(resolve(r)) << (r.birth ? "" : "no birth time ") << (r.handle ? "" : "no handle");
+  }
 }
 
 TEST_P(Lookup, FindsAnItemByItsFileIdentityBeforeAndAfterAMove) {

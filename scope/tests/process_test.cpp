@@ -180,5 +180,49 @@ TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {
   EXPECT_EQ(unprivileged.out + unprivileged.err, "");
 }
 
+TEST(Process, TheSearchNeverEntersAnotherMount) {
+  if (access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "setpriv or unshare is not installed";
+  }
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("work/project");
+  const auto text = withoutNewline(tool({"create", tree.path("work/project")}).out);
+  ASSERT_FALSE(text.empty());
+  tree.move("work/project", "deep/er/est/project");
+  tree.makeFolder("alias");
+  const auto numbers = testing::fileNumbersOf(tree.path("deep/er/est/project"));
+  const auto identityText = std::to_string(numbers.volume) + "/" + std::to_string(numbers.file);
+
+  // In a private mount namespace, the item's folder is also mounted (bound) much nearer the top,
+  // where a search that crossed mounts would meet it first.
+  for (const auto& args : {std::vector<std::string>{"resolve", text},
+                           std::vector<std::string>{"identity", identityText}}) {
+    const std::string script = "mount --bind \"$1\" \"$2\" || exit 99; shift 2; exec \"$@\"";
+    std::vector<std::string> command{"/usr/bin/unshare",
+                                     "-m",
+                                     "--propagation",
+                                     "private",
+                                     "/bin/sh",
+                                     "-c",
+                                     script,
+                                     "sh",
+                                     tree.path("deep/er/est"),
+                                     tree.path("alias"),
+                                     "/usr/bin/setpriv",
+                                     "--inh-caps=-all",
+                                     "--bounding-set=-all",
+                                     "--",
+                                     kTool};
+    command.insert(command.end(), args.begin(), args.end());
+    const auto outcome = runProcess(command);
+    if (outcome.status == 99 || outcome.err.find("unshare") != std::string::npos) {
+      GTEST_SKIP() << "no private mount namespace here: " << outcome.err;
+    }
+    EXPECT_EQ(outcome.status, 0) << args[0];
+    EXPECT_EQ(outcome.out, tree.path("deep/er/est/project")) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace scope
