@@ -126,6 +126,19 @@ TEST_P(Lookup, FollowsTheItemAfterItWasRenamedOrMoved) {
   }
 }
 
+TEST_P(Lookup, ABookmarkMadeThroughASymbolicLinkNamesTheFolderItLeadsTo) {
+  tree().makeFolder("work/project");
+  ASSERT_EQ(symlink("work/project", tree().path("link").c_str()), 0);
+  const auto record = bookmark("link");
+  const auto atLink = resolve(record);
+  ASSERT_TRUE(atLink);
+  EXPECT_EQ(atLink->path, tree().path("link"));
+  tree().move("work/project", "work/renamed");  // the link now leads nowhere
+  const auto moved = resolve(record);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->path, tree().path("work/renamed"));
+}
+
 TEST_P(Lookup, AnswersNothingOnceTheItemIsDeleted) {
   // A folder made later at the same path is another folder: the bookmark does not lead to it.
   for (const bool remade : {false, true}) {
@@ -187,6 +200,13 @@ TEST_P(Lookup, FindsAnItemByItsFileIdentityBeforeAndAfterAMove) {
   ASSERT_TRUE(after);
   EXPECT_EQ(after->path, tree().path("moved/here/project"));
   EXPECT_EQ(after->route, identityRoute());
+
+  // The root of the volume's mount is found as the mount point.
+  const auto mountPoint = testing::mountPointOf(tree().root());
+  const auto numbers = testing::fileNumbersOf(mountPoint);
+  const auto root = locateIdentity({numbers.volume, numbers.file}, options_);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(root->path, mountPoint);
 }
 
 TEST_P(Lookup, IdentityOfAnItemThatIsGoneAnswersNothing) {
@@ -198,8 +218,10 @@ TEST_P(Lookup, IdentityOfAnItemThatIsGoneAnswersNothing) {
   EXPECT_FALSE(locateIdentity({numbers.volume, numbers.file}, options_));
 }
 
-TEST_P(Lookup, GivesUpWhenTheSearchBoundIsReached) {
-  if (GetParam().byHandle) GTEST_SKIP() << "the bound is a limit of the search only";
+// The bound and the order are those of the search, so these run without opening by handle.
+using Search = Lookup;
+
+TEST_P(Search, GivesUpWhenTheSearchBoundIsReached) {
   // Enough entries in front of the item that the clock is read before it is reached, whichever
   // order the search takes.
   for (int i = 0; i < 1200; ++i) tree().makeFile("filler" + std::to_string(i));
@@ -239,8 +261,7 @@ TEST_P(Lookup, GivesUpWhenTheSearchBoundIsReached) {
   EXPECT_TRUE(resolve(record));
 }
 
-TEST_P(Lookup, SearchesTheOldPathsParentsFirst) {
-  if (GetParam().byHandle) GTEST_SKIP() << "the order is that of the search";
+TEST_P(Search, SearchesTheOldPathsParentsFirst) {
   // The item stays beside its old place; the bound allows reading little more than that folder,
   // which a search from the volume's root would never reach in time.
   tree().makeFolder("work/project");
@@ -256,6 +277,8 @@ INSTANTIATE_TEST_SUITE_P(Volumes, Lookup,
                          ::testing::Values(Where{"/tmp", true}, Where{"/tmp", false},
                                            Where{"/dev/shm", true}, Where{"/dev/shm", false}),
                          nameOf);
+INSTANTIATE_TEST_SUITE_P(Volumes, Search,
+                         ::testing::Values(Where{"/tmp", false}, Where{"/dev/shm", false}), nameOf);
 
 }  // namespace
 }  // namespace scope

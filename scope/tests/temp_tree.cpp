@@ -88,12 +88,27 @@ FileNumbers fileNumbersOf(const std::string& path) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
-std::string fsTypeOf(const std::string& path) {
+namespace {
+
+std::optional<MountEntry> mountOf(const std::string& path) {
   const auto facts = factsAt(AT_FDCWD, path.c_str(), Follow::symlinks);
-  if (!facts || !facts->mountId) return "";
+  if (!facts || !facts->mountId) return std::nullopt;
   const auto mounts = readMountTable();
   const auto* mount = findMountById(mounts, *facts->mountId);
+  if (!mount) return std::nullopt;
+  return *mount;
+}
+
+}  // namespace
+
+std::string fsTypeOf(const std::string& path) {
+  const auto mount = mountOf(path);
   return mount ? mount->fsType : "";
+}
+
+std::string mountPointOf(const std::string& path) {
+  const auto mount = mountOf(path);
+  return mount ? mount->mountPoint : "";
 }
 
 bool mayOpenByHandle(const std::string& path) {

@@ -41,6 +41,9 @@ FileNumbers fileNumbersOf(const std::string& path);
 // The file system type name mountinfo shows for the mount holding `path`.
 std::string fsTypeOf(const std::string& path);
 
+// The mount point of the mount holding `path`.
+std::string mountPointOf(const std::string& path);
+
 // Whether this process may open files by handle on the volume of `path` (CAP_DAC_READ_SEARCH).
 bool mayOpenByHandle(const std::string& path);
 
