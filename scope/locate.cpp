@@ -13,7 +13,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include "scope/item_facts.h"
@@ -121,7 +120,7 @@ std::optional<StartFolder> nearestExistingParent(MountView& view, const Bookmark
   while (folder != "/") {
     folder = parentPath(folder);
     const auto facts = factsAt(AT_FDCWD, folder.c_str(), Follow::symlinks);
-    if (!facts || facts->fileType != S_IFDIR) continue;  // "/" always exists
+    if (!facts || facts->fileType != S_IFDIR) continue;
     if (!view.onVolume(*facts, record)) return std::nullopt;
     const auto* mount = view.mountOf(*facts);
     char real[PATH_MAX];

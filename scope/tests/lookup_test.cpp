@@ -209,13 +209,13 @@ TEST_P(Lookup, FindsAnItemByItsFileIdentityBeforeAndAfterAMove) {
   EXPECT_EQ(root->path, mountPoint);
 }
 
-TEST_P(Lookup, IdentityOfAnItemThatIsGoneAnswersNothing) {
-  tree().makeFile("work/gone");
-  const auto numbers = testing::fileNumbersOf(tree().path("work/gone"));
-  tree().remove("work/gone");
+TEST_P(Lookup, IdentityOfAFileNumberNoItemHasAnswersNothing) {
+  // A deleted file's number could be handed to someone else's new file at any moment on a shared
+  // volume, so take one beyond any inode this volume has.
+  const auto volume = testing::fileNumbersOf(tree().root()).volume;
   // Keep the search short: on the system disk it would otherwise read every folder.
   options_.bound.maxEntries = 200'000;
-  EXPECT_FALSE(locateIdentity({numbers.volume, numbers.file}, options_));
+  EXPECT_FALSE(locateIdentity({volume, 4'294'967'295u}, options_));
 }
 
 // The bound and the order are those of the search, so these run without opening by handle.
