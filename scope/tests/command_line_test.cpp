@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <sstream>
@@ -144,6 +147,33 @@ TEST(CommandLine, MoveExclusiveFromAMissingSourceExitsWithENOENT) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "No such file or directory");
   EXPECT_EQ(outcome.out, "");
+}
+
+TEST(CommandLine, MoveExclusiveReportsAFileSystemThatCannotRenameExclusively) {
+  // kernfs (the cgroup file systems) renames folders but refuses every rename flag; a fresh empty
+  // cgroup is the one such folder we may make and remove.
+  std::string parent, source;
+  for (const char* candidate :
+       {"/sys/fs/cgroup/unified", "/sys/fs/cgroup", "/sys/fs/cgroup/pids"}) {
+    const auto type = testing::fsTypeOf(candidate);
+    if (type != "cgroup2" && type != "cgroup") continue;  // /sys/fs/cgroup may be a tmpfs
+    const std::string folder = std::string(candidate) + "/scope-keeper-" + std::to_string(getpid());
+    if (mkdir(folder.c_str(), 0755) == 0) {
+      parent = candidate;
+      source = folder;
+      break;
+    }
+  }
+  if (source.empty()) GTEST_SKIP() << "no cgroup folder can be made here";
+  const auto destination = source + "-renamed";
+  const auto outcome = runTool({"scope-keeper", "move-exclusive", source, destination});
+  const bool sourceLeft = testing::fileNumbersOf(source).file != 0;
+  const bool destinationMade = testing::fileNumbersOf(destination).file != 0;
+  rmdir(sourceLeft ? source.c_str() : destination.c_str());
+  EXPECT_EQ(outcome.status, EINVAL) << parent;
+  EXPECT_EQ(outcome.err, "Invalid argument");
+  EXPECT_TRUE(sourceLeft);  // no plain rename in its place
+  EXPECT_FALSE(destinationMade);
 }
 
 }  // namespace
