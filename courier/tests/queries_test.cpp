@@ -1,0 +1,248 @@
+// The element queries over small scenes that show where a query too loose or too eager fails.
+#include "courier/queries.h"
+
+#include "courier/tests/desk_fixture.h"
+
+namespace courier {
+namespace {
+
+using simdesk::app;
+using simdesk::node;
+using simdesk::window;
+
+class QueriesTest : public DeskTest {
+ protected:
+  // One application whose single window holds `content`.
+  void loadPage(std::vector<simdesk::NodeSpec> content) {
+    simdesk::Scene s;
+    s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+              .win(window("WorkBuddy", "win")
+                       .frame(0, 0, 800, 600)
+                       .kids({node("AXWebArea", "web")
+                                  .frame(0, 0, 800, 600)
+                                  .kids(std::move(content))})));
+    load(s);
+  }
+  std::vector<std::string> keys(const std::vector<Element>& list) {
+    std::vector<std::string> out;
+    for (const auto& e : list) out.push_back(text(e, "AXIdentifier"));
+    return out;
+  }
+};
+
+simdesk::NodeSpec named(std::string role, std::string key) {
+  auto n = node(std::move(role), key);
+  n.ident(key);
+  return n;
+}
+
+TEST_F(QueriesTest, NodesIsPreOrderInChildOrder) {
+  loadPage({named("AXGroup", "a")
+                .kids({named("AXGroup", "a1").kids({named("AXButton", "a11")}),
+                       named("AXButton", "a2")}),
+            named("AXGroup", "b").kids({named("AXLink", "b1")})});
+  EXPECT_EQ(keys(nodes(el("a"))), (std::vector<std::string>{"a", "a1", "a11", "a2"}));
+  auto all = nodes(el("web"));
+  all.erase(all.begin());
+  EXPECT_EQ(keys(all), (std::vector<std::string>{"a", "a1", "a11", "a2", "b", "b1"}));
+}
+
+TEST_F(QueriesTest, NodesDoesNotEnterLeafRoles) {
+  const char* leaves[] = {"AXStaticText", "AXImage", "AXTextArea", "AXTextField", "AXMenuBar"};
+  std::vector<simdesk::NodeSpec> content;
+  for (std::string role : leaves)
+    content.push_back(named(role, role).kids({named("AXButton", role + "-inner")}));
+  content.push_back(named("AXGroup", "group").kids({named("AXButton", "group-inner")}));
+  loadPage(content);
+  for (std::string role : leaves) {
+    SCOPED_TRACE(role);
+    // The root itself is always listed, whatever its role.
+    EXPECT_EQ(keys(nodes(el(role))), std::vector<std::string>{role});
+    EXPECT_FALSE(desk.log().wasRead(role + "-inner"));
+  }
+  EXPECT_EQ(keys(nodes(el("group"))), (std::vector<std::string>{"group", "group-inner"}));
+}
+
+TEST_F(QueriesTest, NodesStopsAt4800AndNeverReadsTheRest) {
+  // 100 groups of 99 texts under the web area: 10001 elements. The first 4800 in pre-order are
+  // the web area, groups 0 to 46 with their texts, group 47 and its first 98 texts.
+  std::vector<simdesk::NodeSpec> groups;
+  for (int g = 0; g < 100; ++g) {
+    std::vector<simdesk::NodeSpec> texts;
+    for (int t = 0; t < 99; ++t)
+      texts.push_back(node("AXStaticText", "t" + std::to_string(g) + "-" + std::to_string(t)));
+    groups.push_back(node("AXGroup", "g" + std::to_string(g)).kids(std::move(texts)));
+  }
+  loadPage(std::move(groups));
+  desk.clearLog();
+
+  auto list = nodes(el("web"));
+  ASSERT_EQ(list.size(), kMostNodes);
+  EXPECT_EQ(list[1], el("g0"));
+  EXPECT_EQ(list[2], el("t0-0"));
+  EXPECT_EQ(list[4700], el("t46-98"));
+  EXPECT_EQ(list[4701], el("g47"));
+  EXPECT_EQ(list.back(), el("t47-97"));
+
+  simdesk::Log log = desk.log();
+  EXPECT_FALSE(log.wasRead("t47-98"));
+  EXPECT_FALSE(log.wasRead("g48"));
+  EXPECT_FALSE(log.wasRead("t99-0"));
+  // The walk reads a group's role and children and a text's role: no more than two reads each.
+  EXPECT_LE(log.reads(), static_cast<int64_t>(2 * kMostNodes));
+  EXPECT_EQ(log.count("copyAttribute", "g0", "AXRole"), 1);
+  EXPECT_EQ(log.count("copyAttribute", "g0", "AXChildren"), 1);
+  EXPECT_EQ(log.count("copyAttribute", "t0-0", "AXChildren"), 0);
+  RecordProperty("reads", static_cast<int>(log.reads()));
+}
+
+TEST_F(QueriesTest, ClassTests) {
+  struct Case {
+    std::vector<std::string> classes;
+    const char* name;
+    bool has, exactly;
+  } cases[] = {
+      {{"taskItem"}, "taskItem", true, true},
+      {{"taskItem-selected"}, "taskItem", true, false},
+      {{"taskItemSelected"}, "taskItem", false, false},
+      {{"task-list-group-title"}, "task-list-group", true, false},
+      {{"task-list-group-title-icon"}, "task-list-group-title", true, false},
+      {{"solo-lite-layout", "main"}, "solo-lite", true, false},
+      {{"main", "solo-lite"}, "solo-lite", true, true},
+      {{"-taskItem"}, "taskItem", false, false},
+      {{}, "taskItem", false, false},
+  };
+  std::vector<simdesk::NodeSpec> content;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    content.push_back(node("AXGroup", "c" + std::to_string(i)).classes(cases[i].classes));
+  loadPage(content);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    Element e = el("c" + std::to_string(i));
+    EXPECT_EQ(cls(e), cases[i].classes);
+    EXPECT_EQ(has(e, cases[i].name), cases[i].has);
+    EXPECT_EQ(hasExactly(e, cases[i].name), cases[i].exactly);
+  }
+}
+
+TEST_F(QueriesTest, ValuesOfTheWrongKindAreAbsent) {
+  loadPage({node("AXGroup", "odd")
+                .set("AXDOMClassList", platform::Value::List{"a", 1})
+                .set("AXChildren", platform::Value::List{"not an element"})
+                .set("AXTitle", 7)
+                .set("AXParent", "not an element")});
+  Element e = el("odd");
+  EXPECT_TRUE(cls(e).empty());
+  EXPECT_TRUE(children(e).empty());
+  EXPECT_EQ(text(e, "AXTitle"), "");
+  EXPECT_TRUE(attr(e, "AXTitle"));
+  EXPECT_FALSE(attr(e, "AXNoSuchAttribute"));
+  EXPECT_FALSE(parent(e));
+  EXPECT_EQ(ancestry(e).size(), 1u);
+  EXPECT_TRUE(ancestry(std::nullopt).empty());
+}
+
+TEST_F(QueriesTest, LabelAndMatch) {
+  struct Case {
+    simdesk::NodeSpec n;
+    std::string label;
+    std::vector<std::string> names;
+    bool match;
+  };
+  std::vector<Case> cases;
+  cases.push_back({node("AXButton").title("").desc("Send"), "Send", {"Send"}, true});
+  cases.push_back({node("AXButton").title("Send "), "Send ", {"Send"}, false});
+  cases.push_back({node("AXButton").title("send"), "send", {"Send"}, false});
+  cases.push_back({node("AXButton"), "", {""}, false});
+  cases.push_back({node("AXButton").title(""), "", {""}, false});
+  cases.push_back({node("AXButton").title(" "), " ", {"Send"}, false});
+  cases.push_back({node("AXButton").title("Go").value("Send"), "Go", {"Send"}, true});
+  cases.push_back({node("AXButton").value(3).desc("发送"), "发送", {"Send", "发送"}, true});
+  std::vector<simdesk::NodeSpec> content;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    cases[i].n.key = "l" + std::to_string(i);
+    content.push_back(cases[i].n);
+  }
+  loadPage(content);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    Element e = el("l" + std::to_string(i));
+    EXPECT_EQ(label(e), cases[i].label);
+    EXPECT_EQ(match(e, cases[i].names), cases[i].match);
+  }
+}
+
+TEST_F(QueriesTest, FrameAndPoint) {
+  loadPage({node("AXButton", "ok").frame(10, 20, 100, 40),
+            node("AXButton", "flat").frame(10, 20, 0, 20),
+            node("AXButton", "thin").frame(10, 20, 20, 0),
+            node("AXButton", "nowhere").set("AXSize", platform::Size{10, 10}),
+            node("AXButton", "wrong")
+                .set("AXPosition", platform::Size{1, 1})
+                .set("AXSize", platform::Size{10, 10})});
+  EXPECT_EQ(frame(el("ok")), (Rect{10, 20, 100, 40}));
+  EXPECT_EQ(point(el("ok")), (platform::Point{60, 40}));
+  for (const char* key : {"flat", "thin", "nowhere", "wrong"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(frame(el(key)));
+    EXPECT_FALSE(point(el(key)));
+  }
+}
+
+TEST_F(QueriesTest, AncestryStopsAt55) {
+  simdesk::NodeSpec chain = node("AXGroup", "d59");
+  for (int depth = 58; depth >= 0; --depth)
+    chain = node("AXGroup", "d" + std::to_string(depth)).kids({chain});
+  loadPage({chain});
+  auto list = ancestry(el("d59"));
+  ASSERT_EQ(list.size(), kMostAncestors);
+  EXPECT_EQ(list.front(), el("d59"));
+  EXPECT_EQ(list.back(), el("d5"));
+  // A short chain ends at the application element.
+  auto shortList = ancestry(el("d0"));
+  ASSERT_EQ(shortList.size(), 4u);
+  EXPECT_EQ(shortList[1], el("web"));
+  EXPECT_EQ(shortList[3], p().applicationElement(pid("wb")));
+}
+
+TEST(CleanTest, TrimsBothEndsOnly) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\u200B word \uFEFF\n", "word"},
+      {"two words", "two words"},
+      {"\u3000\u00A0a\u200Bb\t", "a\u200Bb"},
+      {"\uFEFF\u200B \n", ""},
+      {"", ""},
+      {"\u180Ex", "\u180Ex"},  // not white space for the desktop
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(clean(c.in), c.out);
+  }
+}
+
+TEST_F(QueriesTest, WaitChecksAtOnceThenAfterEachSlice) {
+  loadPage({});
+  int calls = 0;
+  const double start = p().now();
+  auto never = wait(p(), 2, [&]() -> std::optional<int> {
+    ++calls;
+    // Never evaluated once the deadline has passed.
+    EXPECT_LT(p().now(), start + 2);
+    return std::nullopt;
+  });
+  EXPECT_FALSE(never);
+  EXPECT_EQ(calls, 15);
+
+  calls = 0;
+  auto third = wait(p(), [&]() -> std::optional<int> {
+    return ++calls == 3 ? std::optional<int>(42) : std::nullopt;
+  });
+  EXPECT_EQ(third, 42);
+  EXPECT_EQ(calls, 3);
+}
+
+}  // namespace
+}  // namespace courier

@@ -1,0 +1,95 @@
+// Decoding of the request on standard input.
+#include "courier/request.h"
+
+#include <gtest/gtest.h>
+
+#include "courier/step.h"
+
+namespace courier {
+namespace {
+
+constexpr const char* kComplete =
+    R"({"provider":"workbuddy","bundle":"/Applications/WorkBuddy.app","root":"/Users/a/p",)"
+    R"("project":"p","projectId":"id-1","action":"verify")";
+
+std::string request(const std::string& more) {
+  return std::string(kComplete) + more + "}";
+}
+
+TEST(RequestTest, DecodesRequiredAndOptionalMembers) {
+  Request r = decodeRequest(
+      request(R"(,"title":"会话 1","external":"e-7","message":"brief","marker":"[m]")"));
+  EXPECT_EQ(r.provider, "workbuddy");
+  EXPECT_EQ(r.bundle, "/Applications/WorkBuddy.app");
+  EXPECT_EQ(r.root, "/Users/a/p");
+  EXPECT_EQ(r.project, "p");
+  EXPECT_EQ(r.projectId, "id-1");
+  EXPECT_EQ(r.action, "verify");
+  EXPECT_EQ(r.title, "会话 1");
+  EXPECT_EQ(r.external, "e-7");
+  EXPECT_EQ(r.message, "brief");
+  EXPECT_EQ(r.marker, "[m]");
+}
+
+TEST(RequestTest, NullOptionalsAreAbsentAndUnknownKeysIgnored) {
+  Request r = decodeRequest(
+      request(R"(,"title":null,"external":null,"message":null,"marker":null,"extra":[1,{}])"));
+  EXPECT_FALSE(r.title);
+  EXPECT_FALSE(r.external);
+  EXPECT_FALSE(r.message);
+  EXPECT_FALSE(r.marker);
+}
+
+TEST(RequestTest, NoFieldIsCheckedForForm) {
+  // Emptiness and the provider's spelling are judged after decoding, not here.
+  Request r = decodeRequest(
+      R"({"provider":"TRAE","bundle":"","root":"","project":"","projectId":"","action":""})");
+  EXPECT_EQ(r.provider, "TRAE");
+  EXPECT_EQ(r.bundle, "");
+}
+
+TEST(RequestTest, RejectsWhatIsNotARequest) {
+  const char* cases[] = {
+      "",                        // empty input
+      "   \n",                   // white space only
+      "[1,2]",                   // not an object
+      "\"text\"",                // not an object
+      "null",                    // not an object
+      R"({"provider":"trae"})",  // members missing
+      "{\"provider\":\"trae\"",  // truncated
+  };
+  for (const char* input : cases) {
+    SCOPED_TRACE(input);
+    try {
+      decodeRequest(input);
+      ADD_FAILURE() << "decoded";
+    } catch (const Step& step) {
+      EXPECT_FALSE(step.message.empty());
+    }
+  }
+}
+
+TEST(RequestTest, RejectsWrongKindsAndTrailingData) {
+  const std::string cases[] = {
+      request(",\"title\":5"),      // optional of another kind
+      request(",\"marker\":true"),  // optional of another kind
+      std::string(R"({"provider":1,"bundle":"b","root":"r","project":"p","projectId":"i",)"
+                  R"("action":"a"})"),  // required of another kind
+      std::string(R"({"provider":null,"bundle":"b","root":"r","project":"p","projectId":"i",)"
+                  R"("action":"a"})"),  // required null
+      request("") + " {}",              // trailing data
+      request(",\"title\":\"\xff\"")    // not UTF-8
+  };
+  for (const auto& input : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_THROW(decodeRequest(input), Step);
+  }
+}
+
+TEST(RequestTest, DuplicateKeysKeepTheLast) {
+  Request r = decodeRequest(request(R"(,"action":"list")"));
+  EXPECT_EQ(r.action, "list");
+}
+
+}  // namespace
+}  // namespace courier
