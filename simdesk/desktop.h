@@ -16,6 +16,8 @@
 
 namespace simdesk {
 
+struct State;
+
 // A node named by its scene key (the live node created last with that key) or by its id.
 struct Target {
   std::string key;
@@ -59,6 +61,8 @@ class Desktop {
   bool shown(const Target& t) const;                      // live and every ancestor shown
   std::optional<platform::Value> attribute(const Target& t, const std::string& name) const;
   std::optional<platform::Pid> pidOf(const std::string& appKey) const;
+  // The handle a tool on platform `p` would get for the node (invalid when it is not live).
+  platform::Element handle(platform::Platform& p, const Target& t) const;
   std::optional<platform::Pid> frontmost() const;
   std::optional<NodeId> focused(platform::Pid pid) const;  // the app's focused element
   bool running(platform::Pid pid) const;
@@ -102,7 +106,6 @@ class Desktop {
   std::optional<platform::Pid> restart(platform::Pid pid);  // new pid, fresh tree
   std::optional<platform::Pid> start(const std::string& appKey);
 
-  struct State;
 
  private:
   std::unique_ptr<State> s_;

@@ -182,6 +182,7 @@ struct AppSpec {
   bool unresponsive = false;
   bool refusesActivation = false;
   double activationDelay = 0;       // seconds before an activation request takes effect
+  double launchDelay = 0;           // seconds openWithArguments takes to start it
   std::vector<std::string> signatures;  // requirement texts it satisfies
   std::vector<NodeSpec> windows;    // z-order, front first
   std::vector<Reaction> reactions;  // app-level (keys, signals, ...)

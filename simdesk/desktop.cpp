@@ -1,0 +1,394 @@
+// The desktop's public operations: each takes the lock and works on the model.
+#include "simdesk/desktop.h"
+
+#include <algorithm>
+
+#include "simdesk/tool_platform.h"
+
+namespace simdesk {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+Desktop::Desktop() : s_(std::make_unique<State>(*this)) {}
+Desktop::~Desktop() = default;
+
+std::optional<std::string> Desktop::load(const Scene& scene, const std::string& bundleRoot) {
+  Lock lock(s_->mutex);
+  return s_->loadScene(scene, bundleRoot);
+}
+
+std::optional<std::string> Desktop::loadJson(const std::string& text,
+                                             const std::string& bundleRoot) {
+  SceneResult r = parseScene(text);
+  if (!r.ok()) return r.error;
+  return load(*r.scene, bundleRoot);
+}
+
+std::optional<std::string> Desktop::loadFile(const std::string& path,
+                                             const std::string& bundleRoot) {
+  SceneResult r = readSceneFile(path);
+  if (!r.ok()) return r.error;
+  return load(*r.scene, bundleRoot);
+}
+
+void Desktop::registerHook(const std::string& name, Hook hook) {
+  Lock lock(s_->mutex);
+  s_->hooks[name] = std::move(hook);
+}
+
+platform::Platform& Desktop::platformFor(const std::string& tool) {
+  Lock lock(s_->mutex);
+  auto& slot = s_->tools[tool];
+  if (!slot) slot = std::make_unique<ToolPlatform>(*s_, tool);
+  return *slot;
+}
+
+void Desktop::setTrusted(const std::string& tool, bool trusted) {
+  Lock lock(s_->mutex);
+  if (trusted) s_->untrusted.erase(tool);
+  else s_->untrusted.insert(tool);
+}
+
+void Desktop::setClockMode(ClockMode mode) {
+  Lock lock(s_->mutex);
+  if (mode == s_->mode) return;
+  double t = s_->now();
+  s_->mode = mode;
+  s_->virtualNow = t;
+  s_->realOffset = t;
+  s_->realStart = std::chrono::steady_clock::now();
+}
+
+ClockMode Desktop::clockMode() const {
+  Lock lock(s_->mutex);
+  return s_->mode;
+}
+
+double Desktop::now() const {
+  Lock lock(s_->mutex);
+  return s_->now();
+}
+
+void Desktop::advance(double seconds) {
+  Lock lock(s_->mutex);
+  s_->runDue(s_->now() + std::max(0.0, seconds));
+}
+
+void Desktop::advanceTo(double time) {
+  Lock lock(s_->mutex);
+  s_->runDue(std::max(time, s_->now()));
+}
+
+void Desktop::pump() {
+  Lock lock(s_->mutex);
+  s_->runDue(s_->now());
+}
+
+std::optional<NodeId> Desktop::find(const Target& t) const {
+  Lock lock(s_->mutex);
+  NodeId id = s_->resolve(t);
+  return id ? std::optional<NodeId>(id) : std::nullopt;
+}
+
+bool Desktop::shown(const Target& t) const {
+  Lock lock(s_->mutex);
+  const Node* n = s_->node(s_->resolve(t));
+  if (!n) return false;
+  // Shown on screen: the chromium gate hides nothing from the user.
+  const Node* cur = n;
+  while (cur) {
+    if (cur->hidden) return false;
+    if (!cur->parent) break;
+    cur = s_->node(cur->parent);
+  }
+  const App* a = s_->app(n->pid);
+  return cur && a && !a->terminated &&
+         std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
+}
+
+std::optional<platform::Value> Desktop::attribute(const Target& t, const std::string& name) const {
+  Lock lock(s_->mutex);
+  const Node* n = s_->node(s_->resolve(t));
+  if (!n) return std::nullopt;
+  if (name == "AXRole") return platform::Value(n->role);
+  const platform::Value* v = n->attr(name);
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+std::optional<platform::Pid> Desktop::pidOf(const std::string& appKey) const {
+  Lock lock(s_->mutex);
+  return s_->pidOfKey(appKey);
+}
+
+platform::Element Desktop::handle(platform::Platform& p, const Target& t) const {
+  Lock lock(s_->mutex);
+  const Node* n = s_->node(s_->resolve(t));
+  if (!n) return {};
+  return platform::Element{&p, n->pid, n->id};
+}
+
+std::optional<platform::Pid> Desktop::frontmost() const {
+  Lock lock(s_->mutex);
+  return s_->front;
+}
+
+std::optional<NodeId> Desktop::focused(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  const App* a = s_->app(pid);
+  if (!a || !a->focus) return std::nullopt;
+  return a->focus;
+}
+
+bool Desktop::running(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  const App* a = s_->app(pid);
+  return a && !a->terminated;
+}
+
+std::vector<std::string> Desktop::launchArguments(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  const App* a = s_->app(pid);
+  return a ? a->launchArgs : std::vector<std::string>{};
+}
+
+platform::Point Desktop::pointer() const {
+  Lock lock(s_->mutex);
+  return s_->pointer;
+}
+
+int64_t Desktop::changeCount() const {
+  Lock lock(s_->mutex);
+  return s_->changeCount;
+}
+
+std::vector<platform::PasteboardItem> Desktop::pasteboard() const {
+  Lock lock(s_->mutex);
+  return s_->pasteboard;
+}
+
+Log Desktop::log() const {
+  Lock lock(s_->mutex);
+  return s_->log;
+}
+
+void Desktop::clearLog() {
+  Lock lock(s_->mutex);
+  s_->log = Log();
+}
+
+std::string Desktop::dump() const {
+  Lock lock(s_->mutex);
+  return s_->dump(std::nullopt);
+}
+
+std::string Desktop::dump(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  return s_->dump(pid);
+}
+
+bool Desktop::set(const Target& t, const std::string& name, platform::Value value) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return false;
+  if (name == "AXFocused") {
+    if (value.as<bool>() && *value.as<bool>()) return s_->focusNode(n->id, "desktop");
+    if (App* a = s_->app(n->pid); a && a->focus == n->id) a->focus = 0;
+    return true;
+  }
+  if (name == "AXRole") {
+    if (auto s = value.as<std::string>()) n->role = *s;
+    return true;
+  }
+  n->setAttr(name, std::move(value));
+  return true;
+}
+
+bool Desktop::show(const Target& t) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return false;
+  n->hidden = false;
+  return true;
+}
+
+bool Desktop::hide(const Target& t) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return false;
+  n->hidden = true;
+  return true;
+}
+
+bool Desktop::remove(const Target& t) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return false;
+  NodeId id = n->id;
+  s_->detach(*n);
+  s_->destroy(id);
+  return true;
+}
+
+std::optional<std::string> Desktop::replace(const Target& t, const std::vector<NodeSpec>& specs) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return "no node " + t.key;
+  NodeId id = n->id, parent = n->parent;
+  Pid pid = n->pid;
+  std::vector<NodeId>* list = nullptr;
+  if (parent) list = &s_->node(parent)->children;
+  else if (App* a = s_->app(pid)) list = &a->windows;
+  if (!list) return "no parent";
+  size_t at = std::find(list->begin(), list->end(), id) - list->begin();
+  s_->detach(*n);
+  s_->destroy(id);
+  std::vector<NodeId> ids = s_->buildAll(specs, pid, parent);
+  list = parent ? &s_->node(parent)->children : &s_->app(pid)->windows;
+  list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
+               ids.end());
+  return std::nullopt;
+}
+
+std::optional<std::string> Desktop::fill(const Target& t, const std::vector<NodeSpec>& specs) {
+  Lock lock(s_->mutex);
+  Node* n = s_->node(s_->resolve(t));
+  if (!n) return "no node " + t.key;
+  NodeId id = n->id;
+  std::vector<NodeId> old = n->children;
+  n->children.clear();
+  for (NodeId c : old) s_->destroy(c);
+  std::vector<NodeId> ids = s_->buildAll(specs, s_->node(id)->pid, id);
+  s_->node(id)->children = ids;
+  return std::nullopt;
+}
+
+std::optional<NodeId> Desktop::append(const Target& parent, const NodeSpec& spec) {
+  Lock lock(s_->mutex);
+  Node* p = s_->node(s_->resolve(parent));
+  if (!p) return std::nullopt;
+  NodeId pid = p->id;
+  std::vector<NodeId> ids = s_->buildAll({spec}, p->pid, pid);
+  s_->node(pid)->children.push_back(ids.front());
+  return ids.front();
+}
+
+bool Desktop::focus(const Target& t) {
+  Lock lock(s_->mutex);
+  return s_->focusNode(s_->resolve(t), "desktop");
+}
+
+std::optional<NodeId> Desktop::openWindow(platform::Pid pid, const NodeSpec& window) {
+  Lock lock(s_->mutex);
+  return s_->openWindow(pid, window);
+}
+
+bool Desktop::closeWindow(const Target& t) {
+  Lock lock(s_->mutex);
+  return s_->closeWindow(s_->resolve(t));
+}
+
+void Desktop::signal(platform::Pid pid, const std::string& name,
+                     std::map<std::string, std::string> args) {
+  Lock lock(s_->mutex);
+  if (!s_->running(pid)) return;
+  s_->record("desktop", "signal", pid, 0, name, 0);
+  std::vector<std::pair<NodeId, Reaction>> due;
+  auto collect = [&](NodeId id, const std::vector<Reaction>& rs) {
+    for (const auto& r : rs)
+      if (r.on == Trigger::Signal && r.name == name && s_->whileHolds(r)) due.emplace_back(id, r);
+  };
+  collect(0, s_->specOf(*s_->app(pid)).reactions);
+  for (const auto& [id, n] : s_->nodes)
+    if (n.pid == pid && n.reactions) collect(id, *n.reactions);
+  std::sort(due.begin(), due.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [id, r] : due) s_->fire(pid, id, r, "desktop", args);
+}
+
+void Desktop::setUnresponsive(platform::Pid pid, bool unresponsive) {
+  Lock lock(s_->mutex);
+  if (App* a = s_->app(pid)) a->unresponsive = unresponsive;
+  s_->record("user", "user.unresponsive", pid, 0, unresponsive ? "true" : "false", 0);
+}
+
+bool Desktop::fail(const Target& t, Fault fault) {
+  Lock lock(s_->mutex);
+  if (t.id == 0 && t.key.empty()) return false;
+  if (Node* n = s_->node(s_->resolve(t))) {
+    n->faults.insert(n->faults.begin(), fault);
+    return true;
+  }
+  // An app key names the application element.
+  if (!t.key.empty())
+    if (auto pid = s_->pidOfKey(t.key)) {
+      auto& faults = s_->apps[*pid].faults;
+      faults.insert(faults.begin(), fault);
+      return true;
+    }
+  return false;
+}
+
+void Desktop::clearFaults(const Target& t) {
+  Lock lock(s_->mutex);
+  if (Node* n = s_->node(s_->resolve(t))) n->faults.clear();
+  else if (!t.key.empty())
+    if (auto pid = s_->pidOfKey(t.key)) s_->apps[*pid].faults.clear();
+}
+
+void Desktop::userActivate(platform::Pid pid) {
+  Lock lock(s_->mutex);
+  s_->record("user", "user.activate", pid, 0, {}, 0);
+  s_->setFront(pid);
+}
+
+void Desktop::userCopy(const std::string& text) {
+  userSetPasteboard({platform::PasteboardItem{{{platform::kPlainTextType, text}}}});
+}
+
+void Desktop::userSetPasteboard(const std::vector<platform::PasteboardItem>& items) {
+  Lock lock(s_->mutex);
+  s_->pasteboard = items;
+  ++s_->changeCount;
+  s_->record("user", "user.copy", 0, 0, std::to_string(items.size()), 0);
+}
+
+void Desktop::userMovePointer(platform::Point at) {
+  Lock lock(s_->mutex);
+  s_->record("user", "user.pointer", 0, 0, {}, 0);
+  s_->mouse(platform::MouseEvent{platform::MouseType::Moved, at}, "user");
+}
+
+void Desktop::userType(const std::string& text) {
+  Lock lock(s_->mutex);
+  s_->record("user", "user.type", s_->front.value_or(0), 0, text, 0);
+  if (s_->front) s_->typeInto(*s_->front, text, "user");
+}
+
+bool Desktop::quit(platform::Pid pid) {
+  Lock lock(s_->mutex);
+  if (!s_->running(pid)) return false;
+  s_->record("user", "user.quit", pid, 0, {}, 0);
+  s_->quitApp(pid);
+  return true;
+}
+
+std::optional<platform::Pid> Desktop::restart(platform::Pid pid) {
+  Lock lock(s_->mutex);
+  s_->record("user", "user.restart", pid, 0, {}, 0);
+  return s_->restartApp(pid);
+}
+
+std::optional<platform::Pid> Desktop::start(const std::string& appKey) {
+  Lock lock(s_->mutex);
+  for (size_t i = s_->installed.size(); i-- > 0;)
+    if (s_->installed[i].spec.key == appKey) {
+      Pid pid = s_->spawn(i, std::nullopt);
+      s_->record("user", "user.start", pid, 0, appKey, 0);
+      if (!s_->front) s_->setFront(pid);
+      return pid;
+    }
+  return std::nullopt;
+}
+
+}  // namespace simdesk

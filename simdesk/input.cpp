@@ -1,0 +1,161 @@
+// Keyboard and mouse input, and hit testing by frames and stacking order.
+#include <algorithm>
+
+#include "simdesk/state.h"
+
+namespace simdesk {
+namespace {
+
+// Modifier bits that tell key strokes apart (Shift, Control, Option, Command); the
+// numeric-pad and function bits of arrow keys are not among them.
+constexpr uint64_t kModifierMask = 0x1E0000;
+
+bool contains(const Node& n, Point at) {
+  const Value* pos = n.attr("AXPosition");
+  const Value* size = n.attr("AXSize");
+  if (!pos || !size) return false;
+  const Point* p = pos->as<Point>();
+  const platform::Size* s = size->as<platform::Size>();
+  if (!p || !s || s->width <= 0 || s->height <= 0) return false;
+  return at.x >= p->x && at.x < p->x + s->width && at.y >= p->y && at.y < p->y + s->height;
+}
+
+void eraseLastCharacter(std::string& s) {
+  if (s.empty()) return;
+  size_t i = s.size() - 1;
+  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
+  s.erase(i);
+}
+
+}  // namespace
+
+NodeId State::hitNode(const Node& n, Point at, bool gatedApp) const {
+  if (n.hidden) return 0;
+  if (!(gatedApp && n.role == "AXWebArea")) {
+    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+      if (const Node* c = node(*it))
+        if (NodeId found = hitNode(*c, at, gatedApp)) return found;
+  }
+  return contains(n, at) ? n.id : 0;
+}
+
+NodeId State::hitApp(const App& a, Point at) const {
+  if (a.terminated || a.hidden) return 0;
+  for (NodeId w : a.windows) {
+    const Node* n = node(w);
+    if (!n) continue;
+    const Value* m = n->attr("AXMinimized");
+    if (m && m->as<bool>() && *m->as<bool>()) continue;
+    if (NodeId found = hitNode(*n, at, gated(a))) return found;
+  }
+  return 0;
+}
+
+std::optional<std::pair<Pid, NodeId>> State::hit(std::optional<Pid> only, Point at) const {
+  if (only) {
+    const App* a = app(*only);
+    if (!a) return std::nullopt;
+    NodeId found = hitApp(*a, at);
+    if (!found) return std::nullopt;
+    return std::pair{*only, found};
+  }
+  std::vector<Pid> order = stacking;
+  if (front) {
+    std::erase(order, *front);
+    order.insert(order.begin(), *front);
+  }
+  for (Pid pid : order)
+    if (const App* a = app(pid))
+      if (NodeId found = hitApp(*a, at)) return std::pair{pid, found};
+  return std::nullopt;
+}
+
+void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::string& tool) {
+  std::optional<Pid> target = to ? to : front;
+  App* a = target ? running(*target) : nullptr;
+  if (!a || a->unresponsive || !e.down) return;
+  Pid pid = a->pid;
+  uint64_t mods = e.flags & kModifierMask;
+
+  // Key reactions: the focused element, its ancestors, then the application.
+  std::vector<NodeId> chain;
+  if (const Node* f = node(a->focus); f && exposed(*f))
+    for (const Node* cur = f; cur; cur = cur->parent ? node(cur->parent) : nullptr)
+      chain.push_back(cur->id);
+  chain.push_back(0);
+  for (NodeId id : chain) {
+    std::shared_ptr<const std::vector<Reaction>> rs;
+    if (id) rs = node(id)->reactions;
+    static const std::vector<Reaction> none;
+    const std::vector<Reaction>* list = id ? (rs ? rs.get() : &none) : &specOf(*a).reactions;
+    for (const auto& r : *list) {
+      if (r.on != Trigger::Key || r.keyCode != e.keyCode || (r.flags & kModifierMask) != mods)
+        continue;
+      if (!whileHolds(r)) continue;
+      std::vector<Reaction> keep = {r};  // the node may vanish while its effects apply
+      fire(pid, id, keep.front(), tool);
+      return;
+    }
+  }
+
+  // Generic editing of the focused text element.
+  Node* f = node(a->focus);
+  if (!f || !exposed(*f) || !isTextRole(f->role)) return;
+  if (e.keyCode == 0 && !e.text.empty()) {
+    typeInto(pid, e.text, tool);
+  } else if (e.keyCode == 49 && mods == 0) {
+    typeInto(pid, " ", tool);
+  } else if (e.keyCode == 51 && mods == 0) {
+    const Value* v = f->attr("AXValue");
+    std::string s = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
+    eraseLastCharacter(s);
+    f->setAttr("AXValue", s);
+    fireTrigger(pid, f->id, Trigger::ValueWrite, {}, tool);
+  } else if (e.keyCode == 9 && mods == platform::kFlagCommand) {
+    for (const auto& item : pasteboard)
+      for (const auto& [type, data] : item.entries)
+        if (type == platform::kPlainTextType) return typeInto(pid, data, tool);
+  }
+}
+
+void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
+  pointer = e.at;
+  auto found = hit(std::nullopt, e.at);
+  Pid pid = found ? found->first : 0;
+  NodeId hitId = found ? found->second : 0;
+
+  // Hover: elements newly under the pointer, outermost first.
+  std::vector<NodeId> chain;
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    chain.push_back(cur->id);
+  std::vector<NodeId> before = hoverChain;
+  hoverChain = chain;
+  const App* target = found ? app(pid) : nullptr;
+  bool answers = target && !target->unresponsive;
+  if (answers)
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+      if (std::find(before.begin(), before.end(), *it) == before.end())
+        fireTrigger(pid, *it, Trigger::Hover, {}, tool);
+
+  if (e.type == platform::MouseType::LeftDown) {
+    mouseDown = hitId;
+    if (answers && front != pid) setFront(pid);
+    return;
+  }
+  if (e.type != platform::MouseType::LeftUp) return;
+  NodeId down = mouseDown;
+  mouseDown = 0;
+  if (!answers || !hitId || down != hitId) return;
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr) {
+    if (isTextRole(cur->role)) {
+      focusNode(cur->id, tool);
+      break;
+    }
+  }
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    if (fireTrigger(pid, cur->id, Trigger::Click, {}, tool)) return;
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    if (fireTrigger(pid, cur->id, Trigger::Press, {}, tool)) return;
+}
+
+}  // namespace simdesk

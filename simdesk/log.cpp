@@ -1,0 +1,67 @@
+#include "simdesk/log.h"
+
+#include <cstdio>
+
+namespace simdesk {
+namespace {
+
+bool isRequest(const std::string& op) {
+  return op == "copyAttribute" || op == "copyAttributes" || op == "setAttribute" ||
+         op == "performAction" || op == "actionNames" || op == "elementAtPosition" ||
+         op == "setMessagingTimeout";
+}
+
+}  // namespace
+
+void Log::add(LogEntry e) { entries_.push_back(std::move(e)); }
+
+int64_t Log::count(std::string_view op, std::string_view key, std::string_view name) const {
+  int64_t n = 0;
+  for (const auto& e : entries_)
+    if (e.op == op && (key.empty() || e.key == key) && (name.empty() || e.name == name)) ++n;
+  return n;
+}
+
+bool Log::wasRead(std::string_view key) const { return reads(key) > 0; }
+
+int64_t Log::reads(std::string_view key) const {
+  return count("copyAttribute", key) + count("copyAttributes", key);
+}
+
+int64_t Log::requests() const {
+  int64_t n = 0;
+  for (const auto& e : entries_)
+    if (isRequest(e.op)) ++n;
+  return n;
+}
+
+std::map<std::string, int64_t> Log::counters() const {
+  std::map<std::string, int64_t> out;
+  for (const auto& e : entries_) ++out[e.op];
+  return out;
+}
+
+std::vector<std::string> Log::events() const {
+  std::vector<std::string> out;
+  for (const auto& e : entries_) {
+    if (e.op == "postKey") out.push_back("key " + e.name);
+    else if (e.op == "postMouse") out.push_back("mouse " + e.name);
+  }
+  return out;
+}
+
+std::string Log::text() const {
+  std::string out;
+  for (const auto& e : entries_) {
+    char head[64];
+    std::snprintf(head, sizeof head, "%9.3f ", e.time);
+    out += head + e.tool + " " + e.op;
+    if (e.pid) out += " pid=" + std::to_string(e.pid);
+    if (!e.path.empty()) out += " " + e.path;
+    if (!e.name.empty()) out += " " + e.name;
+    out += " -> " + std::to_string(e.code) + "\n";
+  }
+  return out;
+}
+
+}  // namespace simdesk

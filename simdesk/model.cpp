@@ -1,0 +1,198 @@
+// Lookups over the model: nodes, keys, apps, what a tool can reach.
+#include <algorithm>
+
+#include "simdesk/state.h"
+
+namespace simdesk {
+
+bool isTextRole(const std::string& role) {
+  return role == "AXTextArea" || role == "AXTextField" || role == "AXComboBox";
+}
+
+Value withOwner(const Value& v, platform::Platform* owner) {
+  if (auto e = v.as<Element>()) {
+    Element copy = *e;
+    copy.owner = owner;
+    return copy;
+  }
+  if (auto list = v.as<Value::List>()) {
+    Value::List out;
+    out.reserve(list->size());
+    for (const auto& item : *list) out.push_back(withOwner(item, owner));
+    return out;
+  }
+  return v;
+}
+
+const Value* Node::attr(const std::string& name) const {
+  for (const auto& [n, v] : attrs)
+    if (n == name) return &v;
+  return nullptr;
+}
+
+void Node::setAttr(const std::string& name, Value v) {
+  v = withOwner(v, nullptr);
+  for (auto& [n, old] : attrs)
+    if (n == name) {
+      old = std::move(v);
+      return;
+    }
+  attrs.emplace_back(name, std::move(v));
+}
+
+double State::now() const {
+  if (mode == ClockMode::Virtual) return virtualNow;
+  std::chrono::duration<double> d = std::chrono::steady_clock::now() - realStart;
+  return realOffset + d.count();
+}
+
+void State::schedule(double at, std::function<void()> work) {
+  queue.push_back(Due{at, seq++, std::move(work)});
+}
+
+void State::runDue(double until) {
+  for (;;) {
+    auto it = std::min_element(queue.begin(), queue.end(), [](const Due& a, const Due& b) {
+      return a.at != b.at ? a.at < b.at : a.seq < b.seq;
+    });
+    if (it == queue.end() || it->at > until) break;
+    Due due = std::move(*it);
+    queue.erase(it);
+    if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, due.at);
+    due.work();
+  }
+  if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, until);
+}
+
+Node* State::node(NodeId id) {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+const Node* State::node(NodeId id) const {
+  auto it = nodes.find(id);
+  return it == nodes.end() ? nullptr : &it->second;
+}
+App* State::app(Pid pid) {
+  auto it = apps.find(pid);
+  return it == apps.end() ? nullptr : &it->second;
+}
+const App* State::app(Pid pid) const {
+  auto it = apps.find(pid);
+  return it == apps.end() ? nullptr : &it->second;
+}
+App* State::running(Pid pid) {
+  App* a = app(pid);
+  return a && !a->terminated ? a : nullptr;
+}
+
+NodeId State::findKey(const std::string& key) const {
+  auto it = byKey.find(key);
+  if (it == byKey.end()) return 0;
+  for (auto id = it->second.rbegin(); id != it->second.rend(); ++id)
+    if (nodes.count(*id)) return *id;
+  return 0;
+}
+
+NodeId State::resolve(const Target& t) const {
+  if (t.id) return nodes.count(t.id) ? t.id : 0;
+  return findKey(t.key);
+}
+
+std::optional<Pid> State::pidOfKey(const std::string& key) const {
+  // The running process started last from the app of that key.
+  std::optional<Pid> found;
+  for (const auto& [pid, a] : apps)
+    if (!a.terminated && specOf(a).key == key) found = pid;
+  return found;
+}
+
+std::string State::appKey(Pid pid) const {
+  const App* a = app(pid);
+  return a ? specOf(*a).key : std::string();
+}
+
+bool State::gated(const App& a) const {
+  return specOf(a).chromium && !a.manualAccessibility;
+}
+
+bool State::exposed(const Node& n) const {
+  const App* a = app(n.pid);
+  if (!a || a->terminated) return false;
+  bool gate = gated(*a);
+  const Node* cur = &n;
+  for (;;) {
+    if (cur->hidden) return false;
+    if (cur->parent == 0) {
+      return std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
+    }
+    const Node* p = node(cur->parent);
+    if (!p) return false;
+    if (gate && p->role == "AXWebArea") return false;
+    cur = p;
+  }
+}
+
+NodeId State::windowOf(const Node& n) const {
+  const Node* cur = &n;
+  while (cur->parent) {
+    cur = node(cur->parent);
+    if (!cur) return 0;
+  }
+  return cur->id;
+}
+
+NodeId State::focusedWindow(const App& a) const {
+  for (NodeId w : a.windows) {
+    const Node* n = node(w);
+    if (!n || n->hidden) continue;
+    const Value* m = n->attr("AXMinimized");
+    if (m && m->as<bool>() && *m->as<bool>()) continue;
+    return w;
+  }
+  return 0;
+}
+
+std::vector<NodeId> State::shownChildren(const Node& n) const {
+  std::vector<NodeId> out;
+  const App* a = app(n.pid);
+  if (a && n.role == "AXWebArea" && gated(*a)) return out;
+  for (NodeId c : n.children) {
+    const Node* cn = node(c);
+    if (cn && !cn->hidden) out.push_back(c);
+  }
+  return out;
+}
+
+std::string State::path(const Node& n) const {
+  std::vector<const Node*> chain;
+  for (const Node* cur = &n; cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    chain.push_back(cur);
+  std::string out = appKey(n.pid);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    out += "/" + (*it)->role;
+    if (!(*it)->key.empty()) out += "[" + (*it)->key + "]";
+  }
+  return out;
+}
+
+void State::record(const std::string& tool, const std::string& op, Pid pid, NodeId id,
+                   const std::string& name, int32_t code) {
+  LogEntry e;
+  e.time = now();
+  e.tool = tool;
+  e.op = op;
+  e.pid = pid;
+  e.node = id;
+  e.name = name;
+  e.code = code;
+  if (const Node* n = id ? node(id) : nullptr) {
+    e.key = n->key;
+    e.path = path(*n);
+  } else if (pid) {
+    e.key = appKey(pid);
+    e.path = e.key;
+  }
+  log.add(std::move(e));
+}
+
+}  // namespace simdesk

@@ -1,0 +1,290 @@
+#include "simdesk/open_panel.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "platform/bundle.h"
+#include "platform/text.h"
+
+namespace simdesk {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::Pid;
+
+constexpr uint16_t kKey3 = 20, kKeyG = 5, kKeyReturn = 36, kKeyEscape = 53;
+constexpr size_t kRowsPerColumn = 40;  // a column shows at most this many folders
+
+// One open panel: what it shows and the nodes it changes.
+struct Panel {
+  OpenPanelOptions options;
+  Pid client = 0;
+  FolderChosen onChosen;
+  std::string shown;  // canonical path of the folder the panel shows
+  NodeId window = 0, where = 0, list = 0, browser = 0;
+  NodeId goTo = 0, field = 0;  // the Go-to sheet (or the bare field) and its path field
+  uint64_t rows = 0;  // row keys made so far
+};
+using PanelRef = std::shared_ptr<Panel>;
+
+std::string nameOf(const std::string& folder) {
+  if (folder == "/") return "/";
+  return platform::nfc(fs::path(folder).filename().string());
+}
+
+// The folders a column lists: visible subfolders in name order, at most kRowsPerColumn, plus
+// `keep` (the next folder of the path) wherever it falls.
+std::vector<std::string> subfolders(const std::string& folder, const std::string& keep) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    std::error_code dirError;
+    if (it->is_directory(dirError)) out.push_back(it->path().string());
+  }
+  std::sort(out.begin(), out.end());
+  if (out.size() > kRowsPerColumn) {
+    bool kept = std::find(out.begin(), out.begin() + kRowsPerColumn, keep) !=
+                out.begin() + kRowsPerColumn;
+    out.resize(kRowsPerColumn);
+    if (!keep.empty() && !kept) out.push_back(keep);
+  }
+  return out;
+}
+
+std::string rowKey(Panel& p) { return "openPanel.row" + std::to_string(++p.rows); }
+
+NodeSpec row(Panel& p, const std::string& path, std::string& key) {
+  key = rowKey(p);
+  return node("AXRow", key).title(nameOf(path)).url(platform::fileUrl(path, true));
+}
+
+// A column listing `folder`, with the rows of `selected` (paths) selected.
+NodeSpec column(Panel& p, const std::string& folder, const std::vector<std::string>& selected) {
+  NodeSpec list = node("AXList");
+  std::vector<std::string> selectedKeys;
+  for (const auto& sub : subfolders(folder, selected.empty() ? "" : selected.front())) {
+    std::string key;
+    list.child(row(p, sub, key));
+    if (std::find(selected.begin(), selected.end(), sub) != selected.end())
+      selectedKeys.push_back(key);
+  }
+  return list.refs("AXSelectedChildren", selectedKeys);
+}
+
+// The first visible folder beside `folder` in its parent, if any.
+std::optional<std::string> sibling(const std::string& folder) {
+  if (folder == "/") return std::nullopt;
+  for (const auto& other : subfolders(fs::path(folder).parent_path().string(), folder))
+    if (other != folder) return other;
+  return std::nullopt;
+}
+
+// Columns from "/" down to the shown folder: each column selects the next folder on the path;
+// the last lists the shown folder's own subfolders with nothing selected.
+std::vector<NodeSpec> columns(Panel& p) {
+  std::vector<std::string> chain;
+  for (fs::path at = p.shown;; at = at.parent_path()) {
+    chain.insert(chain.begin(), at.string());
+    if (at == at.root_path()) break;
+  }
+  std::vector<NodeSpec> out;
+  for (size_t i = 0; i < chain.size(); ++i) {
+    std::vector<std::string> selected;
+    if (i + 1 < chain.size()) {
+      selected.push_back(chain[i + 1]);
+      if (p.options.selectSibling && i + 2 == chain.size())
+        if (auto other = sibling(chain[i + 1])) selected.push_back(*other);
+    }
+    out.push_back(column(p, chain[i], selected));
+  }
+  return out;
+}
+
+std::vector<NodeSpec> listRows(Panel& p) {
+  std::vector<NodeSpec> out;
+  for (const auto& sub : subfolders(p.shown, "")) {
+    std::string key;
+    out.push_back(row(p, sub, key));
+  }
+  return out;
+}
+
+void focusView(Desktop& desk, const Panel& p) {
+  desk.focus(desk.shown(Target(p.browser)) ? Target(p.browser) : Target(p.list));
+}
+
+void showFolder(Desktop& desk, Panel& p, const std::string& folder) {
+  p.shown = folder;
+  desk.set(Target(p.where), "AXValue", nameOf(folder));
+  desk.fill(Target(p.list), listRows(p));
+  desk.fill(Target(p.browser), columns(p));
+}
+
+bool goToOpen(const Desktop& desk, const Panel& p) {
+  return p.goTo && desk.find(Target(p.goTo)).has_value();
+}
+
+void closeSheet(Desktop& desk, Panel& p) {
+  if (goToOpen(desk, p)) desk.remove(Target(p.goTo));
+  p.goTo = p.field = 0;
+  focusView(desk, p);
+}
+
+// The typed text as a folder: "~" is the home folder; anything that is not a directory is not.
+std::optional<std::string> typedFolder(const std::string& text) {
+  std::string path = text;
+  if (path == "~" || path.rfind("~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    path = std::string(home ? home : "/") + path.substr(1);
+  }
+  auto canonical = platform::canonicalPath(path);
+  std::error_code ec;
+  if (!canonical || !fs::is_directory(*canonical, ec)) return std::nullopt;
+  return canonical;
+}
+
+void goToTyped(Desktop& desk, const PanelRef& p) {
+  if (!goToOpen(desk, *p)) return;
+  auto text = desk.attribute(Target(p->field), "AXValue");
+  const std::string* typed = text ? text->as<std::string>() : nullptr;
+  if (typed && p->options.onGoTo) p->options.onGoTo(*typed);
+  auto folder = typed ? typedFolder(*typed) : std::nullopt;
+  if (!folder) return;  // the sheet stays up, as when the folder cannot be found
+  closeSheet(desk, *p);
+  showFolder(desk, *p, *folder);
+}
+
+NodeSpec pathField(const PanelRef& p) {
+  return node(p->options.comboBox ? "AXComboBox" : "AXTextField", "openPanel.path")
+      .ident("PathTextField")
+      .value("")
+      .frame(230, 210, 340, 22)
+      .onKey(kKeyReturn, 0, {call([p](Context& c) { goToTyped(c.desk, p); })});
+}
+
+NodeSpec sheet(const PanelRef& p) {
+  return node("AXSheet", "openPanel.sheet")
+      .ident("GoToWindow")
+      .frame(210, 150, 380, 120)
+      .kids({node("AXStaticText").value("前往文件夹：").frame(230, 180, 200, 18), pathField(p),
+             node("AXButton").title("前往").frame(500, 240, 70, 22)})
+      .onKey(kKeyEscape, 0, {call([p](Context& c) { closeSheet(c.desk, *p); })});
+}
+
+void openGoTo(Desktop& desk, const PanelRef& p) {
+  if (goToOpen(desk, *p)) return;
+  auto added = desk.append(Target(p->window), p->options.fieldInPanel ? pathField(p) : sheet(p));
+  if (!added) return;
+  p->goTo = *added;
+  p->field = desk.find("openPanel.path").value_or(0);  // the field just made
+  desk.focus(Target(p->field));
+}
+
+void toColumnView(Desktop& desk, const PanelRef& p) {
+  if (goToOpen(desk, *p)) return;
+  desk.hide(Target(p->list));
+  desk.show(Target(p->browser));
+  desk.focus(Target(p->browser));
+}
+
+void confirm(Desktop& desk, const PanelRef& p) {
+  if (p->options.staysOpen) return;
+  const std::string folder = p->shown;
+  desk.closeWindow(Target(p->window));
+  if (!p->options.folderText.empty()) {
+    desk.set(Target(p->options.folderText), "AXValue", folder);
+    desk.show(Target(p->options.folderText));
+  }
+  desk.signal(p->client, "folderChosen", {{"folder", folder}});
+  if (p->onChosen) p->onChosen(desk, p->client, folder);
+}
+
+void cancel(Desktop& desk, const PanelRef& p) {
+  desk.closeWindow(Target(p->window));
+  desk.signal(p->client, "panelCancelled");
+}
+
+NodeSpec panelWindow(const PanelRef& p) {
+  const bool columns = p->options.columnView;
+  auto list = node("AXOutline", "openPanel.list").ident("ListView").frame(220, 140, 760, 380);
+  auto browser = node("AXBrowser", "openPanel.browser").ident("ColumnView").frame(220, 140, 760, 380);
+  (columns ? list : browser).hide();
+  return window("打开", "openPanel")
+      .subrole(p->options.subrole)
+      .ident("open-panel")
+      .frame(200, 100, 800, 500)
+      .kids({node("AXPopUpButton", "openPanel.where").ident("where popup").frame(420, 110, 200, 22),
+             list, browser,
+             node("AXButton", "openPanel.cancel")
+                 .ident("CancelButton")
+                 .title("取消")
+                 .frame(800, 560, 80, 24)
+                 .on(Trigger::Press, {call([p](Context& c) { cancel(c.desk, p); })}),
+             node("AXButton", "openPanel.ok")
+                 .ident("OKButton")
+                 .title("打开")
+                 .enabled(true)
+                 .frame(890, 560, 80, 24)
+                 .on(Trigger::Press, {call([p](Context& c) { confirm(c.desk, p); })})})
+      .onKey(kKey3, platform::kFlagCommand, {call([p](Context& c) { toColumnView(c.desk, p); })})
+      .onKey(kKeyG, platform::kFlagCommand | platform::kFlagShift,
+             {call([p](Context& c) { openGoTo(c.desk, p); }).after(p->options.sheetDelay)});
+}
+
+std::string startFolder(const std::string& folder) {
+  const char* home = std::getenv("HOME");
+  if (auto canonical = typedFolder(folder.empty() ? std::string(home ? home : "/") : folder))
+    return *canonical;
+  return "/";
+}
+
+}  // namespace
+
+std::optional<NodeId> openPanel(Desktop& desk, Pid client, const OpenPanelOptions& options,
+                                FolderChosen onChosen) {
+  auto p = std::make_shared<Panel>();
+  p->options = options;
+  p->client = client;
+  p->onChosen = std::move(onChosen);
+  auto window = desk.openWindow(client, panelWindow(p));
+  if (!window) return std::nullopt;
+  p->window = *window;
+  p->where = desk.find("openPanel.where").value_or(0);
+  p->list = desk.find("openPanel.list").value_or(0);
+  p->browser = desk.find("openPanel.browser").value_or(0);
+  showFolder(desk, *p, startFolder(options.folder));
+  focusView(desk, *p);
+  if (options.sheetOpen) openGoTo(desk, p);
+  return window;
+}
+
+OpenPanelOptions openPanelOptions(const std::map<std::string, std::string>& args) {
+  auto arg = [&](const char* name) {
+    auto it = args.find(name);
+    return it == args.end() ? std::string() : it->second;
+  };
+  OpenPanelOptions o;
+  o.folder = arg("folder");
+  o.columnView = arg("view") == "column";
+  o.sheetOpen = arg("sheet") == "open";
+  o.fieldInPanel = arg("field") == "panel";
+  o.comboBox = arg("pathRole") == "AXComboBox";
+  o.staysOpen = arg("press") == "ignored";
+  o.selectSibling = arg("selection") == "sibling";
+  o.folderText = arg("folderText");
+  if (!arg("subrole").empty()) o.subrole = arg("subrole");
+  if (!arg("sheetDelay").empty()) o.sheetDelay = std::strtod(arg("sheetDelay").c_str(), nullptr);
+  return o;
+}
+
+void installOpenPanel(Desktop& desk, FolderChosen onChosen) {
+  desk.registerHook("openPanel", [onChosen](Context& c) {
+    openPanel(c.desk, c.pid, openPanelOptions(c.args), onChosen);
+  });
+}
+
+}  // namespace simdesk

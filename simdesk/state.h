@@ -1,0 +1,182 @@
+// The desktop's model and its operations (internal to simdesk). Every operation expects the
+// caller to hold `mutex`.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "simdesk/desktop.h"
+
+namespace simdesk {
+
+using platform::AXError;
+using platform::Element;
+using platform::Pid;
+using platform::Point;
+using platform::Value;
+
+struct Node {
+  NodeId id = 0;
+  NodeId parent = 0;  // 0: a window (its parent is the application element)
+  Pid pid = 0;
+  bool hidden = false;
+  std::string key;
+  std::string role;
+  std::vector<std::pair<std::string, Value>> attrs;  // element values carry no owner
+  std::vector<NodeId> children;
+  std::vector<std::string> actions;
+  std::shared_ptr<const std::vector<Reaction>> reactions;
+  std::vector<Fault> faults;
+
+  const Value* attr(const std::string& name) const;
+  void setAttr(const std::string& name, Value v);
+};
+
+// An application bundle that can be started (every scene app is one).
+struct Installed {
+  AppSpec spec;
+  std::string bundlePath;  // absolute
+};
+
+struct App {
+  Pid pid = 0;
+  size_t installed = 0;  // index into State::installed
+  bool terminated = false;
+  bool hidden = false;
+  bool manualAccessibility = false;
+  bool unresponsive = false;
+  std::vector<NodeId> windows;  // open windows, front first
+  NodeId focus = 0;
+  std::vector<std::string> launchArgs;
+  std::vector<Fault> faults;  // on the application element
+};
+
+class ToolPlatform;
+
+struct State {
+  explicit State(Desktop& d);
+  ~State();
+
+  Desktop& desk;
+  mutable std::recursive_mutex mutex;
+
+  // Model.
+  std::unordered_map<NodeId, Node> nodes;
+  std::unordered_map<std::string, std::vector<NodeId>> byKey;
+  std::vector<Installed> installed;
+  std::map<Pid, App> apps;
+  std::vector<Pid> stacking;  // running apps, front first
+  std::optional<Pid> front;
+  std::map<std::string, std::vector<NodeSpec>> templates;
+  std::map<std::string, Hook> hooks;
+  NodeId nextId = 1;
+  Pid nextPid = 401;
+
+  // Input and pasteboard.
+  Point pointer;
+  NodeId mouseDown = 0;
+  std::vector<NodeId> hoverChain;
+  std::vector<platform::PasteboardItem> pasteboard;
+  int64_t changeCount = 1;
+  std::map<Pid, Pid> yielded;  // from -> to
+
+  // Tools.
+  std::map<std::string, std::unique_ptr<ToolPlatform>> tools;
+  std::set<std::string> untrusted;
+
+  // Clock.
+  ClockMode mode = ClockMode::Virtual;
+  double virtualNow = 0;
+  std::chrono::steady_clock::time_point realStart = std::chrono::steady_clock::now();
+  double realOffset = 0;
+  struct Due {
+    double at;
+    uint64_t seq;
+    std::function<void()> work;
+  };
+  std::vector<Due> queue;
+  uint64_t seq = 0;
+
+  Log log;
+
+  // --- clock
+  double now() const;
+  void schedule(double at, std::function<void()> work);
+  void runDue(double until);  // fires due work in time order up to `until`
+
+  // --- lookup
+  Node* node(NodeId id);
+  const Node* node(NodeId id) const;
+  App* app(Pid pid);
+  const App* app(Pid pid) const;
+  App* running(Pid pid);
+  NodeId findKey(const std::string& key) const;
+  NodeId resolve(const Target& t) const;
+  std::optional<Pid> pidOfKey(const std::string& appKey) const;
+  const AppSpec& specOf(const App& a) const { return installed[a.installed].spec; }
+  bool gated(const App& a) const;            // web content hidden by the chromium gate
+  bool exposed(const Node& n) const;         // reachable by a tool now
+  NodeId windowOf(const Node& n) const;
+  NodeId focusedWindow(const App& a) const;  // front window that is not minimized
+  std::vector<NodeId> shownChildren(const Node& n) const;
+  std::string path(const Node& n) const;
+  std::string appKey(Pid pid) const;
+
+  // --- building
+  std::optional<std::string> loadScene(const Scene& scene, const std::string& bundleRoot);
+  Pid spawn(size_t installedIndex, std::optional<Pid> pid);
+  NodeId build(const NodeSpec& spec, Pid pid, NodeId parent,
+               std::vector<std::pair<NodeId, const Attr*>>& refs, NodeId* focusOut);
+  void resolveRefs(const std::vector<std::pair<NodeId, const Attr*>>& refs);
+  std::optional<std::string> instantiate(const std::string& templ, Pid pid, NodeId parent,
+                                         std::vector<NodeId>& out);
+  std::vector<NodeId> buildAll(const std::vector<NodeSpec>& specs, Pid pid, NodeId parent);
+  void destroy(NodeId id);  // node and subtree leave the model
+  void detach(Node& n);     // from its parent's children or its app's windows
+
+  // --- model changes
+  void setFront(Pid pid);
+  void raiseWindow(App& a, NodeId window);
+  bool focusNode(NodeId id, const std::string& tool);
+  void quitApp(Pid pid);
+  std::optional<Pid> restartApp(Pid pid);
+  bool closeWindow(NodeId id);
+  std::optional<NodeId> openWindow(Pid pid, const NodeSpec& spec);
+  void typeInto(Pid pid, const std::string& text, const std::string& tool);
+
+  // --- reactions
+  void fire(Pid pid, NodeId bound, const Reaction& r, const std::string& tool,
+            const std::map<std::string, std::string>& args = {});
+  bool fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& name,
+                   const std::string& tool);  // reactions of one node (0: the app)
+  void apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std::string& tool,
+             const std::map<std::string, std::string>& args);
+  bool whileHolds(const Reaction& r) const;
+
+  // --- input
+  void key(const platform::KeyEvent& e, std::optional<Pid> pid, const std::string& tool);
+  void mouse(const platform::MouseEvent& e, const std::string& tool);
+  NodeId hitApp(const App& a, Point at) const;
+  NodeId hitNode(const Node& n, Point at, bool gatedApp) const;
+  std::optional<std::pair<Pid, NodeId>> hit(std::optional<Pid> only, Point at) const;
+
+  // --- observation
+  void record(const std::string& tool, const std::string& op, Pid pid, NodeId node,
+              const std::string& name, int32_t code);
+  std::string dump(std::optional<Pid> only) const;
+};
+
+// Text roles that take typing and pasting.
+bool isTextRole(const std::string& role);
+Value withOwner(const Value& v, platform::Platform* owner);
+
+}  // namespace simdesk
