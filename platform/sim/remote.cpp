@@ -237,8 +237,7 @@ bool RemotePlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
   return answeredYes(w);
 }
 
-std::optional<std::string> RemotePlatform::openWithArguments(
-    const std::vector<std::string>& args) {
+std::optional<std::string> RemotePlatform::openWithArguments(const std::vector<std::string>& args) {
   Writer w(Op::OpenWithArguments);
   w.texts(args);
   std::optional<std::string> failure;

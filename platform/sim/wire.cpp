@@ -27,6 +27,88 @@ T getLittle(const unsigned char* p) {
 
 }  // namespace
 
+std::string opName(uint8_t op) {
+  switch (static_cast<Op>(op)) {
+    case Op::Hello:
+      return "hello";
+    case Op::IsProcessTrusted:
+      return "isProcessTrusted";
+    case Op::SetMessagingTimeout:
+      return "setMessagingTimeout";
+    case Op::CopyAttribute:
+      return "copyAttribute";
+    case Op::CopyAttributes:
+      return "copyAttributes";
+    case Op::SetAttribute:
+      return "setAttribute";
+    case Op::PerformAction:
+      return "performAction";
+    case Op::ActionNames:
+      return "actionNames";
+    case Op::ElementAtPosition:
+      return "elementAtPosition";
+    case Op::RunningApplications:
+      return "runningApplications";
+    case Op::FrontmostApplication:
+      return "frontmostApplication";
+    case Op::Application:
+      return "application";
+    case Op::Activate:
+      return "activate";
+    case Op::Unhide:
+      return "unhide";
+    case Op::YieldActivation:
+      return "yieldActivation";
+    case Op::ActivateFrom:
+      return "activateFrom";
+    case Op::OpenWithArguments:
+      return "openWithArguments";
+    case Op::PostKey:
+      return "postKey";
+    case Op::PostMouse:
+      return "postMouse";
+    case Op::PointerLocation:
+      return "pointerLocation";
+    case Op::PasteboardChangeCount:
+      return "pasteboardChangeCount";
+    case Op::PasteboardItems:
+      return "pasteboardItems";
+    case Op::ClearPasteboard:
+      return "clearPasteboard";
+    case Op::WritePasteboard:
+      return "writePasteboard";
+    case Op::CheckSignature:
+      return "checkSignature";
+    case Op::Now:
+      return "now";
+    case Op::Wait:
+      return "wait";
+    case Op::Timer:
+      return "runAfter";
+    case Op::Dump:
+      return "dump";
+    case Op::Front:
+      return "front";
+    case Op::Copy:
+      return "copy";
+    case Op::Type:
+      return "type";
+    case Op::Pointer:
+      return "pointer";
+    case Op::Advance:
+      return "advance";
+    case Op::Quit:
+      return "quit";
+    case Op::Log:
+      return "log";
+    case Op::Counters:
+      return "counters";
+    case Op::Stop:
+      return "stop";
+  }
+  return "#" + std::to_string(op);
+}
+
 // --- Writer
 
 Writer& Writer::u8(uint8_t v) {

@@ -24,7 +24,7 @@ namespace platform::sim {
 
 inline constexpr uint32_t kProtocolVersion = 1;
 inline constexpr uint32_t kMaxFrame = 64u << 20;  // larger frames are refused, not allocated
-inline constexpr int kMaxValueDepth = 64;          // nesting of lists inside values
+inline constexpr int kMaxValueDepth = 64;         // nesting of lists inside values
 
 enum class Op : uint8_t {
   Hello = 1,
@@ -69,6 +69,10 @@ enum class Op : uint8_t {
   Counters,
   Stop,
 };
+
+// The operation's name as the platform (or the operator) calls it: "copyAttribute", "dump", ...
+// "#200" for a number that names none.
+std::string opName(uint8_t op);
 
 enum class Status : uint8_t { Ok = 0, Error = 1 };
 
@@ -122,7 +126,8 @@ class Writer {
 class Reader {
  public:
   // Elements read are given `owner` (the platform on this side of the socket).
-  Reader(std::string_view body, Platform* owner) : p_(body.data()), end_(p_ + body.size()), owner_(owner) {}
+  Reader(std::string_view body, Platform* owner)
+      : p_(body.data()), end_(p_ + body.size()), owner_(owner) {}
 
   uint8_t u8();
   uint16_t u16();

@@ -13,7 +13,9 @@ Writer errorResponse(const std::string& message) {
   return w;
 }
 
-bool validDelay(double seconds) { return seconds >= 0 && seconds <= kMaxDelay; }
+bool validDelay(double seconds) {
+  return seconds >= 0 && seconds <= kMaxDelay;
+}
 
 std::optional<Writer> rejectMalformed(Op op, const Reader& in) {
   if (in.ok() && in.atEnd()) return std::nullopt;
@@ -24,7 +26,9 @@ std::optional<Writer> rejectMalformed(Op op, const Reader& in) {
 
 namespace {
 
-Writer ok() { return Writer(Status::Ok); }
+Writer ok() {
+  return Writer(Status::Ok);
+}
 
 void optionalApp(Writer& w, const std::optional<platform::RunningApp>& app) {
   w.boolean(app.has_value());

@@ -46,7 +46,9 @@ struct Server::Conn {
 
 Server::Server(Backend& backend, ServerOptions options) : backend_(backend), options_(options) {}
 
-Server::~Server() { stop(); }
+Server::~Server() {
+  stop();
+}
 
 std::optional<std::string> Server::listen(const std::string& path) {
   sockaddr_un addr{};
@@ -198,8 +200,8 @@ void Server::serve(std::shared_ptr<Conn> conn) {
   while (true) {
     auto got = conn->channel->receive(body);
     if (got == Channel::Received::TooLarge) {
-      Writer w = errorResponse("frame larger than " + std::to_string(platform::sim::kMaxFrame) +
-                               " bytes");
+      Writer w =
+          errorResponse("frame larger than " + std::to_string(platform::sim::kMaxFrame) + " bytes");
       conn->send(w);
       break;
     }
@@ -217,8 +219,8 @@ void Server::serve(std::shared_ptr<Conn> conn) {
     if (!platform) {
       // Hello first: the version, and the tool this connection speaks for.
       if (op != Op::Hello) {
-        Writer w = errorResponse("the first request must be hello, not " +
-                                 platform::sim::opName(opByte));
+        Writer w =
+            errorResponse("the first request must be hello, not " + platform::sim::opName(opByte));
         conn->send(w);
         break;
       }
@@ -290,8 +292,8 @@ void Server::serve(std::shared_ptr<Conn> conn) {
         default:
           response = answerPlatformRequest(*platform, op, in);
           if (!response) response = backend_.control(op, in);
-          if (!response) response = 
-              errorResponse("unknown request " + platform::sim::opName(opByte));
+          if (!response)
+            response = errorResponse("unknown request " + platform::sim::opName(opByte));
       }
     } catch (const std::exception& e) {
       response = errorResponse(platform::sim::opName(opByte) + " failed: " + e.what());

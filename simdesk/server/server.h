@@ -30,7 +30,7 @@ class Backend {
 };
 
 struct ServerOptions {
-  bool realTime = false;       // run a pump thread that fires due work as real time passes
+  bool realTime = false;        // run a pump thread that fires due work as real time passes
   double pumpInterval = 0.005;  // seconds between pumps in real-time mode
 };
 

@@ -1,0 +1,71 @@
+#include "platform/sim/remote.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <future>
+
+namespace platform::sim {
+namespace {
+
+// Without a desktop every service answers as on a machine that denied accessibility.
+TEST(NoDesktop, AnswersAsWithoutAccessibility) {
+  auto missing = (std::filesystem::temp_directory_path() / "simdesk-none-here.sock").string();
+  ::unsetenv("SIMDESK_SOCKET");
+  std::unique_ptr<Platform> fromEnvironment = systemPlatform("agent-courier");
+  ::setenv("SIMDESK_SOCKET", missing.c_str(), 1);
+  std::unique_ptr<Platform> nothingListening = systemPlatform("agent-courier");
+  ::unsetenv("SIMDESK_SOCKET");
+
+  for (Platform* p : {fromEnvironment.get(), nothingListening.get()}) {
+    Element app = p->applicationElement(501);
+    EXPECT_FALSE(p->isProcessTrusted());
+    EXPECT_EQ(copyAttribute(app, "AXRole").error, kAXErrorAPIDisabled);
+    EXPECT_EQ(copyAttributes(app, {"AXRole"}).error, kAXErrorAPIDisabled);
+    EXPECT_EQ(setAttribute(app, "AXManualAccessibility", true), kAXErrorAPIDisabled);
+    EXPECT_EQ(performAction(app, "AXRaise"), kAXErrorAPIDisabled);
+    EXPECT_EQ(p->actionNames(app).error, kAXErrorAPIDisabled);
+    EXPECT_EQ(elementAtPosition(p->systemWideElement(), {1, 1}).error, kAXErrorAPIDisabled);
+    EXPECT_EQ(p->setMessagingTimeout(app, 0.5), kAXErrorAPIDisabled);
+    EXPECT_TRUE(p->runningApplications("cn.trae.app").empty());
+    EXPECT_EQ(p->frontmostApplication(), std::nullopt);
+    EXPECT_EQ(p->application(501), std::nullopt);
+    EXPECT_FALSE(p->activate(501, kActivateIgnoringOtherApps));
+    EXPECT_FALSE(p->postKey({9, true, kFlagCommand, ""}));
+    EXPECT_FALSE(p->postMouse({MouseType::Moved, {1, 2}}));
+    EXPECT_FALSE(p->writePasteboard({}));
+    EXPECT_TRUE(p->pasteboardItems().empty());
+    EXPECT_TRUE(p->openWithArguments({"-g", "-a", "/Applications/TRAE.app"}).has_value());
+    EXPECT_NE(p->checkSignature(501, "anchor apple"), 0);
+    double before = p->now();
+    p->wait(0.001);
+    EXPECT_GE(p->now(), before);
+  }
+}
+
+// Elements of another platform are not this platform's to ask about.
+TEST(NoDesktop, ElementsOfAnotherPlatformAreIllegal) {
+  RemotePlatform a("", "t"), b("", "t");
+  Element foreign = b.applicationElement(501);
+  EXPECT_EQ(a.copyAttribute(foreign, "AXRole").error, kAXErrorIllegalArgument);
+  EXPECT_EQ(a.performAction(foreign, "AXPress"), kAXErrorIllegalArgument);
+  EXPECT_EQ(a.copyAttribute(Element{}, "AXRole").error, kAXErrorIllegalArgument);
+}
+
+// Without a desktop the delay is local time; timers not yet due are dropped with the platform.
+TEST(NoDesktop, RunAfterUsesTheLocalClock) {
+  std::promise<void> ran;
+  bool lateRan = false;
+  {
+    RemotePlatform p("", "t");
+    p.runAfter(0, [&] { ran.set_value(); });
+    p.runAfter(3600, [&] { lateRan = true; });
+    // A hang guard, not a speed check: the due work runs on the platform's own thread.
+    EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  }
+  EXPECT_FALSE(lateRan);
+}
+
+}  // namespace
+}  // namespace platform::sim
