@@ -8,6 +8,7 @@
 #include <string>
 
 #include "courier/client.h"
+#include "courier/step.h"
 #include "simdesk/desktop.h"
 
 namespace courier {
@@ -33,13 +34,9 @@ class DeskTest : public ::testing::Test {
   platform::Pid pid(const std::string& appKey) { return desk.pidOf(appKey).value_or(0); }
   // The handle of the live node with this key.
   Element el(const std::string& key) {
-    auto id = desk.find(key);
-    EXPECT_TRUE(id) << "no node " << key;
-    // Every node has a parent (a window's is its application element), which names the process.
-    auto up = desk.attribute(key, "AXParent");
-    const auto* parentElement = up ? up->as<Element>() : nullptr;
-    EXPECT_TRUE(parentElement) << "no parent of " << key;
-    return Element{&p(), parentElement ? parentElement->pid : 0, id.value_or(0)};
+    Element e = desk.handle(p(), key);
+    EXPECT_TRUE(e.valid()) << "no node " << key;
+    return e;
   }
   // The client record of a run attached to `appKey`.
   Client client(const std::string& appKey, const std::string& provider) {
@@ -51,6 +48,16 @@ class DeskTest : public ::testing::Test {
     return Client{r, app.value_or(platform::RunningApp{}), p()};
   }
   std::string bundlePath(const std::string& relative) const { return bundleRoot + "/" + relative; }
+  // Runs `body` and answers the message of the Step it ends with ("" when none).
+  template <class Body>
+  static std::string failure(Body&& body) {
+    try {
+      body();
+    } catch (const Step& step) {
+      return step.message;
+    }
+    return {};
+  }
 
   simdesk::Desktop desk;
   std::string bundleRoot;

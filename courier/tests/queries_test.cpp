@@ -130,7 +130,7 @@ TEST_F(QueriesTest, ValuesOfTheWrongKindAreAbsent) {
                 .set("AXDOMClassList", platform::Value::List{"a", 1})
                 .set("AXChildren", platform::Value::List{"not an element"})
                 .set("AXTitle", 7)
-                .set("AXParent", "not an element")});
+                .fail(simdesk::Fault::Op::Read, "AXParent")});
   Element e = el("odd");
   EXPECT_TRUE(cls(e).empty());
   EXPECT_TRUE(children(e).empty());

@@ -1,0 +1,359 @@
+// Whole runs in-process: the start-up sequence, the dispatch, the result and the exit status.
+#include "courier/courier.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "courier/step.h"
+#include "courier/tests/desk_fixture.h"
+
+namespace courier {
+namespace {
+
+using nlohmann::json;
+using simdesk::node;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class CourierTest : public DeskTest {
+ protected:
+  json request(const std::string& provider, const std::string& bundle, const std::string& action,
+               const json& more = json::object()) {
+    json r = {{"provider", provider}, {"bundle", bundle},   {"root", "/Users/a/corvane"},
+              {"project", "corvane"}, {"projectId", "p-1"}, {"action", action}};
+    r.update(more);
+    return r;
+  }
+  Outcome runWith(const std::string& input, const Actions& actions) {
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Outcome o;
+    o.status = run(p(), in, out, err, actions);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+  Outcome run_(const json& r, const Actions& actions = builtActions()) {
+    return runWith(r.dump(), actions);
+  }
+  // The scene of a file, changed before it is loaded.
+  void loadSceneChanged(const std::string& name, std::function<void(simdesk::Scene&)> change) {
+    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/" + name);
+    ASSERT_TRUE(read.ok()) << read.error;
+    change(*read.scene);
+    load(*read.scene);
+  }
+  int64_t toolEntries() {
+    int64_t n = 0;
+    const simdesk::Log log = desk.log();
+    for (const auto& e : log.entries()) n += e.tool == "agent-courier";
+    return n;
+  }
+  static void expectResult(const Outcome& o, const json& result) {
+    EXPECT_EQ(o.status, kDone) << o.err;
+    EXPECT_EQ(o.err, "");
+    ASSERT_FALSE(o.out.empty());
+    EXPECT_EQ(o.out.find('\n'), o.out.size() - 1) << "exactly one line feed, at the end";
+    EXPECT_EQ(json::parse(o.out), result);
+  }
+  static void expectFailure(const Outcome& o, const std::string& message, int status = kFailed) {
+    EXPECT_EQ(o.status, status);
+    EXPECT_EQ(o.err, message);  // byte for byte: no line feed added
+    EXPECT_EQ(o.out, "");
+  }
+  std::string workBuddy() { return bundlePath("WorkBuddy.app"); }
+};
+
+TEST_F(CourierTest, InputThatIsNoRequestEndsWithTheDecodersDescription) {
+  loadScene("workbuddy-main.json");
+  for (const char* input : {"", "[]", "{\"provider\":\"workbuddy\"}", "nonsense"}) {
+    SCOPED_TRACE(input);
+    Outcome o = runWith(input, builtActions());
+    EXPECT_EQ(o.status, kFailed);
+    EXPECT_FALSE(o.err.empty());
+    EXPECT_EQ(o.out, "");
+  }
+  EXPECT_EQ(toolEntries(), 0);
+}
+
+TEST_F(CourierTest, UnsupportedProviderFailsBeforeAnyDesktopCall) {
+  loadScene("workbuddy-main.json");
+  for (const char* provider : {"TRAE", "WorkBuddy", "qwen", ""}) {
+    SCOPED_TRACE(provider);
+    expectFailure(run_(request(provider, workBuddy(), "verify")), "不支持此客户端。");
+  }
+  EXPECT_EQ(toolEntries(), 0);
+}
+
+TEST_F(CourierTest, PermissionAndBundleFailures) {
+  loadScene("workbuddy-main.json");
+  std::filesystem::create_directories(bundlePath("Empty.app/Contents"));
+  const std::string message = "请打开客户端并在系统设置中允许Corvane使用辅助功能。";
+  expectFailure(run_(request("workbuddy", bundlePath("Missing.app"), "verify")), message);
+  expectFailure(run_(request("workbuddy", bundlePath("Empty.app"), "verify")), message);
+  desk.setTrusted("agent-courier", false);
+  expectFailure(run_(request("workbuddy", workBuddy(), "verify")), message);
+  EXPECT_EQ(desk.log().count("activate"), 0);
+}
+
+struct LaunchCase {
+  const char* provider;
+  const char* action;
+  bool starts;
+};
+void PrintTo(const LaunchCase& c, std::ostream* os) {
+  *os << c.provider << " " << c.action;
+}
+
+class LaunchRule : public CourierTest, public ::testing::WithParamInterface<LaunchCase> {};
+
+TEST_P(LaunchRule, StartsTraeOnlyForTheProjectActions) {
+  const LaunchCase& c = GetParam();
+  loadScene("trae-installed.json");
+  // The bundle exactly as the host wrote it, not as it is resolved.
+  const std::string bundle = bundleRoot + "/./TRAE.app";
+  Actions actions = builtActions();
+  actions.prepareTraeProject = [](Client&) {};
+  actions.openTraeProject = [](Client&) {};
+  const double start = p().now();
+  Outcome o = run_(request(c.provider, bundle, c.action), actions);
+  auto log = desk.log();
+  if (c.starts) {
+    expectResult(o, json::object());
+    ASSERT_EQ(log.count("openWithArguments"), 1);
+    for (const auto& e : log.entries()) {
+      if (e.op == "openWithArguments") {
+        EXPECT_EQ(e.name, "-g,-a," + bundle + ",--args,--mode,agent");
+      }
+    }
+    EXPECT_EQ(desk.launchArguments(pid("trae")), (std::vector<std::string>{"--mode", "agent"}));
+  } else {
+    expectFailure(o, "没有找到正在运行的客户端。");
+    EXPECT_EQ(log.count("openWithArguments"), 0);
+    EXPECT_GE(p().now() - start, 8);
+    EXPECT_LT(p().now() - start, 8.3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchRule,
+                         ::testing::Values(LaunchCase{"trae", "prepareProject", true},
+                                           LaunchCase{"trae", "openProject", true},
+                                           LaunchCase{"trae", "list", false},
+                                           LaunchCase{"trae", "finishProject", false},
+                                           LaunchCase{"workbuddy", "openProject", false}));
+
+TEST_F(CourierTest, RunningTraeIsNotStartedAgain) {
+  loadScene("trae-agent.json");
+  Actions actions = builtActions();
+  actions.prepareTraeProject = [](Client&) {};
+  expectResult(run_(request("trae", bundlePath("TRAE.app"), "prepareProject"), actions),
+               json::object());
+  EXPECT_EQ(desk.log().count("openWithArguments"), 0);
+}
+
+TEST_F(CourierTest, AnotherCopyOfTheClientIsNeverTaken) {
+  loadScene("workbuddy-main.json");
+  simdesk::Scene copy;
+  copy.add(
+      simdesk::app("copy", "com.tencent.workbuddy.mac", "Downloads/WorkBuddy.app").installedOnly());
+  load(copy);
+  expectFailure(run_(request("workbuddy", bundlePath("Downloads/WorkBuddy.app"), "verify")),
+                "没有找到正在运行的客户端。");
+  EXPECT_EQ(desk.log().count("activate"), 0);
+  EXPECT_EQ(toolEntries() > 0, true);
+}
+
+TEST_F(CourierTest, WaitsForTheClientToComeToTheFront) {
+  loadSceneChanged("workbuddy-main.json", [](simdesk::Scene& s) {
+    s.apps[0].activationDelay = 1.5;
+    s.add(simdesk::app("other", "com.example.other", "Other.app"));
+    s.front = "other";
+  });
+  Actions actions = builtActions();
+  expectResult(
+      run_(request("workbuddy", workBuddy(), "verify", {{"marker", "brief-2f1c"}}), actions),
+      {{"match", true}});
+  EXPECT_EQ(desk.frontmost(), pid("workbuddy"));
+}
+
+TEST_F(CourierTest, ClientThatStaysBehind) {
+  loadSceneChanged("workbuddy-main.json", [](simdesk::Scene& s) {
+    s.apps[0].refusesActivation = true;
+    s.add(simdesk::app("other", "com.example.other", "Other.app"));
+    s.front = "other";
+  });
+  const double start = p().now();
+  expectFailure(run_(request("workbuddy", workBuddy(), "verify")),
+                "客户端未在前台，请打开客户端后重试。");
+  EXPECT_GE(p().now() - start, 5);
+  EXPECT_LT(p().now() - start, 5.3);
+}
+
+TEST_F(CourierTest, ClientWithoutAPage) {
+  loadScene("workbuddy-main.json");
+  desk.remove("wb-web");
+  expectFailure(run_(request("workbuddy", workBuddy(), "verify")),
+                "客户端窗口未显示可操作的项目页面。");
+}
+
+TEST_F(CourierTest, TraeSwitchesToItsAgentWindowBeforeTheAction) {
+  loadScene("trae-ide.json");
+  Actions actions = builtActions();
+  bool sawAgentPage = false;
+  actions.openTraeProject = [&](Client& c) { sawAgentPage = web(c) == el("trae-agent-web"); };
+  expectResult(run_(request("trae", bundlePath("TRAE.app"), "openProject"), actions),
+               json::object());
+  EXPECT_TRUE(sawAgentPage);
+  EXPECT_EQ(desk.log().presses("trae-switch"), 1);
+}
+
+TEST_F(CourierTest, UnknownActionsAreReportedAfterStartUp) {
+  loadScene("workbuddy-main.json");
+  for (const char* action : {"finishProject", "prepareProject", "openProject", "Verify", ""}) {
+    SCOPED_TRACE(action);
+    desk.clearLog();
+    expectFailure(run_(request("workbuddy", workBuddy(), action)), "未知的项目会话操作。");
+    EXPECT_EQ(desk.log().count("activate"), 1);
+  }
+}
+
+TEST_F(CourierTest, VerifyFindsTheMarkerInStaticTexts) {
+  loadScene("workbuddy-main.json");
+  struct Case {
+    json marker;
+    bool match;
+  } cases[] = {
+      {"[corvane:brief-2f1c]", true},
+      {"brief-2f1c", true},  // a substring
+      {"BRIEF-2F1C", false},
+      {"Send feedback", false},  // a button's title, not a static text
+      {"设置", false},           // only in a window title
+      {nullptr, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.marker.dump());
+    Actions actions = builtActions();
+    int opened = 0;
+    actions.openTask = [&](Client&) { ++opened; };
+    expectResult(run_(request("workbuddy", workBuddy(), "verify", {{"marker", c.marker}}), actions),
+                 {{"match", c.match}});
+    EXPECT_EQ(opened, 0);
+  }
+}
+
+TEST_F(CourierTest, VerifyWithoutMarkerAnswersFalseAfterThreeSeconds) {
+  loadScene("workbuddy-main.json");
+  desk.clearLog();
+  const double start = p().now();
+  expectResult(run_(request("workbuddy", workBuddy(), "verify")), {{"match", false}});
+  const double took = p().now() - start;
+  EXPECT_GE(took, 3);
+  EXPECT_LT(took, 3 + kSlice + 0.01);
+  RecordProperty("virtualSeconds", std::to_string(took));
+  RecordProperty("requests", static_cast<int>(desk.log().requests()));
+}
+
+TEST_F(CourierTest, VerifyOpensTheSessionFirstForTraeAndQwen) {
+  loadScene("qwen-main.json");
+  Actions actions = builtActions();
+  expectFailure(run_(request("qianwen", bundlePath("千问.app"), "verify"), actions),
+                "agent-courier 尚未实现此操作（openTask）。");
+  actions.openTask = [](Client&) { fail("未找到要打开的会话。"); };
+  expectFailure(run_(request("qianwen", bundlePath("千问.app"), "verify"), actions),
+                "未找到要打开的会话。");
+  int opened = 0;
+  actions.openTask = [&](Client&) { ++opened; };
+  expectResult(
+      run_(request("qianwen", bundlePath("千问.app"), "verify", {{"marker", "有什么可以帮你"}}),
+           actions),
+      {{"match", true}});
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(CourierTest, ExitStatusThreeOnlyOnceSubmitted) {
+  loadScene("workbuddy-main.json");
+  struct Case {
+    const char* name;
+    bool prepareFails, sendSets, sendFails;
+    int status;
+  } cases[] = {
+      {"prepare fails", true, false, false, kFailed},
+      {"send fails before the send action", false, false, true, kFailed},
+      {"send fails after the send action", false, true, true, kFailedAfterSend},
+      {"sent", false, true, false, kDone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actions actions = builtActions();
+    actions.prepare = [&](Client&) {
+      if (c.prepareFails) fail("新会话输入框未就绪或已有草稿。");
+    };
+    actions.send = [&](Client& client_) {
+      if (c.sendSets) client_.submitted = true;
+      if (c.sendFails) fail("消息未能发送。");
+    };
+    Outcome o = run_(request("workbuddy", workBuddy(), "create", {{"message", "hi"}}), actions);
+    if (c.status == kDone) {
+      expectResult(o, {{"submitted", true}});
+    } else {
+      expectFailure(o, c.prepareFails ? "新会话输入框未就绪或已有草稿。" : "消息未能发送。",
+                    c.status);
+    }
+  }
+}
+
+TEST_F(CourierTest, ListKeepsRowsWhoseIdentifierIsUnique) {
+  loadScene("workbuddy-main.json");
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> rows;
+    json result;
+  } cases[] = {
+      {{{"A", "a"}, {"B", "b"}, {"A", "a again"}}, json::array({{{"id", "B"}, {"title", "b"}}})},
+      {{}, json::array()},
+      {{{"A", "同步"}, {"", ""}},
+       json::array({{{"id", "A"}, {"title", "同步"}}, {{"id", ""}, {"title", ""}}})},
+  };
+  for (const auto& c : cases) {
+    Actions actions = builtActions();
+    Element scope = el("wb-groups");
+    actions.namedScope = [&](Client&) { return scope; };
+    actions.traeTasks = [&](Client&, const Element& given) {
+      EXPECT_EQ(given, scope);
+      std::vector<TaskRow> rows;
+      for (const auto& [id, title] : c.rows) rows.push_back({id, title, scope});
+      return rows;
+    };
+    expectResult(run_(request("workbuddy", workBuddy(), "list"), actions), {{"rows", c.result}});
+  }
+}
+
+TEST_F(CourierTest, ActionsNotYetBuiltFailClearly) {
+  loadScene("workbuddy-main.json");
+  for (const char* action : {"create", "list", "open"}) {
+    SCOPED_TRACE(action);
+    Outcome o = run_(request("workbuddy", workBuddy(), action));
+    EXPECT_EQ(o.status, kFailed);
+    EXPECT_NE(o.err.find("尚未实现"), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(CourierTest, ResultThatCannotBeWrittenIsAFailure) {
+  loadScene("workbuddy-main.json");
+  Actions actions = builtActions();
+  Element scope = el("wb-groups");
+  actions.namedScope = [&](Client&) { return scope; };
+  actions.traeTasks = [&](Client&, const Element&) {
+    return std::vector<TaskRow>{{"A", "\xff not UTF-8", scope}};
+  };
+  Outcome o = run_(request("workbuddy", workBuddy(), "list"), actions);
+  EXPECT_EQ(o.status, kFailed);
+  EXPECT_FALSE(o.err.empty());
+  EXPECT_EQ(o.out, "");
+}
+
+}  // namespace
+}  // namespace courier
