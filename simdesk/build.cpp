@@ -14,10 +14,14 @@ namespace fs = std::filesystem;
 std::string xmlEscape(const std::string& s) {
   std::string out;
   for (char c : s) {
-    if (c == '&') out += "&amp;";
-    else if (c == '<') out += "&lt;";
-    else if (c == '>') out += "&gt;";
-    else out += c;
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else
+      out += c;
   }
   return out;
 }
@@ -40,10 +44,9 @@ std::optional<std::string> writeBundle(const std::string& path, const std::strin
 }
 
 std::vector<std::string> defaultActions(const std::string& role) {
-  static const char* pressable[] = {"AXButton",   "AXLink",      "AXCheckBox",
-                                    "AXRadioButton", "AXMenuItem", "AXMenuItemRadio",
-                                    "AXOption",   "AXTab",       "AXMenuButton",
-                                    "AXDisclosureTriangle", "AXCell", "AXRow"};
+  static const char* pressable[] = {
+      "AXButton", "AXLink", "AXCheckBox",   "AXRadioButton",        "AXMenuItem", "AXMenuItemRadio",
+      "AXOption", "AXTab",  "AXMenuButton", "AXDisclosureTriangle", "AXCell",     "AXRow"};
   if (role == "AXPopUpButton") return {"AXPress", "AXShowMenu"};
   if (role == "AXWindow") return {"AXRaise"};
   for (const char* r : pressable)
@@ -53,13 +56,20 @@ std::vector<std::string> defaultActions(const std::string& role) {
 
 const char* actionOf(const Reaction& r) {
   switch (r.on) {
-    case Trigger::Press: return "AXPress";
-    case Trigger::ShowMenu: return "AXShowMenu";
-    case Trigger::Cancel: return "AXCancel";
-    case Trigger::Raise: return "AXRaise";
-    case Trigger::ScrollToVisible: return "AXScrollToVisible";
-    case Trigger::Action: return r.name.c_str();
-    default: return nullptr;
+    case Trigger::Press:
+      return "AXPress";
+    case Trigger::ShowMenu:
+      return "AXShowMenu";
+    case Trigger::Cancel:
+      return "AXCancel";
+    case Trigger::Raise:
+      return "AXRaise";
+    case Trigger::ScrollToVisible:
+      return "AXScrollToVisible";
+    case Trigger::Action:
+      return r.name.c_str();
+    default:
+      return nullptr;
   }
 }
 
@@ -224,8 +234,10 @@ NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
   n.key = spec.key;
   n.role = spec.role;
   for (const auto& a : spec.attrs) {
-    if (a.ref == Attr::Ref::None) n.setAttr(a.name, a.value);
-    else refs.emplace_back(id, &a);
+    if (a.ref == Attr::Ref::None)
+      n.setAttr(a.name, a.value);
+    else
+      refs.emplace_back(id, &a);
   }
   n.actions = spec.actions ? *spec.actions : defaultActions(spec.role);
   for (const auto& r : spec.reactions)

@@ -93,7 +93,7 @@ void State::typeInto(Pid pid, const std::string& text, const std::string& tool) 
   App* a = running(pid);
   if (!a) return;
   Node* f = node(a->focus);
-  if (!f || !exposed(*f) || !isTextRole(f->role)) return;
+  if (!f || !onScreen(*f) || !isTextRole(f->role)) return;
   const Value* v = f->attr("AXValue");
   std::string current = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
   f->setAttr("AXValue", current + text);
@@ -103,7 +103,7 @@ void State::typeInto(Pid pid, const std::string& text, const std::string& tool) 
 bool State::whileHolds(const Reaction& r) const {
   if (r.whileShown.empty()) return true;
   const Node* n = node(findKey(r.whileShown));
-  return n && exposed(*n);
+  return n && onScreen(*n);
 }
 
 bool State::fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& name,
@@ -117,8 +117,8 @@ bool State::fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& nam
     const App* a = app(pid);
     if (!a) return false;
     const auto& spec = specOf(*a);
-    if (!spec.reactions.empty()) rs = std::shared_ptr<const std::vector<Reaction>>(
-                                     std::shared_ptr<void>(), &spec.reactions);
+    if (!spec.reactions.empty())
+      rs = std::shared_ptr<const std::vector<Reaction>>(std::shared_ptr<void>(), &spec.reactions);
   }
   if (!rs) return false;
   bool any = false;
@@ -137,10 +137,9 @@ void State::fire(Pid pid, NodeId bound, const Reaction& r, const std::string& to
   for (const auto& e : r.effects) {
     if (e.delay > 0) {
       Effect copy = e;
-      schedule(now() + e.delay,
-               [this, pid, bound, on = r.on, copy, tool, args] {
-                 apply(pid, bound, on, copy, tool, args);
-               });
+      schedule(now() + e.delay, [this, pid, bound, on = r.on, copy, tool, args] {
+        apply(pid, bound, on, copy, tool, args);
+      });
     } else {
       apply(pid, bound, r.on, e, tool, args);
     }
@@ -182,8 +181,10 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       auto it = templates.find(e.templateName);
       if (it == templates.end()) return failed("no template " + e.templateName);
       std::vector<NodeSpec> specs = it->second;
-      if (e.kind == K::Replace) desk.replace(n->id, specs);
-      else if (e.kind == K::Fill) desk.fill(n->id, specs);
+      if (e.kind == K::Replace)
+        desk.replace(n->id, specs);
+      else if (e.kind == K::Fill)
+        desk.fill(n->id, specs);
       else {
         NodeId parent = n->id;
         Pid owner = n->pid;
@@ -262,8 +263,8 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
         return;
       }
       int count = static_cast<int>(kids.size());
-      int next = e.kind == K::SelectNext ? std::min(current + 1, count - 1)
-                                         : std::max(current - 1, 0);
+      int next =
+          e.kind == K::SelectNext ? std::min(current + 1, count - 1) : std::max(current - 1, 0);
       if (current < 0) next = e.kind == K::SelectNext ? 0 : count - 1;
       for (size_t i = 0; i < kids.size(); ++i)
         node(kids[i])->setAttr("AXSelected", static_cast<int>(i) == next);

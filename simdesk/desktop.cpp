@@ -45,8 +45,10 @@ platform::Platform& Desktop::platformFor(const std::string& tool) {
 
 void Desktop::setTrusted(const std::string& tool, bool trusted) {
   Lock lock(s_->mutex);
-  if (trusted) s_->untrusted.erase(tool);
-  else s_->untrusted.insert(tool);
+  if (trusted)
+    s_->untrusted.erase(tool);
+  else
+    s_->untrusted.insert(tool);
 }
 
 void Desktop::setClockMode(ClockMode mode) {
@@ -93,17 +95,7 @@ std::optional<NodeId> Desktop::find(const Target& t) const {
 bool Desktop::shown(const Target& t) const {
   Lock lock(s_->mutex);
   const Node* n = s_->node(s_->resolve(t));
-  if (!n) return false;
-  // Shown on screen: the chromium gate hides nothing from the user.
-  const Node* cur = n;
-  while (cur) {
-    if (cur->hidden) return false;
-    if (!cur->parent) break;
-    cur = s_->node(cur->parent);
-  }
-  const App* a = s_->app(n->pid);
-  return cur && a && !a->terminated &&
-         std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
+  return n && s_->onScreen(*n);
 }
 
 std::optional<platform::Value> Desktop::attribute(const Target& t, const std::string& name) const {
@@ -237,8 +229,10 @@ std::optional<std::string> Desktop::replace(const Target& t, const std::vector<N
   NodeId id = n->id, parent = n->parent;
   Pid pid = n->pid;
   std::vector<NodeId>* list = nullptr;
-  if (parent) list = &s_->node(parent)->children;
-  else if (App* a = s_->app(pid)) list = &a->windows;
+  if (parent)
+    list = &s_->node(parent)->children;
+  else if (App* a = s_->app(pid))
+    list = &a->windows;
   if (!list) return "no parent";
   size_t at = std::find(list->begin(), list->end(), id) - list->begin();
   s_->detach(*n);
@@ -301,8 +295,7 @@ void Desktop::signal(platform::Pid pid, const std::string& name,
   collect(0, s_->specOf(*s_->app(pid)).reactions);
   for (const auto& [id, n] : s_->nodes)
     if (n.pid == pid && n.reactions) collect(id, *n.reactions);
-  std::sort(due.begin(), due.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [id, r] : due) s_->fire(pid, id, r, "desktop", args);
 }
 
@@ -331,7 +324,8 @@ bool Desktop::fail(const Target& t, Fault fault) {
 
 void Desktop::clearFaults(const Target& t) {
   Lock lock(s_->mutex);
-  if (Node* n = s_->node(s_->resolve(t))) n->faults.clear();
+  if (Node* n = s_->node(s_->resolve(t)))
+    n->faults.clear();
   else if (!t.key.empty())
     if (auto pid = s_->pidOfKey(t.key)) s_->apps[*pid].faults.clear();
 }

@@ -54,11 +54,11 @@ class Desktop {
   double now() const;
   void advance(double seconds);  // fires due effects and runAfter work in time order
   void advanceTo(double time);
-  void pump();                   // fires everything due at now()
+  void pump();  // fires everything due at now()
 
   // --- Looking at the model (not logged).
-  std::optional<NodeId> find(const Target& t) const;      // live node (shown or hidden)
-  bool shown(const Target& t) const;                      // live and every ancestor shown
+  std::optional<NodeId> find(const Target& t) const;  // live node (shown or hidden)
+  bool shown(const Target& t) const;                  // live and every ancestor shown
   std::optional<platform::Value> attribute(const Target& t, const std::string& name) const;
   std::optional<platform::Pid> pidOf(const std::string& appKey) const;
   // The handle a tool on platform `p` would get for the node (invalid when it is not live).
@@ -97,15 +97,14 @@ class Desktop {
   void setUnresponsive(platform::Pid pid, bool unresponsive);
   bool fail(const Target& t, Fault fault);  // later matching requests answer fault.code
   void clearFaults(const Target& t);
-  void userActivate(platform::Pid pid);          // the user switches applications
-  void userCopy(const std::string& text);        // the user copies text (+1 change count)
+  void userActivate(platform::Pid pid);    // the user switches applications
+  void userCopy(const std::string& text);  // the user copies text (+1 change count)
   void userSetPasteboard(const std::vector<platform::PasteboardItem>& items);
-  void userMovePointer(platform::Point at);      // fires hover reactions
-  void userType(const std::string& text);        // into the frontmost app's focused element
-  bool quit(platform::Pid pid);                   // terminated; its elements answer -25202
+  void userMovePointer(platform::Point at);  // fires hover reactions
+  void userType(const std::string& text);    // into the frontmost app's focused element
+  bool quit(platform::Pid pid);              // terminated; its elements answer -25202
   std::optional<platform::Pid> restart(platform::Pid pid);  // new pid, fresh tree
   std::optional<platform::Pid> start(const std::string& appKey);
-
 
  private:
   std::unique_ptr<State> s_;

@@ -16,9 +16,12 @@ std::string number(double d) {
 std::string quoted(const std::string& s) {
   std::string out = "\"";
   for (char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
+    if (c == '\n')
+      out += "\\n";
+    else if (c == '"' || c == '\\')
+      out += std::string("\\") + c;
+    else
+      out += c;
   }
   return out + "\"";
 }
@@ -42,10 +45,14 @@ std::string text(const Value& v) {
 }
 
 // Attributes shown under their short names, in this order; other attributes follow as name=.
-const std::pair<const char*, const char*> kShown[] = {
-    {"AXTitle", ""},           {"AXValue", "value="},   {"AXDescription", "desc="},
-    {"AXPlaceholderValue", "placeholder="}, {"AXIdentifier", "id="}, {"AXDOMIdentifier", "dom="},
-    {"AXURL", "url="},         {"AXHelp", "help="}};
+const std::pair<const char*, const char*> kShown[] = {{"AXTitle", ""},
+                                                      {"AXValue", "value="},
+                                                      {"AXDescription", "desc="},
+                                                      {"AXPlaceholderValue", "placeholder="},
+                                                      {"AXIdentifier", "id="},
+                                                      {"AXDOMIdentifier", "dom="},
+                                                      {"AXURL", "url="},
+                                                      {"AXHelp", "help="}};
 
 }  // namespace
 

@@ -39,23 +39,24 @@ NodeId State::hitNode(const Node& n, Point at, bool gatedApp) const {
   return contains(n, at) ? n.id : 0;
 }
 
-NodeId State::hitApp(const App& a, Point at) const {
+NodeId State::hitApp(const App& a, Point at, bool throughGate) const {
   if (a.terminated || a.hidden) return 0;
   for (NodeId w : a.windows) {
     const Node* n = node(w);
     if (!n) continue;
     const Value* m = n->attr("AXMinimized");
     if (m && m->as<bool>() && *m->as<bool>()) continue;
-    if (NodeId found = hitNode(*n, at, gated(a))) return found;
+    if (NodeId found = hitNode(*n, at, !throughGate && gated(a))) return found;
   }
   return 0;
 }
 
-std::optional<std::pair<Pid, NodeId>> State::hit(std::optional<Pid> only, Point at) const {
+std::optional<std::pair<Pid, NodeId>> State::hit(std::optional<Pid> only, Point at,
+                                                 bool throughGate) const {
   if (only) {
     const App* a = app(*only);
     if (!a) return std::nullopt;
-    NodeId found = hitApp(*a, at);
+    NodeId found = hitApp(*a, at, throughGate);
     if (!found) return std::nullopt;
     return std::pair{*only, found};
   }
@@ -66,7 +67,7 @@ std::optional<std::pair<Pid, NodeId>> State::hit(std::optional<Pid> only, Point 
   }
   for (Pid pid : order)
     if (const App* a = app(pid))
-      if (NodeId found = hitApp(*a, at)) return std::pair{pid, found};
+      if (NodeId found = hitApp(*a, at, throughGate)) return std::pair{pid, found};
   return std::nullopt;
 }
 
@@ -79,7 +80,7 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
 
   // Key reactions: the focused element, its ancestors, then the application.
   std::vector<NodeId> chain;
-  if (const Node* f = node(a->focus); f && exposed(*f))
+  if (const Node* f = node(a->focus); f && onScreen(*f))
     for (const Node* cur = f; cur; cur = cur->parent ? node(cur->parent) : nullptr)
       chain.push_back(cur->id);
   chain.push_back(0);
@@ -100,7 +101,7 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
 
   // Generic editing of the focused text element.
   Node* f = node(a->focus);
-  if (!f || !exposed(*f) || !isTextRole(f->role)) return;
+  if (!f || !onScreen(*f) || !isTextRole(f->role)) return;
   if (e.keyCode == 0 && !e.text.empty()) {
     typeInto(pid, e.text, tool);
   } else if (e.keyCode == 49 && mods == 0) {
@@ -120,7 +121,7 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
 
 void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
   pointer = e.at;
-  auto found = hit(std::nullopt, e.at);
+  auto found = hit(std::nullopt, e.at, true);
   Pid pid = found ? found->first : 0;
   NodeId hitId = found ? found->second : 0;
 

@@ -13,7 +13,9 @@ bool isRequest(const std::string& op) {
 
 }  // namespace
 
-void Log::add(LogEntry e) { entries_.push_back(std::move(e)); }
+void Log::add(LogEntry e) {
+  entries_.push_back(std::move(e));
+}
 
 int64_t Log::count(std::string_view op, std::string_view key, std::string_view name) const {
   int64_t n = 0;
@@ -22,7 +24,9 @@ int64_t Log::count(std::string_view op, std::string_view key, std::string_view n
   return n;
 }
 
-bool Log::wasRead(std::string_view key) const { return reads(key) > 0; }
+bool Log::wasRead(std::string_view key) const {
+  return reads(key) > 0;
+}
 
 int64_t Log::reads(std::string_view key) const {
   return count("copyAttribute", key) + count("copyAttributes", key);
@@ -44,8 +48,10 @@ std::map<std::string, int64_t> Log::counters() const {
 std::vector<std::string> Log::events() const {
   std::vector<std::string> out;
   for (const auto& e : entries_) {
-    if (e.op == "postKey") out.push_back("key " + e.name);
-    else if (e.op == "postMouse") out.push_back("mouse " + e.name);
+    if (e.op == "postKey")
+      out.push_back("key " + e.name);
+    else if (e.op == "postMouse")
+      out.push_back("mouse " + e.name);
   }
   return out;
 }

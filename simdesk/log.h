@@ -24,11 +24,11 @@ struct LogEntry {
   // "user.restart", "user.start").
   std::string op;
   platform::Pid pid = 0;
-  uint64_t node = 0;     // 0: the application element (or no element)
-  std::string key;       // the node's scene key, or the app key for an application element
-  std::string path;      // readable path: app key / role[key] / ...
-  std::string name;      // attribute, attribute list ("AXRole,AXChildren"), action or detail
-  int32_t code = 0;      // answer code
+  uint64_t node = 0;  // 0: the application element (or no element)
+  std::string key;    // the node's scene key, or the app key for an application element
+  std::string path;   // readable path: app key / role[key] / ...
+  std::string name;   // attribute, attribute list ("AXRole,AXChildren"), action or detail
+  int32_t code = 0;   // answer code
 };
 
 class Log {
@@ -43,7 +43,7 @@ class Log {
   // Any attribute read (single or multiple) of the node with this key.
   bool wasRead(std::string_view key) const;
   int64_t reads(std::string_view key = {}) const;  // attribute reads, multi reads count once
-  int64_t requests() const;  // every accessibility request of any tool
+  int64_t requests() const;                        // every accessibility request of any tool
   // Counters per op.
   std::map<std::string, int64_t> counters() const;
   // Posted events, one readable line each ("key 9 flags=0x100000 pid=101", "mouse 1 10,20").

@@ -115,6 +115,19 @@ bool State::gated(const App& a) const {
   return specOf(a).chromium && !a.manualAccessibility;
 }
 
+bool State::onScreen(const Node& n) const {
+  const App* a = app(n.pid);
+  if (!a || a->terminated) return false;
+  const Node* cur = &n;
+  for (;;) {
+    if (cur->hidden) return false;
+    if (cur->parent == 0)
+      return std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
+    cur = node(cur->parent);
+    if (!cur) return false;
+  }
+}
+
 bool State::exposed(const Node& n) const {
   const App* a = app(n.pid);
   if (!a || a->terminated) return false;

@@ -94,9 +94,15 @@ Effect make(Effect::Kind kind, std::string target, std::string templ = {}) {
 }
 }  // namespace
 
-Effect show(std::string key) { return make(Effect::Kind::Show, std::move(key)); }
-Effect hide(std::string key) { return make(Effect::Kind::Hide, std::move(key)); }
-Effect remove(std::string key) { return make(Effect::Kind::Remove, std::move(key)); }
+Effect show(std::string key) {
+  return make(Effect::Kind::Show, std::move(key));
+}
+Effect hide(std::string key) {
+  return make(Effect::Kind::Hide, std::move(key));
+}
+Effect vanish(std::string key) {
+  return make(Effect::Kind::Remove, std::move(key));
+}
 Effect replace(std::string key, std::string templ) {
   return make(Effect::Kind::Replace, std::move(key), std::move(templ));
 }
@@ -111,25 +117,41 @@ Effect setAttr(std::string key, std::string name, Value v) {
   e.attrs.emplace_back(std::move(name), std::move(v));
   return e;
 }
-Effect focus(std::string key) { return make(Effect::Kind::Focus, std::move(key)); }
+Effect focus(std::string key) {
+  return make(Effect::Kind::Focus, std::move(key));
+}
 Effect openWindow(std::string app, std::string templ) {
   return make(Effect::Kind::OpenWindow, std::move(app), std::move(templ));
 }
-Effect closeWindow(std::string key) { return make(Effect::Kind::CloseWindow, std::move(key)); }
-Effect front(std::string app) { return make(Effect::Kind::Front, std::move(app)); }
-Effect quit(std::string app) { return make(Effect::Kind::Quit, std::move(app)); }
-Effect start(std::string app) { return make(Effect::Kind::Start, std::move(app)); }
-Effect restart(std::string app) { return make(Effect::Kind::Restart, std::move(app)); }
+Effect closeWindow(std::string key) {
+  return make(Effect::Kind::CloseWindow, std::move(key));
+}
+Effect front(std::string app) {
+  return make(Effect::Kind::Front, std::move(app));
+}
+Effect quit(std::string app) {
+  return make(Effect::Kind::Quit, std::move(app));
+}
+Effect start(std::string app) {
+  return make(Effect::Kind::Start, std::move(app));
+}
+Effect restart(std::string app) {
+  return make(Effect::Kind::Restart, std::move(app));
+}
 Effect unresponsive(std::string app, bool on) {
   Effect e = make(Effect::Kind::Unresponsive, std::move(app));
   e.flag = on;
   return e;
 }
-Effect selectNext(std::string key) { return make(Effect::Kind::SelectNext, std::move(key)); }
+Effect selectNext(std::string key) {
+  return make(Effect::Kind::SelectNext, std::move(key));
+}
 Effect selectPrevious(std::string key) {
   return make(Effect::Kind::SelectPrevious, std::move(key));
 }
-Effect pickSelected(std::string key) { return make(Effect::Kind::PickSelected, std::move(key)); }
+Effect pickSelected(std::string key) {
+  return make(Effect::Kind::PickSelected, std::move(key));
+}
 Effect hook(std::string name, std::map<std::string, std::string> args) {
   Effect e = make(Effect::Kind::Hook, {});
   e.name = std::move(name);

@@ -39,10 +39,10 @@ enum class Trigger {
 // Where a hook or callback runs from.
 struct Context {
   Desktop& desk;
-  platform::Pid pid = 0;     // application the reaction belongs to
-  NodeId node = 0;           // element the reaction is bound to (0: the application)
+  platform::Pid pid = 0;  // application the reaction belongs to
+  NodeId node = 0;        // element the reaction is bound to (0: the application)
   Trigger trigger = Trigger::Press;
-  std::string tool;          // the tool whose request or event set it off ("" for the desktop)
+  std::string tool;  // the tool whose request or event set it off ("" for the desktop)
   std::map<std::string, std::string> args;  // effect arguments (scene) and signal arguments
 };
 using Hook = std::function<void(Context&)>;
@@ -53,20 +53,25 @@ struct NodeSpec;
 // or an application key for the application effects.
 struct Effect {
   enum class Kind {
-    Show, Hide, Remove,       // target node
-    Replace,                  // target node replaced by the template's nodes
-    Fill,                     // target's children replaced by the template's nodes
-    Append,                   // template's nodes added after target's children
-    Set,                      // attributes of target
-    Focus,                    // target becomes the focused element of its application
-    OpenWindow,               // template (a window) opened frontmost in application `target`
-    CloseWindow,              // target window closed (removed)
-    Front,                    // application `target` becomes frontmost
-    Quit, Start, Restart,     // application `target`
-    Unresponsive,             // application `target` stops (flag true) or resumes answering
-    SelectNext, SelectPrevious,  // move the selection among the visible children of target
-    PickSelected,             // press the selected child of target
-    Hook,                     // registered hook `name`, or `callback`
+    Show,
+    Hide,
+    Remove,       // target node
+    Replace,      // target node replaced by the template's nodes
+    Fill,         // target's children replaced by the template's nodes
+    Append,       // template's nodes added after target's children
+    Set,          // attributes of target
+    Focus,        // target becomes the focused element of its application
+    OpenWindow,   // template (a window) opened frontmost in application `target`
+    CloseWindow,  // target window closed (removed)
+    Front,        // application `target` becomes frontmost
+    Quit,
+    Start,
+    Restart,       // application `target`
+    Unresponsive,  // application `target` stops (flag true) or resumes answering
+    SelectNext,
+    SelectPrevious,  // move the selection among the visible children of target
+    PickSelected,    // press the selected child of target
+    Hook,            // registered hook `name`, or `callback`
   };
   Kind kind = Kind::Set;
   std::string target;
@@ -78,7 +83,10 @@ struct Effect {
   Hook callback;                                               // Hook in C++
   double delay = 0;  // seconds of desktop time after the trigger
 
-  Effect& after(double seconds) { delay = seconds; return *this; }
+  Effect& after(double seconds) {
+    delay = seconds;
+    return *this;
+  }
 };
 
 struct Reaction {
@@ -102,7 +110,7 @@ struct Fault {
 struct Attr {
   enum class Ref { None, One, Many };
   std::string name;
-  platform::Value value;   // monostate: the attribute exists with no value
+  platform::Value value;  // monostate: the attribute exists with no value
   Ref ref = Ref::None;
   std::vector<std::string> keys;
 };
@@ -134,16 +142,29 @@ struct NodeSpec {
   NodeSpec& expanded(bool b) { return set("AXExpanded", b); }
   NodeSpec& frame(double x, double y, double w, double h);
   NodeSpec& refs(std::string name, std::vector<std::string> keys);  // list of elements
-  NodeSpec& ref(std::string name, std::string key);                  // one element
-  NodeSpec& acts(std::vector<std::string> names) { actions = std::move(names); return *this; }
-  NodeSpec& hide() { hidden = true; return *this; }
-  NodeSpec& focus() { focused = true; return *this; }
-  NodeSpec& child(NodeSpec c) { children.push_back(std::move(c)); return *this; }
+  NodeSpec& ref(std::string name, std::string key);                 // one element
+  NodeSpec& acts(std::vector<std::string> names) {
+    actions = std::move(names);
+    return *this;
+  }
+  NodeSpec& hide() {
+    hidden = true;
+    return *this;
+  }
+  NodeSpec& focus() {
+    focused = true;
+    return *this;
+  }
+  NodeSpec& child(NodeSpec c) {
+    children.push_back(std::move(c));
+    return *this;
+  }
   NodeSpec& kids(std::vector<NodeSpec> cs);
   NodeSpec& on(Trigger t, std::vector<Effect> effects);
   NodeSpec& onKey(uint16_t code, uint64_t flags, std::vector<Effect> effects);
   NodeSpec& onAction(std::string action, std::vector<Effect> effects);
-  NodeSpec& fail(Fault::Op op, std::string name, platform::AXError code = platform::kAXErrorFailure);
+  NodeSpec& fail(Fault::Op op, std::string name,
+                 platform::AXError code = platform::kAXErrorFailure);
 };
 
 // Builder entry points: node("AXButton", "send").title("Send").frame(10, 10, 80, 24).
@@ -152,7 +173,7 @@ NodeSpec window(std::string title, std::string key = {});  // AXWindow, AXStanda
 
 Effect show(std::string key);
 Effect hide(std::string key);
-Effect remove(std::string key);
+Effect vanish(std::string key);  // the node is removed
 Effect replace(std::string key, std::string templ);
 Effect fill(std::string key, std::string templ);
 Effect append(std::string key, std::string templ);
@@ -172,29 +193,44 @@ Effect hook(std::string name, std::map<std::string, std::string> args = {});
 Effect call(Hook callback);
 
 struct AppSpec {
-  std::string key;                  // scene-local name ("trae")
+  std::string key;  // scene-local name ("trae")
   std::string bundleId;
-  std::string bundle;               // relative to the bundle root, or absolute
+  std::string bundle;                // relative to the bundle root, or absolute
   std::optional<platform::Pid> pid;  // none: assigned
-  bool running = true;              // false: installed only (openWithArguments starts it)
+  bool running = true;               // false: installed only (openWithArguments starts it)
   bool hidden = false;
-  bool chromium = false;            // web areas empty until AXManualAccessibility is true
+  bool chromium = false;  // web areas empty until AXManualAccessibility is true
   bool unresponsive = false;
   bool refusesActivation = false;
-  double activationDelay = 0;       // seconds before an activation request takes effect
-  double launchDelay = 0;           // seconds openWithArguments takes to start it
+  double activationDelay = 0;           // seconds before an activation request takes effect
+  double launchDelay = 0;               // seconds openWithArguments takes to start it
   std::vector<std::string> signatures;  // requirement texts it satisfies
-  std::vector<NodeSpec> windows;    // z-order, front first
-  std::vector<Reaction> reactions;  // app-level (keys, signals, ...)
+  std::vector<NodeSpec> windows;        // z-order, front first
+  std::vector<Reaction> reactions;      // app-level (keys, signals, ...)
   std::vector<std::pair<std::string, platform::Value>> attrs;  // extra app element attributes
 
-  AppSpec& win(NodeSpec w) { windows.push_back(std::move(w)); return *this; }
-  AppSpec& chrome() { chromium = true; return *this; }
-  AppSpec& installedOnly() { running = false; return *this; }
-  AppSpec& on(Reaction r) { reactions.push_back(std::move(r)); return *this; }
+  AppSpec& win(NodeSpec w) {
+    windows.push_back(std::move(w));
+    return *this;
+  }
+  AppSpec& chrome() {
+    chromium = true;
+    return *this;
+  }
+  AppSpec& installedOnly() {
+    running = false;
+    return *this;
+  }
+  AppSpec& on(Reaction r) {
+    reactions.push_back(std::move(r));
+    return *this;
+  }
   AppSpec& onKey(uint16_t code, uint64_t flags, std::vector<Effect> effects,
                  std::string whileShown = {});
-  AppSpec& signature(std::string s) { signatures.push_back(std::move(s)); return *this; }
+  AppSpec& signature(std::string s) {
+    signatures.push_back(std::move(s));
+    return *this;
+  }
 };
 
 AppSpec app(std::string key, std::string bundleId, std::string bundle);
@@ -202,16 +238,19 @@ AppSpec app(std::string key, std::string bundleId, std::string bundle);
 enum class ClockMode { Virtual, Real };
 
 struct Scene {
-  std::vector<AppSpec> apps;                        // in stacking order, front first
+  std::vector<AppSpec> apps;  // in stacking order, front first
   std::map<std::string, std::vector<NodeSpec>> templates;
-  std::string front;                                // app key; default: the first running app
+  std::string front;  // app key; default: the first running app
   std::vector<platform::PasteboardItem> pasteboard;
   int64_t changeCount = 1;
   platform::Point pointer;
   ClockMode clock = ClockMode::Virtual;
   std::vector<std::string> untrustedTools;
 
-  Scene& add(AppSpec a) { apps.push_back(std::move(a)); return *this; }
+  Scene& add(AppSpec a) {
+    apps.push_back(std::move(a));
+    return *this;
+  }
   Scene& templ(std::string name, std::vector<NodeSpec> nodes) {
     templates[std::move(name)] = std::move(nodes);
     return *this;

@@ -35,8 +35,7 @@ bool boolean(const json& j, const std::string& where) {
 }
 
 std::vector<double> numbers(const json& j, size_t n, const std::string& where) {
-  if (!j.is_array() || j.size() != n)
-    fail(where, "expected " + std::to_string(n) + " numbers");
+  if (!j.is_array() || j.size() != n) fail(where, "expected " + std::to_string(n) + " numbers");
   std::vector<double> out;
   for (size_t i = 0; i < n; ++i) out.push_back(num(j[i], where));
   return out;
@@ -60,10 +59,14 @@ void allowOnly(const json& j, std::initializer_list<const char*> names, const st
 
 // A value, or an element reference (set in attr.ref / attr.keys).
 void value(const json& j, Attr& attr, const std::string& where) {
-  if (j.is_null()) attr.value = Value();
-  else if (j.is_string()) attr.value = j.get<std::string>();
-  else if (j.is_boolean()) attr.value = j.get<bool>();
-  else if (j.is_number()) attr.value = j.get<double>();
+  if (j.is_null())
+    attr.value = Value();
+  else if (j.is_string())
+    attr.value = j.get<std::string>();
+  else if (j.is_boolean())
+    attr.value = j.get<bool>();
+  else if (j.is_number())
+    attr.value = j.get<double>();
   else if (j.is_array()) {
     Value::List list;
     for (size_t i = 0; i < j.size(); ++i) {
@@ -75,17 +78,23 @@ void value(const json& j, Attr& attr, const std::string& where) {
     attr.value = list;
   } else if (j.is_object()) {
     if (j.size() != 1) fail(where, "a value object has exactly one kind");
-    const auto& [kind, v] = *j.items().begin();
-    if (kind == "url") attr.value = platform::Url{str(v, where)};
+    auto first = j.begin();
+    const std::string kind = first.key();
+    const json& v = first.value();
+    if (kind == "url")
+      attr.value = platform::Url{str(v, where)};
     else if (kind == "point") {
       auto n = numbers(v, 2, where);
       attr.value = platform::Point{n[0], n[1]};
     } else if (kind == "size") {
       auto n = numbers(v, 2, where);
       attr.value = platform::Size{n[0], n[1]};
-    } else if (kind == "text") attr.value = str(v, where);
-    else if (kind == "number") attr.value = num(v, where);
-    else if (kind == "bool") attr.value = boolean(v, where);
+    } else if (kind == "text")
+      attr.value = str(v, where);
+    else if (kind == "number")
+      attr.value = num(v, where);
+    else if (kind == "bool")
+      attr.value = boolean(v, where);
     else if (kind == "list") {
       if (!v.is_array()) fail(where, "expected a list");
       value(v, attr, where);
@@ -105,12 +114,18 @@ void value(const json& j, Attr& attr, const std::string& where) {
 
 Trigger trigger(const std::string& name, const std::string& where) {
   static const std::pair<const char*, Trigger> names[] = {
-      {"press", Trigger::Press},   {"showMenu", Trigger::ShowMenu},
-      {"cancel", Trigger::Cancel}, {"raise", Trigger::Raise},
-      {"scrollToVisible", Trigger::ScrollToVisible}, {"action", Trigger::Action},
-      {"click", Trigger::Click},   {"hover", Trigger::Hover},
-      {"focus", Trigger::Focus},   {"valueWrite", Trigger::ValueWrite},
-      {"key", Trigger::Key},       {"signal", Trigger::Signal}};
+      {"press", Trigger::Press},
+      {"showMenu", Trigger::ShowMenu},
+      {"cancel", Trigger::Cancel},
+      {"raise", Trigger::Raise},
+      {"scrollToVisible", Trigger::ScrollToVisible},
+      {"action", Trigger::Action},
+      {"click", Trigger::Click},
+      {"hover", Trigger::Hover},
+      {"focus", Trigger::Focus},
+      {"valueWrite", Trigger::ValueWrite},
+      {"key", Trigger::Key},
+      {"signal", Trigger::Signal}};
   for (const auto& [n, t] : names)
     if (name == n) return t;
   fail(where, "unknown trigger \"" + name + "\"");
@@ -119,17 +134,25 @@ Trigger trigger(const std::string& name, const std::string& where) {
 Effect effect(const json& j, const std::string& where) {
   if (!j.is_object()) fail(where, "expected an effect object");
   using K = Effect::Kind;
-  static const std::pair<const char*, K> kinds[] = {
-      {"show", K::Show},         {"hide", K::Hide},
-      {"remove", K::Remove},     {"replace", K::Replace},
-      {"fill", K::Fill},         {"append", K::Append},
-      {"set", K::Set},           {"focus", K::Focus},
-      {"openWindow", K::OpenWindow}, {"closeWindow", K::CloseWindow},
-      {"front", K::Front},       {"quit", K::Quit},
-      {"start", K::Start},       {"restart", K::Restart},
-      {"unresponsive", K::Unresponsive}, {"selectNext", K::SelectNext},
-      {"selectPrevious", K::SelectPrevious}, {"pickSelected", K::PickSelected},
-      {"hook", K::Hook}};
+  static const std::pair<const char*, K> kinds[] = {{"show", K::Show},
+                                                    {"hide", K::Hide},
+                                                    {"remove", K::Remove},
+                                                    {"replace", K::Replace},
+                                                    {"fill", K::Fill},
+                                                    {"append", K::Append},
+                                                    {"set", K::Set},
+                                                    {"focus", K::Focus},
+                                                    {"openWindow", K::OpenWindow},
+                                                    {"closeWindow", K::CloseWindow},
+                                                    {"front", K::Front},
+                                                    {"quit", K::Quit},
+                                                    {"start", K::Start},
+                                                    {"restart", K::Restart},
+                                                    {"unresponsive", K::Unresponsive},
+                                                    {"selectNext", K::SelectNext},
+                                                    {"selectPrevious", K::SelectPrevious},
+                                                    {"pickSelected", K::PickSelected},
+                                                    {"hook", K::Hook}};
   Effect e;
   bool found = false;
   for (const auto& [k, v] : j.items()) {
@@ -158,15 +181,17 @@ Effect effect(const json& j, const std::string& where) {
           if (found) fail(where, "more than one effect in one object");
           found = kindName = true;
           e.kind = kind;
-          if (kind == K::Hook) e.name = str(v, where + "." + k);
-          else e.target = str(v, where + "." + k);
+          if (kind == K::Hook)
+            e.name = str(v, where + "." + k);
+          else
+            e.target = str(v, where + "." + k);
         }
       if (!kindName) fail(where, "unknown effect \"" + k + "\"");
     }
   }
   if (!found) fail(where, "effect without a kind");
-  bool needsTemplate = e.kind == K::Replace || e.kind == K::Fill || e.kind == K::Append ||
-                       e.kind == K::OpenWindow;
+  bool needsTemplate =
+      e.kind == K::Replace || e.kind == K::Fill || e.kind == K::Append || e.kind == K::OpenWindow;
   if (needsTemplate && e.templateName.empty()) fail(where, "needs \"with\": a template name");
   return e;
 }
@@ -207,13 +232,17 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
                                [](const Attr& a) { return a.name == "AXTitle"; }),
                 n.attrs.end());
   static const std::pair<const char*, const char*> textAttrs[] = {
-      {"title", "AXTitle"},         {"subrole", "AXSubrole"},
-      {"description", "AXDescription"}, {"placeholder", "AXPlaceholderValue"},
-      {"help", "AXHelp"},           {"identifier", "AXIdentifier"},
+      {"title", "AXTitle"},
+      {"subrole", "AXSubrole"},
+      {"description", "AXDescription"},
+      {"placeholder", "AXPlaceholderValue"},
+      {"help", "AXHelp"},
+      {"identifier", "AXIdentifier"},
       {"domId", "AXDOMIdentifier"}};
-  static const std::pair<const char*, const char*> boolAttrs[] = {
-      {"enabled", "AXEnabled"}, {"expanded", "AXExpanded"}, {"selected", "AXSelected"},
-      {"minimized", "AXMinimized"}};
+  static const std::pair<const char*, const char*> boolAttrs[] = {{"enabled", "AXEnabled"},
+                                                                  {"expanded", "AXExpanded"},
+                                                                  {"selected", "AXSelected"},
+                                                                  {"minimized", "AXMinimized"}};
   std::string here = where;
   if (j.contains("key") && j["key"].is_string()) here += "(" + j["key"].get<std::string>() + ")";
   for (const auto& [k, v] : j.items()) {
@@ -230,21 +259,28 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
         done = true;
       }
     if (done) continue;
-    if (k == "key") n.key = str(v, at);
-    else if (k == "role") n.role = str(v, at);
-    else if (k == "hidden") n.hidden = boolean(v, at);
-    else if (k == "focused") n.focused = boolean(v, at);
+    if (k == "key")
+      n.key = str(v, at);
+    else if (k == "role")
+      n.role = str(v, at);
+    else if (k == "hidden")
+      n.hidden = boolean(v, at);
+    else if (k == "focused")
+      n.focused = boolean(v, at);
     else if (k == "value") {
       Attr a;
       a.name = "AXValue";
       value(v, a, at);
       n.attrs.push_back(a);
-    } else if (k == "classes") n.classes(texts(v, at));
-    else if (k == "url") n.url(str(v, at));
+    } else if (k == "classes")
+      n.classes(texts(v, at));
+    else if (k == "url")
+      n.url(str(v, at));
     else if (k == "frame") {
       auto f = numbers(v, 4, at);
       n.frame(f[0], f[1], f[2], f[3]);
-    } else if (k == "actions") n.actions = texts(v, at);
+    } else if (k == "actions")
+      n.actions = texts(v, at);
     else if (k == "attrs") {
       if (!v.is_object()) fail(at, "expected an object");
       for (const auto& [name, val] : v.items()) {
@@ -258,22 +294,28 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
       if (!v.is_array()) fail(at, "expected a list of nodes");
       for (size_t i = 0; i < v.size(); ++i)
         n.children.push_back(nodeSpec(v[i], at + "[" + std::to_string(i) + "]", false));
-    } else if (k == "on") n.reactions = reactions(v, at);
+    } else if (k == "on")
+      n.reactions = reactions(v, at);
     else if (k == "faults") {
       if (!v.is_array()) fail(at, "expected a list of faults");
       for (const auto& f : v) {
         allowOnly(f, {"op", "name", "code"}, at);
         Fault fault;
         std::string op = f.contains("op") ? str(f["op"], at + ".op") : "read";
-        if (op == "read") fault.op = Fault::Op::Read;
-        else if (op == "write") fault.op = Fault::Op::Write;
-        else if (op == "action") fault.op = Fault::Op::Action;
-        else fail(at, "unknown fault op \"" + op + "\"");
+        if (op == "read")
+          fault.op = Fault::Op::Read;
+        else if (op == "write")
+          fault.op = Fault::Op::Write;
+        else if (op == "action")
+          fault.op = Fault::Op::Action;
+        else
+          fail(at, "unknown fault op \"" + op + "\"");
         if (f.contains("name")) fault.name = str(f["name"], at + ".name");
         if (f.contains("code")) fault.code = static_cast<int32_t>(num(f["code"], at + ".code"));
         n.faults.push_back(fault);
       }
-    } else fail(here, "unknown field \"" + k + "\"");
+    } else
+      fail(here, "unknown field \"" + k + "\"");
   }
   if (n.role.empty()) fail(here, "node without a role");
   return n;
@@ -326,15 +368,17 @@ AppSpec appSpec(const json& j, const std::string& where) {
 }
 
 Scene scene(const json& j) {
-  allowOnly(j,
-            {"clock", "front", "pointer", "pasteboard", "untrustedTools", "templates", "apps"},
+  allowOnly(j, {"clock", "front", "pointer", "pasteboard", "untrustedTools", "templates", "apps"},
             "scene");
   Scene s;
   if (j.contains("clock")) {
     std::string c = str(j["clock"], "clock");
-    if (c == "virtual") s.clock = ClockMode::Virtual;
-    else if (c == "real") s.clock = ClockMode::Real;
-    else fail("clock", "expected \"virtual\" or \"real\"");
+    if (c == "virtual")
+      s.clock = ClockMode::Virtual;
+    else if (c == "real")
+      s.clock = ClockMode::Real;
+    else
+      fail("clock", "expected \"virtual\" or \"real\"");
   }
   if (j.contains("front")) s.front = str(j["front"], "front");
   if (j.contains("pointer")) {

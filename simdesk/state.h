@@ -123,8 +123,9 @@ struct State {
   NodeId resolve(const Target& t) const;
   std::optional<Pid> pidOfKey(const std::string& appKey) const;
   const AppSpec& specOf(const App& a) const { return installed[a.installed].spec; }
-  bool gated(const App& a) const;            // web content hidden by the chromium gate
-  bool exposed(const Node& n) const;         // reachable by a tool now
+  bool gated(const App& a) const;      // web content hidden by the chromium gate
+  bool exposed(const Node& n) const;   // reachable by a tool now
+  bool onScreen(const Node& n) const;  // shown to the user (the gate hides nothing)
   NodeId windowOf(const Node& n) const;
   NodeId focusedWindow(const App& a) const;  // front window that is not minimized
   std::vector<NodeId> shownChildren(const Node& n) const;
@@ -165,9 +166,11 @@ struct State {
   // --- input
   void key(const platform::KeyEvent& e, std::optional<Pid> pid, const std::string& tool);
   void mouse(const platform::MouseEvent& e, const std::string& tool);
-  NodeId hitApp(const App& a, Point at) const;
+  // Hit testing; `throughGate` for input, which reaches web content the gate hides.
+  NodeId hitApp(const App& a, Point at, bool throughGate) const;
   NodeId hitNode(const Node& n, Point at, bool gatedApp) const;
-  std::optional<std::pair<Pid, NodeId>> hit(std::optional<Pid> only, Point at) const;
+  std::optional<std::pair<Pid, NodeId>> hit(std::optional<Pid> only, Point at,
+                                            bool throughGate = false) const;
 
   // --- observation
   void record(const std::string& tool, const std::string& op, Pid pid, NodeId node,

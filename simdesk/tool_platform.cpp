@@ -219,11 +219,15 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
         if (auto f = faultFor(a.faults, Fault::Op::Write, name)) {
           code = *f;
         } else if (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface") {
-          if (!value.as<bool>()) code = kAXErrorIllegalArgument;
-          else a.manualAccessibility = *value.as<bool>();
+          if (!value.as<bool>())
+            code = kAXErrorIllegalArgument;
+          else
+            a.manualAccessibility = *value.as<bool>();
         } else if (name == "AXFrontmost") {
-          if (!value.as<bool>()) code = kAXErrorIllegalArgument;
-          else if (*value.as<bool>()) s_.setFront(a.pid);
+          if (!value.as<bool>())
+            code = kAXErrorIllegalArgument;
+          else if (*value.as<bool>())
+            s_.setFront(a.pid);
         } else {
           code = readApp(a, name).error == kAXErrorAttributeUnsupported
                      ? kAXErrorAttributeUnsupported
@@ -237,15 +241,22 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
         if (auto f = faultFor(n.faults, Fault::Op::Write, name)) {
           code = *f;
         } else if (name == "AXFocused") {
-          if (!flag) code = kAXErrorIllegalArgument;
-          else if (*flag) s_.focusNode(id, tool_);
-          else if (a.focus == id) a.focus = 0;
+          if (!flag)
+            code = kAXErrorIllegalArgument;
+          else if (*flag)
+            s_.focusNode(id, tool_);
+          else if (a.focus == id)
+            a.focus = 0;
         } else if (isWindow && name == "AXMain") {
-          if (!flag) code = kAXErrorIllegalArgument;
-          else if (*flag) s_.raiseWindow(a, id);
+          if (!flag)
+            code = kAXErrorIllegalArgument;
+          else if (*flag)
+            s_.raiseWindow(a, id);
         } else if (isWindow && name == "AXMinimized") {
-          if (!flag) code = kAXErrorIllegalArgument;
-          else n.setAttr(name, *flag);
+          if (!flag)
+            code = kAXErrorIllegalArgument;
+          else
+            n.setAttr(name, *flag);
         } else if (name == "AXValue") {
           if (isTextRole(n.role)) {
             n.setAttr(name, value);
@@ -253,8 +264,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
           } else {
             code = n.attr(name) ? kAXErrorFailure : kAXErrorAttributeUnsupported;
           }
-        } else if (name == "AXSelected" || name == "AXExpanded" ||
-                   name == "AXSelectedChildren") {
+        } else if (name == "AXSelected" || name == "AXExpanded" || name == "AXSelectedChildren") {
           n.setAttr(name, value);
         } else {
           code = read(e, t, name).error == kAXErrorAttributeUnsupported
@@ -295,8 +305,8 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
       Node& n = *t.node;
       Pid pid = n.pid;
       // A disabled control takes the action and does nothing.
-      if (const Value* enabled = n.attr("AXEnabled"); enabled && enabled->as<bool>() &&
-                                                      !*enabled->as<bool>()) {
+      if (const Value* enabled = n.attr("AXEnabled");
+          enabled && enabled->as<bool>() && !*enabled->as<bool>()) {
       } else {
         if (action == "AXRaise" && n.parent == 0) s_.raiseWindow(*t.app, id);
         if (action == "AXPress" && isTextRole(n.role)) s_.focusNode(id, tool_);
@@ -420,8 +430,8 @@ bool ToolPlatform::yieldActivation(Pid from, Pid to) {
 
 bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
   std::lock_guard lock(s_.mutex);
-  bool allowed = s_.running(pid) && (s_.front == from || (s_.yielded.count(from) &&
-                                                          s_.yielded[from] == pid));
+  bool allowed =
+      s_.running(pid) && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
   s_.record(tool_, "activateFrom", pid, 0, std::to_string(from) + " " + std::to_string(options),
             allowed ? 0 : 1);
   if (allowed) s_.setFront(pid);
@@ -438,8 +448,10 @@ std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std
       passed.assign(args.begin() + static_cast<long>(i) + 1, args.end());
       break;
     }
-    if (args[i] == "-g") background = true;
-    else if (args[i] == "-a" && i + 1 < args.size()) bundle = args[++i];
+    if (args[i] == "-g")
+      background = true;
+    else if (args[i] == "-a" && i + 1 < args.size())
+      bundle = args[++i];
   }
   // Like /usr/bin/open: an unknown application makes the starter fail, not the start.
   std::optional<size_t> index;
@@ -462,8 +474,10 @@ std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std
     s_.record("desktop", "launched", pid, 0, s_.specOf(s_.apps[pid]).key, 0);
   };
   double delay = s_.installed[*index].spec.launchDelay;
-  if (delay > 0) s_.schedule(s_.now() + delay, launch);
-  else launch();
+  if (delay > 0)
+    s_.schedule(s_.now() + delay, launch);
+  else
+    launch();
   return std::nullopt;
 }
 

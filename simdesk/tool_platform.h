@@ -14,8 +14,7 @@ class ToolPlatform : public platform::Platform {
 
   bool isProcessTrusted() override;
   AXError setMessagingTimeout(const Element& element, double seconds) override;
-  platform::AXResult<Value> copyAttribute(const Element& element,
-                                          const std::string& name) override;
+  platform::AXResult<Value> copyAttribute(const Element& element, const std::string& name) override;
   platform::AXResult<Value::List> copyAttributes(const Element& element,
                                                  const std::vector<std::string>& names) override;
   AXError setAttribute(const Element& element, const std::string& name,

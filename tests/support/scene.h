@@ -31,7 +31,7 @@ class SimDesk {
  public:
   explicit SimDesk(const std::string& sceneFile);  // a name under scenes/ or a path
   explicit SimDesk(const simdesk::Scene& scene);
-  SimDesk();                                       // empty desktop
+  SimDesk();  // empty desktop
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }

@@ -1,0 +1,125 @@
+// Applications: running copies, quitting, restarting, starting from bundles, signatures, trust,
+// and the clock tools wait on.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/bundle.h"
+#include "tests/support/scene.h"
+
+namespace {
+
+using namespace simdesk;
+using platform::Element;
+using platform::Value;
+using testsupport::SimDesk;
+
+TEST(Apps, RunningCopiesAndBundlesOnDisk) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  auto copies = p.runningApplications("com.example.editor");
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(copies[0].pid, 501);
+  EXPECT_EQ(copies[0].bundlePath, sim.bundle("Editor.app"));
+  EXPECT_TRUE(copies[0].active);
+  EXPECT_EQ(platform::bundleIdentifier(*copies[0].bundlePath), "com.example.editor");
+  // The installed copy elsewhere has its bundle on disk too, but is not running.
+  EXPECT_EQ(platform::bundleIdentifier(sim.bundle("Copies/Editor.app")), "com.example.editor");
+  EXPECT_TRUE(p.runningApplications("com.example.none").empty());
+
+  auto spare = sim.desk.start("spare");
+  ASSERT_TRUE(spare);
+  copies = p.runningApplications("com.example.editor");
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_EQ(copies[1].pid, *spare);
+  EXPECT_EQ(copies[1].bundlePath, sim.bundle("Copies/Editor.app"));
+}
+
+TEST(Apps, QuitAndRestartWithANewPid) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  platform::Pid old = sim.pid("editor");
+  Element oldApp = p.applicationElement(old);
+  Element oldWindow = sim.element("t", "main");
+
+  auto fresh = sim.desk.restart(old);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(*fresh, old);
+  EXPECT_EQ(sim.pid("editor"), *fresh);
+  EXPECT_EQ(p.frontmostApplication()->pid, *fresh);
+  EXPECT_EQ(platform::copyAttribute(oldApp, "AXRole").error, platform::kAXErrorInvalidUIElement);
+  EXPECT_EQ(platform::copyAttribute(oldWindow, "AXTitle").error,
+            platform::kAXErrorInvalidUIElement);
+  EXPECT_TRUE(p.application(old)->terminated);
+  // A fresh tree from the scene: the same window again, as another element.
+  Element window = sim.element("t", "main");
+  EXPECT_NE(window, oldWindow);
+  EXPECT_EQ(platform::copyAttribute(window, "AXTitle").value, Value("Project - Editor"));
+
+  ASSERT_TRUE(sim.desk.quit(*fresh));
+  EXPECT_TRUE(p.runningApplications("com.example.editor").empty());
+  EXPECT_EQ(platform::copyAttribute(window, "AXTitle").error, platform::kAXErrorInvalidUIElement);
+  EXPECT_EQ(p.frontmostApplication()->pid, sim.pid("other"));
+}
+
+TEST(Apps, OpenStartsTheInstalledBundle) {
+  Scene s;
+  AppSpec trae = app("trae", "cn.trae.app", "TRAE.app");
+  trae.running = false;
+  trae.launchDelay = 1.5;
+  s.add(app("host", "com.example.host", "Host.app")).add(trae);
+  SimDesk sim(s);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("courier");
+  // Through a path with "." and a symbolic link: the file system decides what it names.
+  std::filesystem::create_directory_symlink(sim.root.path(), sim.root / "link");
+  auto err =
+      p.openWithArguments({"-g", "-a", sim.root / "link/./TRAE.app", "--args", "--mode", "agent"});
+  EXPECT_FALSE(err);
+  EXPECT_TRUE(p.runningApplications("cn.trae.app").empty());  // still starting
+  sim.desk.advance(1.5);
+  auto running = p.runningApplications("cn.trae.app");
+  ASSERT_EQ(running.size(), 1u);
+  EXPECT_EQ(sim.desk.launchArguments(running[0].pid),
+            (std::vector<std::string>{"--mode", "agent"}));
+  EXPECT_EQ(p.frontmostApplication()->pid, sim.pid("host"));  // -g: stays behind
+  EXPECT_EQ(sim.desk.log().count("openWithArguments"), 1);
+
+  // An unknown bundle: the starter runs and fails by itself; nothing starts.
+  EXPECT_FALSE(p.openWithArguments({"-a", sim.root / "Nothing.app"}));
+  EXPECT_EQ(sim.desk.log().count("openWithArguments", "", "-a," + (sim.root / "Nothing.app")), 1);
+  EXPECT_EQ(p.runningApplications("cn.trae.app").size(), 1u);
+}
+
+TEST(Apps, SignatureAndTrust) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("pruner");
+  EXPECT_EQ(p.checkSignature(501, "identifier \"com.example.editor\""), 0);
+  EXPECT_EQ(p.checkSignature(501, "identifier \"com.example.other\""), -67050);
+  EXPECT_EQ(p.checkSignature(502, "identifier \"com.example.editor\""), -67050);
+  EXPECT_TRUE(p.isProcessTrusted());
+  sim.desk.setTrusted("pruner", false);
+  EXPECT_FALSE(p.isProcessTrusted());
+  EXPECT_TRUE(sim.tool("courier").isProcessTrusted());
+}
+
+TEST(Apps, WaitInSlicesCountsVirtualTime) {
+  SimDesk sim;
+  auto& p = sim.tool("t");
+  // Deadline polling as the tools do it: check, then a slice, until the deadline.
+  int evaluations = 0;
+  double deadline = p.now() + 2;
+  for (;;) {
+    ++evaluations;
+    p.wait(0.14);
+    if (p.now() >= deadline) break;
+  }
+  EXPECT_EQ(evaluations, 15);
+  EXPECT_EQ(sim.desk.log().count("wait"), 15);
+  EXPECT_NEAR(p.now(), 2.1, 1e-9);
+}
+
+}  // namespace
