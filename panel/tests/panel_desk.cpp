@@ -1,0 +1,116 @@
+#include "panel_desk.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "panel/pilot.h"
+
+namespace fs = std::filesystem;
+using namespace simdesk;
+
+namespace panel::testing {
+
+void PanelDesk::SetUp() {
+  char pattern[] = "/tmp/panel-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  root_ = pattern;
+  for (const char* rel : {"home/Projects/alpha/src", "home/Projects/beta", "home/Projects/gamma"})
+    fs::create_directories(root_ / rel);
+  std::ofstream(root_ / "home/Projects/notes.txt") << "notes\n";
+  fs::create_directories(root_ / "Apps/Plain.app/Contents");
+  std::ofstream(root_ / "Apps/Plain.app/Contents/Info.plist")
+      << "<plist version=\"1.0\"><dict><key>CFBundleName</key><string>Plain</string></dict>"
+         "</plist>";
+  installOpenPanel(desk_, [this](Desktop&, platform::Pid client, const std::string& folder) {
+    chosen_.emplace_back(client, folder);
+  });
+}
+
+void PanelDesk::TearDown() {
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+Scene PanelDesk::clients() const {
+  auto mainWindow = [](const std::string& title, const std::string& prefix) {
+    return window(title, prefix + "-main")
+        .frame(0, 0, 1280, 800)
+        .kids({node("AXButton", prefix + "-add")
+                   .title("添加文件夹")
+                   .frame(20, 20, 120, 28)
+                   .on(Trigger::Press, {hook("openPanel", {{"folderText", prefix + "-folder"}})}),
+               node("AXStaticText", prefix + "-folder").value("").frame(20, 60, 600, 20).focus()});
+  };
+  Scene s;
+  s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app").win(mainWindow("WorkBuddy", "wb")));
+  s.add(app("trae", "cn.trae.app", "TRAE.app").win(mainWindow("TRAE", "trae")));
+  s.add(app("qwen", "com.alibaba.tongyi", "Qwen.app").win(mainWindow("千问", "qwen")));
+  s.add(app("notes", "com.example.notes", "Notes.app").win(mainWindow("Notes", "notes")));
+  s.front = "wb";
+  return s;
+}
+
+void PanelDesk::load(const Scene& scene) {
+  auto error = desk_.load(scene, (root_ / "Apps").string());
+  ASSERT_FALSE(error) << *error;
+}
+
+platform::Pid PanelDesk::pid(const std::string& appKey) const {
+  auto found = desk_.pidOf(appKey);
+  EXPECT_TRUE(found) << appKey;
+  return found.value_or(0);
+}
+
+NodeId PanelDesk::openPanel(const std::string& appKey, OpenPanelOptions options) {
+  options.onGoTo = [this](const std::string& typed) { typed_.push_back(typed); };
+  auto panel = simdesk::openPanel(desk_, pid(appKey), options,
+                                  [this](Desktop&, platform::Pid client, const std::string& f) {
+                                    chosen_.emplace_back(client, f);
+                                  });
+  EXPECT_TRUE(panel);
+  return panel.value_or(0);
+}
+
+PilotRun PanelDesk::pilot(std::vector<std::string> args) {
+  for (auto& arg : args)
+    for (size_t at; (at = arg.find("{root}")) != std::string::npos;)
+      arg.replace(at, 6, root_.string());
+  std::istringstream in;
+  std::ostringstream out, err;
+  PilotRun run;
+  run.status = panel::run(desk_.platformFor("panel-pilot"), args, in, out, err);
+  run.out = out.str();
+  run.err = err.str();
+  return run;
+}
+
+std::vector<std::string> PanelDesk::keys() const {
+  std::vector<std::string> out;
+  const Log log = desk_.log();
+  for (const auto& e : log.entries())
+    if (e.op == "postKey" && e.tool == "panel-pilot") out.push_back("key " + e.name);
+  return out;
+}
+
+std::string PanelDesk::bundle(const std::string& app) const {
+  return (root_ / "Apps" / (app + ".app")).string();
+}
+
+std::string PanelDesk::folder(const std::string& rel) const {
+  return (root_ / "home" / rel).string();
+}
+
+std::vector<std::string> stroke(int keyCode, const char* flags) {
+  std::string code = std::to_string(keyCode);
+  return {"key " + code + " down flags=" + flags, "key " + code + " up flags=" + flags};
+}
+
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
+
+}  // namespace panel::testing

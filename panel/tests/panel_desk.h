@@ -1,0 +1,144 @@
+// A simulated desktop with the three clients panel-pilot serves, each with a main window, a
+// bystander application, real bundles and project folders on disk, and a way to run the pilot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "simdesk/desktop.h"
+#include "simdesk/open_panel.h"
+
+namespace panel::testing {
+
+struct PilotRun {
+  int status = -1;
+  std::string out, err;
+};
+
+class PanelDesk : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // WorkBuddy ("wb", front), TRAE ("trae"), Qwen ("qwen") and Notes ("notes").
+  simdesk::Scene clients() const;
+  void load(const simdesk::Scene& scene);
+  platform::Pid pid(const std::string& appKey) const;
+
+  // Opens a panel in the app; the text typed into its Go-to field is kept in `typed_`.
+  simdesk::NodeId openPanel(const std::string& appKey, simdesk::OpenPanelOptions options = {});
+
+  // Runs panel-pilot in-process. Tokens in the arguments: {root} is the temporary root.
+  PilotRun pilot(std::vector<std::string> args);
+  // The key events panel-pilot posted, as the desktop logs them ("key 36 down flags=0x0").
+  std::vector<std::string> keys() const;
+
+  std::string bundle(const std::string& app) const;  // {root}/Apps/<app>.app
+  std::string folder(const std::string& rel) const;  // {root}/home/<rel>
+
+  std::filesystem::path root_;
+  simdesk::Desktop desk_;
+  std::vector<std::pair<platform::Pid, std::string>> chosen_;  // folders the clients received
+  std::vector<std::string> typed_;
+};
+
+// The key events of one stroke, down then up.
+std::vector<std::string> stroke(int keyCode, const char* flags);
+std::vector<std::string> join(std::vector<std::vector<std::string>> parts);
+inline const auto kCommand3 = stroke(20, "0x100000");
+inline const auto kCommandShiftG = stroke(5, "0x120000");
+inline const auto kReturn = stroke(36, "0x0");
+
+}  // namespace panel::testing
+
+namespace panel::testing {
+
+// A platform that passes every call on and runs `onTrust` when the tool checks its right.
+class TrustHook : public platform::Platform {
+ public:
+  TrustHook(platform::Platform& inner, std::function<void()> onTrust)
+      : inner_(inner), onTrust_(std::move(onTrust)) {}
+  bool isProcessTrusted() override {
+    onTrust_();
+    return inner_.isProcessTrusted();
+  }
+  platform::AXError setMessagingTimeout(const platform::Element& e, double s) override {
+    return inner_.setMessagingTimeout(own(e), s);
+  }
+  platform::AXResult<platform::Value> copyAttribute(const platform::Element& e,
+                                                    const std::string& n) override {
+    return inner_.copyAttribute(own(e), n);
+  }
+  platform::AXResult<platform::Value::List> copyAttributes(
+      const platform::Element& e, const std::vector<std::string>& n) override {
+    return inner_.copyAttributes(own(e), n);
+  }
+  platform::AXError setAttribute(const platform::Element& e, const std::string& n,
+                                 const platform::Value& v) override {
+    return inner_.setAttribute(own(e), n, v);
+  }
+  platform::AXError performAction(const platform::Element& e, const std::string& a) override {
+    return inner_.performAction(own(e), a);
+  }
+  platform::AXResult<std::vector<std::string>> actionNames(const platform::Element& e) override {
+    return inner_.actionNames(own(e));
+  }
+  platform::AXResult<platform::Element> elementAtPosition(const platform::Element& e,
+                                                          platform::Point at) override {
+    return inner_.elementAtPosition(own(e), at);
+  }
+  std::vector<platform::RunningApp> runningApplications(const std::string& id) override {
+    return inner_.runningApplications(id);
+  }
+  std::optional<platform::RunningApp> frontmostApplication() override {
+    return inner_.frontmostApplication();
+  }
+  std::optional<platform::RunningApp> application(platform::Pid pid) override {
+    return inner_.application(pid);
+  }
+  bool activate(platform::Pid pid, uint32_t o) override { return inner_.activate(pid, o); }
+  bool unhide(platform::Pid pid) override { return inner_.unhide(pid); }
+  bool yieldActivation(platform::Pid a, platform::Pid b) override {
+    return inner_.yieldActivation(a, b);
+  }
+  bool activateFrom(platform::Pid a, platform::Pid b, uint32_t o) override {
+    return inner_.activateFrom(a, b, o);
+  }
+  std::optional<std::string> openWithArguments(const std::vector<std::string>& a) override {
+    return inner_.openWithArguments(a);
+  }
+  bool postKey(const platform::KeyEvent& e, std::optional<platform::Pid> pid) override {
+    return inner_.postKey(e, pid);
+  }
+  bool postMouse(const platform::MouseEvent& e) override { return inner_.postMouse(e); }
+  platform::Point pointerLocation() override { return inner_.pointerLocation(); }
+  int64_t pasteboardChangeCount() override { return inner_.pasteboardChangeCount(); }
+  std::vector<platform::PasteboardItem> pasteboardItems() override {
+    return inner_.pasteboardItems();
+  }
+  int64_t clearPasteboard() override { return inner_.clearPasteboard(); }
+  bool writePasteboard(const std::vector<platform::PasteboardItem>& i) override {
+    return inner_.writePasteboard(i);
+  }
+  int32_t checkSignature(platform::Pid pid, const std::string& r) override {
+    return inner_.checkSignature(pid, r);
+  }
+  double now() override { return inner_.now(); }
+  void wait(double s) override { inner_.wait(s); }
+  void runAfter(double s, std::function<void()> w) override { inner_.runAfter(s, std::move(w)); }
+
+ private:
+  platform::Element own(platform::Element e) const {
+    e.owner = &inner_;
+    return e;
+  }
+  platform::Platform& inner_;
+  std::function<void()> onTrust_;
+};
+
+}  // namespace panel::testing

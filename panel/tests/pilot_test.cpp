@@ -1,0 +1,349 @@
+// panel-pilot's run against the simulated desktop's open panel: acceptance, the key strokes it
+// sends and withholds, what the client receives, and the result word.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "panel/client.h"
+#include "panel/pilot.h"
+#include "panel/pilot_error.h"
+#include "panel_desk.h"
+
+namespace fs = std::filesystem;
+using namespace simdesk;
+
+namespace panel::testing {
+namespace {
+
+constexpr const char* kNoPanel = "未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。";
+constexpr const char* kSwitched = "窗口已切换，已停止代选目录。";
+
+class PilotTest : public PanelDesk {};
+
+OpenPanelOptions showing(const std::string& folder) {
+  OpenPanelOptions o;
+  o.folder = folder;
+  return o;
+}
+OpenPanelOptions sheetUp(const std::string& folder) {
+  OpenPanelOptions o = showing(folder);
+  o.sheetOpen = true;
+  return o;
+}
+OpenPanelOptions slowSheet(const std::string& folder, double seconds) {
+  OpenPanelOptions o = showing(folder);
+  o.sheetDelay = seconds;
+  return o;
+}
+
+// Checks that come before the screen is looked at. Accepted cases get as far as waiting for a
+// panel (none is open), which proves every check let them through.
+TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+    bool asksDesktop;  // whether any desktop request is made
+  } cases[] = {
+      {"two arguments",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha"},
+       "缺少项目目录。",
+       false},
+      {"four arguments",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter", "x"},
+       "缺少项目目录。",
+       false},
+      {"TRAE in adapter mode",
+       {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "adapter"},
+       kNoPanel,
+       true},
+      {"TRAE in prefill mode",
+       {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "prefill"},
+       "无法识别接入的客户端。",
+       false},
+      {"TRAE with Adapter capitalised",
+       {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "Adapter"},
+       "无法识别接入的客户端。",
+       false},
+      {"WorkBuddy with any word",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "x"},
+       kNoPanel,
+       true},
+      {"Qwen in adapter mode",
+       {"{root}/Apps/Qwen.app", "{root}/home/Projects/alpha", "adapter"},
+       kNoPanel,
+       true},
+      {"another client",
+       {"{root}/Apps/Notes.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       false},
+      {"a bundle without identifier",
+       {"{root}/Apps/Plain.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       false},
+      {"a missing bundle",
+       {"{root}/Apps/Gone.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       false},
+      {"a relative folder",
+       {"{root}/Apps/WorkBuddy.app", "home/Projects/alpha", "adapter"},
+       "项目文件夹不可用。",
+       false},
+      {"a missing folder",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/none", "adapter"},
+       "项目文件夹不可用。",
+       false},
+      {"a file",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/notes.txt", "adapter"},
+       "项目文件夹不可用。",
+       false},
+  };
+  load(clients());
+  for (const auto& c : cases) {
+    desk_.clearLog();
+    PilotRun run = pilot(c.args);
+    EXPECT_EQ(run.status, 1) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+    EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.what;
+    EXPECT_EQ(desk_.log().count("isProcessTrusted") > 0, c.asksDesktop) << c.what;
+    EXPECT_TRUE(keys().empty()) << c.what;
+  }
+}
+
+TEST_F(PilotTest, UntrustedToolStopsBeforeLookingAtTheScreen) {
+  load(clients());
+  desk_.setTrusted("panel-pilot", false);
+  PilotRun run = pilot({"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。\n");
+  EXPECT_EQ(desk_.log().count("frontmostApplication"), 0);
+}
+
+// The user moves the bundle away after its identifier was read, while the tool checks its
+// right: the bundle then has no canonical path.
+TEST_F(PilotTest, BundleMovedDuringTheChecksIsReported) {
+  load(clients());
+  fs::create_directories(root_ / "Moving.app/Contents");
+  fs::copy_file(root_ / "Apps/WorkBuddy.app/Contents/Info.plist",
+                root_ / "Moving.app/Contents/Info.plist");
+  TrustHook desk(desk_.platformFor("panel-pilot"),
+                 [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); });
+  std::istringstream in;
+  std::ostringstream out, err;
+  int status = panel::run(
+      desk, {(root_ / "Moving.app").string(), folder("Projects/alpha"), "adapter"}, in, out, err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "客户端已移动，请重新检测。\n");
+  EXPECT_EQ(desk_.log().count("frontmostApplication"), 0);
+}
+
+struct Flow {
+  const char* name;
+  const char* app;     // scene key
+  const char* bundle;  // {root}/Apps/<bundle>.app
+  const char* mode;
+  const char* folder;                // under {root}/home
+  void (*panel)(OpenPanelOptions&);  // the panel's variant, or none
+  std::vector<std::string> keys;
+  const char* out;  // or the failure message, with status 1
+  int okPresses;
+  bool received;  // the client was told the folder
+};
+
+const char* kNoField = "目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。";
+
+const Flow kFlows[] = {
+    {"AdapterFromListView", "wb", "WorkBuddy", "adapter", "Projects/alpha", nullptr,
+     join({kCommand3, kCommandShiftG, kReturn}), "selected", 1, true},
+    {"AdapterInColumnView", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.columnView = true; }, join({kCommandShiftG, kReturn}), "selected",
+     1, true},
+    {"AdapterWithSheetOpenInColumnView", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.sheetOpen = o.columnView = true; }, kReturn, "selected", 1, true},
+    // No Command-3 while the sheet is up, so the list view shows no selection to confirm.
+    {"AdapterWithSheetOpenInListView", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.sheetOpen = true; }, kReturn, "prepared", 0, false},
+    {"AdapterWithTrailingSlash", "wb", "WorkBuddy", "adapter", "Projects/alpha/", nullptr,
+     join({kCommand3, kCommandShiftG, kReturn}), "selected", 1, true},
+    {"AdapterWithComboBoxField", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.comboBox = true; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "selected", 1, true},
+    {"AdapterWithSlowSheet", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.sheetDelay = 1.5; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "selected", 1, true},
+    {"TraeInAdapterMode", "trae", "TRAE", "adapter", "Projects/beta", nullptr,
+     join({kCommand3, kCommandShiftG, kReturn}), "selected", 1, true},
+    {"PrefillFromListView", "wb", "WorkBuddy", "prefill", "Projects/alpha", nullptr,
+     join({kCommandShiftG, kReturn}), "prepared", 0, false},
+    {"PrefillWithSheetOpen", "qwen", "Qwen", "anything", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.sheetOpen = true; }, kReturn, "prepared", 0, false},
+    {"PanelStaysOpenAfterThePress", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.staysOpen = true; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "prepared", 1, false},
+    {"SelectionWithASibling", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.selectSibling = true; },
+     join({kCommand3, kCommandShiftG, kReturn}), "prepared", 0, false},
+    {"FieldOutsideASheet", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.fieldInPanel = true; }, join({kCommand3, kCommandShiftG}),
+     kNoField, 0, false},
+};
+
+void PrintTo(const Flow& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class PilotFlow : public PanelDesk, public ::testing::WithParamInterface<Flow> {};
+
+TEST_P(PilotFlow, StrokesPressesAndResult) {
+  const Flow& f = GetParam();
+  Scene scene = clients();
+  scene.front = f.app;
+  load(scene);
+  OpenPanelOptions options;
+  if (f.panel) f.panel(options);
+  options.folder = folder("");
+  options.folderText = std::string(f.app) + "-folder";
+  openPanel(f.app, options);
+
+  PilotRun run = pilot({bundle(f.bundle), folder(f.folder), f.mode});
+
+  const bool succeeds = f.out == std::string("selected") || f.out == std::string("prepared");
+  EXPECT_EQ(run.status, succeeds ? 0 : 1);
+  EXPECT_EQ(succeeds ? run.out : run.err, std::string(f.out) + "\n") << run.err;
+  EXPECT_EQ(keys(), f.keys);
+  EXPECT_EQ(desk_.log().presses("openPanel.ok"), f.okPresses);
+
+  const std::string canonical = fs::canonical(folder(f.folder)).string();
+  std::string typed = folder(f.folder);
+  if (typed.back() != '/') typed += '/';
+  const bool returned = std::find(f.keys.begin(), f.keys.end(), kReturn[0]) != f.keys.end();
+  if (returned)
+    EXPECT_EQ(typed_, std::vector<std::string>{typed}) << "entered with exactly one trailing /";
+  else
+    EXPECT_TRUE(typed_.empty());
+
+  auto shown = desk_.attribute(options.folderText, "AXValue");
+  if (f.received) {
+    EXPECT_EQ(chosen_,
+              (std::vector<std::pair<platform::Pid, std::string>>{{pid(f.app), canonical}}));
+    EXPECT_FALSE(desk_.shown("openPanel"));
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(*shown, platform::Value(canonical));
+  } else {
+    EXPECT_TRUE(chosen_.empty());
+    EXPECT_TRUE(desk_.shown("openPanel")) << "the panel is left open for the user";
+    if (succeeds) {
+      EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, PilotFlow, ::testing::ValuesIn(kFlows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The folder's name is stored decomposed on disk; the pop-up shows it composed.
+TEST_F(PilotTest, DecomposedFolderNameMatchesTheComposedPopUp) {
+  const std::string decomposed = "Cafe\xCC\x81";  // "Café" with a combining acute accent
+  fs::create_directories(folder("Projects/" + decomposed));
+  load(clients());
+  openPanel("wb", showing(folder("")));
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/" + decomposed), "adapter"});
+  EXPECT_EQ(run.out, "selected\n") << run.err;
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), std::nullopt) << "the panel closed";
+  ASSERT_EQ(chosen_.size(), 1u);
+  EXPECT_EQ(chosen_[0].second, fs::canonical(folder("Projects/" + decomposed)).string());
+}
+
+TEST_F(PilotTest, PopUpThatCannotBeReadFailsTheCheck) {
+  load(clients());
+  openPanel("wb", showing(folder("")));
+  desk_.fail("openPanel.where",
+             Fault{Fault::Op::Read, "AXValue", platform::kAXErrorCannotComplete});
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.err, "未能核对选中的目录，请在客户端检查后确认。\n");
+  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
+}
+
+TEST_F(PilotTest, RefusedPathWriteIsReportedWithoutReturn) {
+  load(clients());
+  openPanel("wb", sheetUp(folder("")));
+  desk_.fail("openPanel.path", Fault{Fault::Op::Write, "AXValue", platform::kAXErrorFailure});
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.err, "客户端没有接收项目目录。\n");
+  EXPECT_TRUE(keys().empty());
+}
+
+// A copy of WorkBuddy installed elsewhere shows a panel and is frontmost: it is never taken, nor
+// is anything of it read.
+TEST_F(PilotTest, CopyFromAnotherLocationIsNeverTaken) {
+  Scene scene = clients();
+  scene.add(app("wb-copy", "com.tencent.workbuddy.mac", (root_ / "Other/WorkBuddy.app").string())
+                .win(window("WorkBuddy", "wb-copy-main").frame(0, 0, 800, 600)));
+  scene.front = "wb-copy";
+  load(scene);
+  openPanel("wb-copy", showing(folder("")));
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.err, std::string(kNoPanel) + "\n");
+  const Log log = desk_.log();
+  for (const auto& e : log.entries())
+    if (e.tool == "panel-pilot" && e.op != "frontmostApplication") {
+      EXPECT_NE(e.pid, pid("wb-copy")) << e.op << " " << e.name;
+    }
+  EXPECT_TRUE(keys().empty());
+}
+
+// WorkBuddy restarts from the same bundle while the tool waits; the new process shows the panel
+// and the tool moves to it.
+TEST_F(PilotTest, CopyRestartedFromTheSameLocationIsTaken) {
+  load(clients());
+  const platform::Pid before = pid("wb");
+  platform::Pid after = 0;
+  desk_.platformFor("test").runAfter(1.0, [&] {
+    after = desk_.restart(before).value_or(0);
+    desk_.userActivate(after);
+    openPanel("wb", showing(folder("")));
+  });
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.out, "selected\n") << run.err;
+  ASSERT_NE(after, 0);
+  EXPECT_NE(after, before);
+  ASSERT_EQ(chosen_.size(), 1u);
+  EXPECT_EQ(chosen_[0].first, after);
+}
+
+// The user switches to Notes while the Go-to sheet slides in: Return is never sent.
+TEST_F(PilotTest, UserSwitchingAwayStopsBeforeTheNextKeyStroke) {
+  load(clients());
+  openPanel("wb", slowSheet(folder(""), 1.0));
+  desk_.platformFor("test").runAfter(0.5, [&] { desk_.userActivate(pid("notes")); });
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, std::string(kSwitched) + "\n");
+  EXPECT_EQ(keys(), join({kCommand3, kCommandShiftG})) << "nothing after the switch";
+  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
+}
+
+TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
+  load(clients());
+  desk_.userActivate(pid("notes"));
+  ClientHandle client{pid("wb"), desk_.platformFor("panel-pilot").applicationElement(pid("wb"))};
+  try {
+    key(desk_.platformFor("panel-pilot"), client, kGoToFolder);
+    ADD_FAILURE() << "the key stroke went out";
+  } catch (const PilotError& e) {
+    EXPECT_STREQ(e.what(), kSwitched);
+  }
+  EXPECT_EQ(desk_.log().count("postKey"), 0);
+}
+
+TEST_F(PilotTest, PrefillWaitsAMinuteForThePanel) {
+  load(clients());
+  desk_.platformFor("test").runAfter(50.0, [&] { openPanel("wb", showing(folder(""))); });
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "prefill"});
+  EXPECT_EQ(run.out, "prepared\n") << run.err;
+}
+
+}  // namespace
+}  // namespace panel::testing
