@@ -19,8 +19,10 @@ bool markerSearch(Client& client) {
     if (auto area = web(client)) {
       walk(*area, [&](const Element& element, const std::string& elementRole) {
         if (elementRole != "AXStaticText") return false;
-        // Without a marker nothing may match: a fresh random needle stands in for it.
-        std::string needle = client.r.marker ? *client.r.marker : platform::randomUuid();
+        // Without a marker nothing may match: a fresh random needle stands in for it. An empty
+        // marker is no marker, since every text contains it and would prove nothing.
+        const auto& marker = client.r.marker;
+        std::string needle = marker && !marker->empty() ? *marker : platform::randomUuid();
         found = text(element, "AXValue").find(needle) != std::string::npos;
         return found;
       });

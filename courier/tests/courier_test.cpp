@@ -232,6 +232,7 @@ TEST_F(CourierTest, VerifyFindsTheMarkerInStaticTexts) {
       {"Send feedback", false},  // a button's title, not a static text
       {"设置", false},           // only in a window title
       {nullptr, false},
+      {"", false},  // every text contains the empty text: it proves nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.marker.dump());
