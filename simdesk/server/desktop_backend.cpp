@@ -23,7 +23,9 @@ platform::Platform& DesktopBackend::platformFor(const std::string& tool) {
   return desk_.platformFor(tool);
 }
 
-void DesktopBackend::pump() { desk_.pump(); }
+void DesktopBackend::pump() {
+  desk_.pump();
+}
 
 std::optional<Writer> DesktopBackend::control(Op op, Reader& in) {
   auto unknownApp = [](const std::string& name) {
@@ -73,7 +75,8 @@ std::optional<Writer> DesktopBackend::control(Op op, Reader& in) {
       if (auto bad = rejectMalformed(op, in)) return bad;
       if (desk_.clockMode() == ClockMode::Real)
         return errorResponse("the clock runs in real time; it cannot be advanced");
-      if (!validDelay(seconds)) return errorResponse("advance of " + std::to_string(seconds) + " s");
+      if (!validDelay(seconds))
+        return errorResponse("advance of " + std::to_string(seconds) + " s");
       desk_.advance(seconds);
       return std::move(Writer(Status::Ok).f64(desk_.now()));
     }

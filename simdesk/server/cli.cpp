@@ -1,0 +1,219 @@
+#include "simdesk/server/cli.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/sim/wire.h"
+#include "simdesk/desktop.h"
+#include "simdesk/server/desktop_backend.h"
+#include "simdesk/server/server.h"
+
+namespace simdesk::server {
+
+namespace {
+
+using platform::sim::Connection;
+using platform::sim::Op;
+using platform::sim::Writer;
+
+constexpr const char* kUsage =
+    "usage: simdesk serve SCENE.json --socket PATH [--bundles DIR] [--real-time]\n"
+    "       simdesk [--socket PATH] COMMAND\n"
+    "commands (the socket defaults to $SIMDESK_SOCKET):\n"
+    "  dump [APP]        the element trees a tool can read (of one application)\n"
+    "  front APP         the user brings APP to the front\n"
+    "  copy TEXT         the user copies TEXT to the pasteboard\n"
+    "  type TEXT         the user types TEXT into the focused element\n"
+    "  pointer X Y       the user moves the pointer to X, Y\n"
+    "  advance SECONDS   the virtual clock moves on, firing what comes due; prints the time\n"
+    "  quit APP          APP quits\n"
+    "  log               every request and event so far\n"
+    "  counters          requests and events per operation\n"
+    "  stop              the server stops\n"
+    "APP is an application's key in the scene, or its process id.\n";
+
+int usage(std::ostream& err, const std::string& why) {
+  err << "simdesk: " << why << "\n" << kUsage;
+  return 2;
+}
+
+std::optional<double> number(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  char* end = nullptr;
+  double d = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size() || !std::isfinite(d)) return std::nullopt;
+  return d;
+}
+
+// The command's words with the options taken out.
+struct Parsed {
+  std::vector<std::string> words;
+  std::optional<std::string> socket;
+  std::optional<std::string> bundles;
+  bool realTime = false;
+  std::string error;
+};
+
+Parsed parse(const std::vector<std::string>& args) {
+  Parsed p;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--socket" || a == "--bundles") {
+      if (i + 1 == args.size()) {
+        p.error = a + " needs a path";
+        return p;
+      }
+      (a == "--socket" ? p.socket : p.bundles) = args[++i];
+    } else if (a == "--real-time") {
+      p.realTime = true;
+    } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
+      p.error = "unknown option " + a;
+      return p;
+    } else {
+      p.words.push_back(a);
+    }
+  }
+  return p;
+}
+
+int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
+  if (p.words.size() != 2) return usage(err, "serve takes one scene file");
+  if (!p.socket) return usage(err, "serve needs --socket PATH");
+  const std::string& scene = p.words[1];
+
+  // Bundles go to the given folder, or to a temporary one removed when serving ends.
+  std::string bundles;
+  bool temporary = false;
+  if (p.bundles) {
+    bundles = *p.bundles;
+  } else {
+    char templ[] = "/tmp/simdesk-bundles-XXXXXX";
+    if (!::mkdtemp(templ)) {
+      err << "simdesk: cannot make a folder for the bundles\n";
+      return 1;
+    }
+    bundles = templ;
+    temporary = true;
+  }
+  auto cleanUp = [&] {
+    std::error_code ignored;
+    if (temporary) std::filesystem::remove_all(bundles, ignored);
+  };
+
+  Desktop desk;
+  if (auto error = desk.loadFile(scene, bundles)) {
+    err << "simdesk: " << scene << ": " << *error << "\n";
+    cleanUp();
+    return 1;
+  }
+  if (p.realTime) desk.setClockMode(ClockMode::Real);
+  bool realTime = desk.clockMode() == ClockMode::Real;
+
+  // Signals are taken by this thread alone: the server's threads start with them blocked.
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+  sigset_t previous;
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+
+  DesktopBackend backend(desk);
+  Server server(backend, ServerOptions{realTime});
+  if (auto error = server.listen(*p.socket)) {
+    err << "simdesk: " << *error << "\n";
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    cleanUp();
+    return 1;
+  }
+  out << "simdesk: serving " << scene << " at " << *p.socket << " ("
+      << (realTime ? "real-time" : "virtual") << " clock, bundles in " << bundles << ")"
+      << std::endl;
+
+  std::string why = "stop request";
+  while (!server.waitForStopRequest(0.1)) {
+    timespec none{0, 0};
+    int s = sigtimedwait(&signals, nullptr, &none);
+    if (s > 0) {
+      why = std::string("signal: ") + ::strsignal(s);
+      break;
+    }
+  }
+  server.stop();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  cleanUp();
+  out << "simdesk: stopped (" << why << ")" << std::endl;
+  return 0;
+}
+
+int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostream& out,
+            std::ostream& err) {
+  const std::string& verb = p.words[0];
+  size_t operands = p.words.size() - 1;
+  auto operand = [&](size_t i) -> const std::string& { return p.words[i + 1]; };
+
+  Writer request;
+  auto want = [&](size_t n) { return operands == n; };
+  if (verb == "dump" && operands <= 1) {
+    request = Writer(Op::Dump);
+    request.text(operands ? operand(0) : "");
+  } else if ((verb == "front" || verb == "quit") && want(1)) {
+    request = Writer(verb == "front" ? Op::Front : Op::Quit);
+    request.text(operand(0));
+  } else if ((verb == "copy" || verb == "type") && want(1)) {
+    request = Writer(verb == "copy" ? Op::Copy : Op::Type);
+    request.text(operand(0));
+  } else if (verb == "pointer" && want(2)) {
+    auto x = number(operand(0));
+    auto y = number(operand(1));
+    if (!x || !y) return usage(err, "pointer needs two numbers");
+    request = Writer(Op::Pointer);
+    request.point({*x, *y});
+  } else if (verb == "advance" && want(1)) {
+    auto seconds = number(operand(0));
+    if (!seconds || *seconds < 0) return usage(err, "advance needs a number of seconds");
+    request = Writer(Op::Advance);
+    request.f64(*seconds);
+  } else if ((verb == "log" || verb == "counters" || verb == "stop") && want(0)) {
+    request = Writer(verb == "log" ? Op::Log : verb == "counters" ? Op::Counters : Op::Stop);
+  } else {
+    return usage(err, "bad use of \"" + verb + "\"");
+  }
+
+  std::string path = p.socket.value_or(socketFromEnvironment);
+  if (path.empty()) return usage(err, "no socket: give --socket PATH or set SIMDESK_SOCKET");
+  std::string why;
+  auto connection = Connection::open(path, "simdesk", &why);
+  if (!connection) {
+    err << "simdesk: " << why << "\n";
+    return 1;
+  }
+  auto answer = connection->call(request, nullptr, &why);
+  if (!answer) {
+    err << "simdesk: " << verb << ": " << why << "\n";
+    return 1;
+  }
+  if (verb == "dump" || verb == "log" || verb == "counters") {
+    out << answer->text();
+  } else if (verb == "advance") {
+    out << answer->f64() << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int runCommand(const std::vector<std::string>& args, const std::string& socketFromEnvironment,
+               std::ostream& out, std::ostream& err) {
+  Parsed p = parse(args);
+  if (!p.error.empty()) return usage(err, p.error);
+  if (p.words.empty()) return usage(err, "no command");
+  if (p.words[0] == "serve") return serve(p, out, err);
+  if (p.bundles || p.realTime) return usage(err, "--bundles and --real-time are for serve");
+  return command(p, socketFromEnvironment, out, err);
+}
+
+}  // namespace simdesk::server

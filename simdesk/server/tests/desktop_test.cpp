@@ -1,0 +1,246 @@
+// The simulated desktop served on a socket: tools in this process and in child processes, and
+// the `simdesk` command-line front.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sim/remote.h"
+#include "tests/support/process.h"
+#include "tests/support/scene.h"
+
+namespace {
+
+using namespace platform;
+using platform::sim::Connection;
+using platform::sim::Op;
+using platform::sim::RemotePlatform;
+using platform::sim::Writer;
+using testsupport::ProcessResult;
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// A program in another process reads the served tree over the socket.
+TEST(ServedDesktop, ToolProcessReadsTheTree) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  ProcessResult r = testsupport::runTool(sim.desk, testsupport::binary("simdesk_walk"), {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "AXApplication \"Editor\"\n"
+            "  AXWindow \"Project - Editor\"\n"
+            "    AXWebArea\n"
+            "      AXButton \"Send\"\n"
+            "      AXTextArea\n");
+  auto log = sim.desk.log();
+  EXPECT_TRUE(log.wasRead("send"));
+  EXPECT_EQ(log.count("setAttribute", "", "AXManualAccessibility"), 1);
+  for (const auto& e : log.entries()) EXPECT_EQ(e.tool, "tree-walker") << e.op;
+}
+
+// The tool named in the hello is the one whose trust counts; without a desktop nobody is trusted.
+TEST(ServedDesktop, TrustFollowsTheToolName) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  sim.desk.setTrusted("tree-walker", false);
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+
+  ProcessResult refused = served.run(testsupport::binary("simdesk_walk"), {});
+  EXPECT_EQ(refused.status, 3);
+  EXPECT_EQ(refused.err, "not trusted\n");
+
+  RemotePlatform other(served.socket(), "agent-courier");
+  EXPECT_TRUE(other.isProcessTrusted());
+
+  ProcessResult absent = testsupport::runProcess(testsupport::binary("simdesk_walk"), {}, "",
+                                                 {{"SIMDESK_SOCKET", ""}});
+  EXPECT_EQ(absent.status, 3);
+}
+
+// Handles of a process that quit answer "invalid element", over the socket as in process.
+TEST(ServedDesktop, ElementsOfAQuitProcessAreInvalid) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  RemotePlatform remote(served.socket(), "agent-courier");
+  Pid pid = sim.pid("editor");
+  Element app = remote.applicationElement(pid);
+  ASSERT_EQ(setAttribute(app, "AXManualAccessibility", true), kAXErrorSuccess);
+  auto send = sim.desk.find("send");
+  ASSERT_TRUE(send);
+  Element button{&remote, pid, *send};
+  ASSERT_EQ(copyAttribute(button, "AXTitle").value, Value("Send"));
+
+  ASSERT_TRUE(sim.desk.quit(pid));
+  EXPECT_EQ(copyAttribute(button, "AXTitle").error, kAXErrorInvalidUIElement);
+  EXPECT_EQ(performAction(button, "AXPress"), kAXErrorInvalidUIElement);
+  EXPECT_EQ(copyAttributes(button, {"AXRole"}).error, kAXErrorInvalidUIElement);
+}
+
+// Waits of a tool move the virtual clock; delayed reactions fire on the way.
+TEST(ServedDesktop, ToolWaitsMoveTheVirtualClock) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  RemotePlatform remote(served.socket(), "agent-courier");
+  Pid pid = sim.pid("editor");
+  setAttribute(remote.applicationElement(pid), "AXManualAccessibility", true);
+  Element button{&remote, pid, *sim.desk.find("send")};
+  double start = remote.now();
+  ASSERT_EQ(performAction(button, "AXPress"), kAXErrorSuccess);
+  EXPECT_TRUE(sim.desk.shown("toast"));
+  remote.wait(8);
+  EXPECT_EQ(remote.now(), start + 8);
+  EXPECT_EQ(sim.desk.now(), start + 8);
+  EXPECT_FALSE(sim.desk.shown("toast"));
+}
+
+// The operator's requests act as the user; each has its effect or a clear refusal.
+TEST(ServedDesktop, OperatorRequestsActAsTheUser) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  auto c = Connection::open(served.socket(), "simdesk");
+  ASSERT_TRUE(c);
+  auto ask = [&](Op op, auto fill) -> std::optional<std::string> {
+    Writer w(op);
+    fill(w);
+    std::string why;
+    if (!c->call(w, nullptr, &why)) return why;
+    return std::nullopt;
+  };
+  auto text = [](std::string s) { return [s](Writer& w) { w.text(s); }; };
+
+  EXPECT_EQ(ask(Op::Front, text("other")), std::nullopt);
+  EXPECT_EQ(sim.desk.frontmost(), sim.pid("other"));
+  EXPECT_EQ(ask(Op::Copy, text("copied")), std::nullopt);
+  EXPECT_EQ(sim.desk.changeCount(), 8);
+  EXPECT_EQ(ask(Op::Type, text("typed")), std::nullopt);
+  EXPECT_EQ(sim.desk.attribute("otherField", "AXValue"), Value("typed"));
+  EXPECT_EQ(ask(Op::Pointer, [](Writer& w) { w.point({12, 34}); }), std::nullopt);
+  EXPECT_EQ(sim.desk.pointer(), (Point{12, 34}));
+  double before = sim.desk.now();
+  EXPECT_EQ(ask(Op::Advance, [](Writer& w) { w.f64(2.5); }), std::nullopt);
+  EXPECT_EQ(sim.desk.now(), before + 2.5);
+  EXPECT_EQ(ask(Op::Quit, text(std::to_string(sim.pid("other")))), std::nullopt);
+  EXPECT_FALSE(sim.desk.running(sim.pid("other")));
+
+  struct Refusal {
+    Op op;
+    std::function<void(Writer&)> fill;
+    const char* error;
+  } refusals[] = {
+      {Op::Front, text("nobody"), "no running application \"nobody\""},
+      {Op::Quit, text("other"), "no running application \"other\""},
+      {Op::Dump, text("999"), "no running application \"999\""},
+      {Op::Advance, [](Writer& w) { w.f64(-1); }, "advance of -1"},
+      {Op::Copy, [](Writer&) {}, "malformed copy request: truncated"},
+  };
+  for (const auto& r : refusals) {
+    auto why = ask(r.op, r.fill);
+    ASSERT_TRUE(why) << r.error;
+    EXPECT_TRUE(contains(*why, r.error)) << *why;
+  }
+}
+
+// The `simdesk` program: serve a scene, drive it by hand, stop it.
+TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  testsupport::ChildProcess server(testsupport::binary("simdesk"),
+                                   {"serve", testsupport::scenePath("sim-basic.json"), "--socket",
+                                    socket, "--bundles", dir / "bundles"});
+  ASSERT_TRUE(server.started());
+  std::string banner = server.readLine();
+  ASSERT_TRUE(contains(banner, "simdesk: serving")) << banner;
+  EXPECT_TRUE(contains(banner, "virtual clock"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "bundles/Editor.app/Contents/Info.plist"));
+
+  testsupport::Environment env = {{"SIMDESK_SOCKET", socket}};
+  auto simdesk = [&](std::vector<std::string> args) {
+    return testsupport::runProcess("simdesk", args, "", env);
+  };
+  ProcessResult dump = simdesk({"dump", "other"});
+  EXPECT_EQ(dump.status, 0) << dump.err;
+  EXPECT_TRUE(contains(dump.out, "\"Other\"")) << dump.out;
+  EXPECT_FALSE(contains(dump.out, "Editor"));
+  EXPECT_EQ(simdesk({"front", "other"}).status, 0);
+  EXPECT_EQ(simdesk({"copy", "hello there"}).status, 0);
+  ProcessResult advance = simdesk({"advance", "1.5"});
+  EXPECT_EQ(advance.out, "1.5\n");
+  ProcessResult log = simdesk({"log"});
+  EXPECT_TRUE(contains(log.out, "user.activate")) << log.out;
+  EXPECT_TRUE(contains(log.out, "user.copy")) << log.out;
+  ProcessResult unknown = simdesk({"quit", "nobody"});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "simdesk: quit: no running application \"nobody\"\n");
+
+  ProcessResult stop = simdesk({"stop"});
+  EXPECT_EQ(stop.status, 0) << stop.err;
+  ProcessResult served = server.stop(false);
+  EXPECT_EQ(served.status, 0) << served.err;
+  EXPECT_TRUE(contains(served.out, "simdesk: stopped (stop request)")) << served.out;
+  EXPECT_FALSE(std::filesystem::exists(socket));
+
+  ProcessResult gone = simdesk({"dump"});
+  EXPECT_EQ(gone.status, 1);
+  EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
+}
+
+TEST(SimdeskCommand, EndsCleanlyOnATerminationSignal) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  testsupport::ChildProcess server("simdesk", {"serve", testsupport::scenePath("sim-basic.json"),
+                                               "--socket", socket, "--real-time"});
+  std::string banner = server.readLine();
+  ASSERT_TRUE(contains(banner, "real-time clock")) << banner;
+  ProcessResult ended = server.stop();  // SIGTERM
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_TRUE(contains(ended.out, "stopped (signal: Terminated)")) << ended.out;
+  EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+// Bad use and bad scenes end with a message and a status, never a crash or a half-served desktop.
+TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "broken.json") << "{\"apps\": [";
+  std::ofstream(dir / "kind.json")
+      << R"({"apps": [{"key": "a", "bundleId": "x.y", "bundle": "A.app", "attrs": {"AXTint": {"colour": 1}}}]})";
+  std::ofstream(dir / "taken") << "a file";
+  std::string socket = dir / "desk.sock";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* err;
+  } cases[] = {
+      {{}, 2, "simdesk: no command\nusage:"},
+      {{"dance"}, 2, "bad use of \"dance\""},
+      {{"front"}, 2, "bad use of \"front\""},
+      {{"advance", "soon"}, 2, "advance needs a number of seconds"},
+      {{"pointer", "1"}, 2, "bad use of \"pointer\""},
+      {{"dump", "--colour"}, 2, "unknown option --colour"},
+      {{"dump", "--socket"}, 2, "--socket needs a path"},
+      {{"serve", dir / "broken.json"}, 2, "serve needs --socket PATH"},
+      {{"serve", dir / "broken.json", "--socket", socket}, 1, "broken.json: "},
+      {{"serve", dir / "kind.json", "--socket", socket}, 1, "colour"},
+      {{"serve", dir / "missing.json", "--socket", socket}, 1, "missing.json: "},
+      {{"serve", testsupport::scenePath("sim-basic.json"), "--socket", dir / "taken"},
+       1,
+       "exists and is not a socket"},
+      {{"dump"}, 2, "no socket: give --socket PATH or set SIMDESK_SOCKET"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = testsupport::runProcess("simdesk", c.args, "", {{"SIMDESK_SOCKET", ""}});
+    std::string line;
+    for (const auto& a : c.args) line += a + " ";
+    EXPECT_EQ(r.status, c.status) << line << "\n" << r.err;
+    EXPECT_TRUE(contains(r.err, c.err)) << line << "\n" << r.err;
+    EXPECT_FALSE(std::filesystem::exists(socket)) << line;
+  }
+}
+
+}  // namespace
