@@ -58,13 +58,16 @@ inline const auto kReturn = stroke(36, "0x0");
 
 namespace panel::testing {
 
-// A platform that passes every call on and runs `onTrust` when the tool checks its right.
-class TrustHook : public platform::Platform {
+// A platform that passes every call on, and lets the user act at two moments: when the tool
+// checks its right, and right after the tool wrote an attribute.
+class Interposer : public platform::Platform {
  public:
-  TrustHook(platform::Platform& inner, std::function<void()> onTrust)
-      : inner_(inner), onTrust_(std::move(onTrust)) {}
+  explicit Interposer(platform::Platform& inner) : inner_(inner) {}
+  std::function<void()> onTrust = [] {};
+  std::function<void(const std::string& attribute)> afterWrite = [](const std::string&) {};
+
   bool isProcessTrusted() override {
-    onTrust_();
+    onTrust();
     return inner_.isProcessTrusted();
   }
   platform::AXError setMessagingTimeout(const platform::Element& e, double s) override {
@@ -72,15 +75,21 @@ class TrustHook : public platform::Platform {
   }
   platform::AXResult<platform::Value> copyAttribute(const platform::Element& e,
                                                     const std::string& n) override {
-    return inner_.copyAttribute(own(e), n);
+    auto answer = inner_.copyAttribute(own(e), n);
+    adopt(answer.value);
+    return answer;
   }
   platform::AXResult<platform::Value::List> copyAttributes(
       const platform::Element& e, const std::vector<std::string>& n) override {
-    return inner_.copyAttributes(own(e), n);
+    auto answer = inner_.copyAttributes(own(e), n);
+    for (auto& v : answer.value) adopt(v);
+    return answer;
   }
   platform::AXError setAttribute(const platform::Element& e, const std::string& n,
                                  const platform::Value& v) override {
-    return inner_.setAttribute(own(e), n, v);
+    platform::AXError answer = inner_.setAttribute(own(e), n, v);
+    afterWrite(n);
+    return answer;
   }
   platform::AXError performAction(const platform::Element& e, const std::string& a) override {
     return inner_.performAction(own(e), a);
@@ -90,7 +99,9 @@ class TrustHook : public platform::Platform {
   }
   platform::AXResult<platform::Element> elementAtPosition(const platform::Element& e,
                                                           platform::Point at) override {
-    return inner_.elementAtPosition(own(e), at);
+    auto answer = inner_.elementAtPosition(own(e), at);
+    if (answer.value.owner == &inner_) answer.value.owner = this;
+    return answer;
   }
   std::vector<platform::RunningApp> runningApplications(const std::string& id) override {
     return inner_.runningApplications(id);
@@ -133,12 +144,18 @@ class TrustHook : public platform::Platform {
   void runAfter(double s, std::function<void()> w) override { inner_.runAfter(s, std::move(w)); }
 
  private:
+  // Elements the tool receives name this platform, so that its requests pass here too.
+  void adopt(platform::Value& v) {
+    if (auto* e = std::get_if<platform::Element>(&v.data); e && e->owner == &inner_)
+      e->owner = this;
+    if (auto* list = std::get_if<platform::Value::List>(&v.data))
+      for (auto& item : *list) adopt(item);
+  }
   platform::Element own(platform::Element e) const {
     e.owner = &inner_;
     return e;
   }
   platform::Platform& inner_;
-  std::function<void()> onTrust_;
 };
 
 }  // namespace panel::testing

@@ -128,8 +128,8 @@ TEST_F(PilotTest, BundleMovedDuringTheChecksIsReported) {
   fs::create_directories(root_ / "Moving.app/Contents");
   fs::copy_file(root_ / "Apps/WorkBuddy.app/Contents/Info.plist",
                 root_ / "Moving.app/Contents/Info.plist");
-  TrustHook desk(desk_.platformFor("panel-pilot"),
-                 [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); });
+  Interposer desk(desk_.platformFor("panel-pilot"));
+  desk.onTrust = [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); };
   std::istringstream in;
   std::ostringstream out, err;
   int status = panel::run(
@@ -343,6 +343,23 @@ TEST_F(PilotTest, PrefillWaitsAMinuteForThePanel) {
   desk_.platformFor("test").runAfter(50.0, [&] { openPanel("wb", showing(folder(""))); });
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "prefill"});
   EXPECT_EQ(run.out, "prepared\n") << run.err;
+}
+
+// The user clicks into the panel's file list right after the path was written.
+TEST_F(PilotTest, FocusLeavingThePathFieldStopsBeforeReturn) {
+  load(clients());
+  openPanel("wb", sheetUp(folder("")));
+  Interposer desk(desk_.platformFor("panel-pilot"));
+  desk.afterWrite = [&](const std::string& attribute) {
+    if (attribute == "AXValue") desk_.focus("openPanel.list");
+  };
+  std::istringstream in;
+  std::ostringstream out, err;
+  int status =
+      panel::run(desk, {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, in, out, err);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(err.str(), "文件夹窗口已切换。\n");
+  EXPECT_TRUE(keys().empty());
 }
 
 }  // namespace
