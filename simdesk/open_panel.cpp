@@ -25,7 +25,7 @@ struct Panel {
   std::string shown;  // canonical path of the folder the panel shows
   NodeId window = 0, where = 0, list = 0, browser = 0;
   NodeId goTo = 0, field = 0;  // the Go-to sheet (or the bare field) and its path field
-  uint64_t rows = 0;  // row keys made so far
+  uint64_t rows = 0;           // row keys made so far
 };
 using PanelRef = std::shared_ptr<Panel>;
 
@@ -47,15 +47,17 @@ std::vector<std::string> subfolders(const std::string& folder, const std::string
   }
   std::sort(out.begin(), out.end());
   if (out.size() > kRowsPerColumn) {
-    bool kept = std::find(out.begin(), out.begin() + kRowsPerColumn, keep) !=
-                out.begin() + kRowsPerColumn;
+    bool kept =
+        std::find(out.begin(), out.begin() + kRowsPerColumn, keep) != out.begin() + kRowsPerColumn;
     out.resize(kRowsPerColumn);
     if (!keep.empty() && !kept) out.push_back(keep);
   }
   return out;
 }
 
-std::string rowKey(Panel& p) { return "openPanel.row" + std::to_string(++p.rows); }
+std::string rowKey(Panel& p) {
+  return "openPanel.row" + std::to_string(++p.rows);
+}
 
 NodeSpec row(Panel& p, const std::string& path, std::string& key) {
   key = rowKey(p);
@@ -211,7 +213,8 @@ void cancel(Desktop& desk, const PanelRef& p) {
 NodeSpec panelWindow(const PanelRef& p) {
   const bool columns = p->options.columnView;
   auto list = node("AXOutline", "openPanel.list").ident("ListView").frame(220, 140, 760, 380);
-  auto browser = node("AXBrowser", "openPanel.browser").ident("ColumnView").frame(220, 140, 760, 380);
+  auto browser =
+      node("AXBrowser", "openPanel.browser").ident("ColumnView").frame(220, 140, 760, 380);
   (columns ? list : browser).hide();
   return window("打开", "openPanel")
       .subrole(p->options.subrole)
@@ -285,6 +288,10 @@ void installOpenPanel(Desktop& desk, FolderChosen onChosen) {
   desk.registerHook("openPanel", [onChosen](Context& c) {
     openPanel(c.desk, c.pid, openPanelOptions(c.args), onChosen);
   });
+}
+
+void signalStart(Desktop& desk) {
+  if (auto front = desk.frontmost()) desk.signal(*front, "start");
 }
 
 }  // namespace simdesk

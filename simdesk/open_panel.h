@@ -39,8 +39,8 @@ struct OpenPanelOptions {
 
 // Called when the user confirms the panel, with the chosen folder's canonical path, from the
 // thread that pressed the button and with the desktop lock held.
-using FolderChosen = std::function<void(Desktop& desk, platform::Pid client,
-                                        const std::string& folder)>;
+using FolderChosen =
+    std::function<void(Desktop& desk, platform::Pid client, const std::string& folder)>;
 
 // Opens a panel frontmost in the client's windows, focused. Besides `onChosen`, confirming it
 // sets `folderText` (when given) and fires the client's "folderChosen" signal with argument
@@ -50,9 +50,14 @@ std::optional<NodeId> openPanel(Desktop& desk, platform::Pid client,
 
 // Lets scenes open a panel: registers the hook "openPanel" (register before loading the scene).
 // Its arguments name the options: "folder", "view": "column", "sheet": "open",
-// "field": "panel", "pathRole": "AXComboBox", "press": "ignored", "selection": "sibling", "sheetDelay": seconds,
-// "folderText": node key, "subrole". The panel opens in the application the reaction belongs to.
+// "field": "panel", "pathRole": "AXComboBox", "press": "ignored", "selection": "sibling",
+// "sheetDelay": seconds, "folderText": node key, "subrole". The panel opens in the application the
+// reaction belongs to.
 void installOpenPanel(Desktop& desk, FolderChosen onChosen = {});
+
+// Fires the signal "start" in the frontmost application, so that a served scene can show a panel
+// from the start: {"on": "signal", "name": "start", "do": [{"hook": "openPanel", ...}]}.
+void signalStart(Desktop& desk);
 
 // The options a hook's arguments name (unknown arguments are ignored).
 OpenPanelOptions openPanelOptions(const std::map<std::string, std::string>& args);

@@ -10,6 +10,7 @@
 
 #include "platform/sim/wire.h"
 #include "simdesk/desktop.h"
+#include "simdesk/open_panel.h"
 #include "simdesk/server/desktop_backend.h"
 #include "simdesk/server/server.h"
 
@@ -106,11 +107,13 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   };
 
   Desktop desk;
+  installOpenPanel(desk);  // the desktop's open panel, for scenes that open one
   if (auto error = desk.loadFile(scene, bundles)) {
     err << "simdesk: " << scene << ": " << *error << "\n";
     cleanUp();
     return 1;
   }
+  signalStart(desk);
   if (p.realTime) desk.setClockMode(ClockMode::Real);
   bool realTime = desk.clockMode() == ClockMode::Real;
 
