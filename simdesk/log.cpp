@@ -18,10 +18,19 @@ void Log::add(LogEntry e) {
 }
 
 int64_t Log::count(std::string_view op, std::string_view key, std::string_view name) const {
+  if (op == "press") return count("performAction", key, "AXPress");
+  if (op == "read") return reads(key);
   int64_t n = 0;
   for (const auto& e : entries_)
     if (e.op == op && (key.empty() || e.key == key) && (name.empty() || e.name == name)) ++n;
   return n;
+}
+
+std::vector<std::string> Log::pressed() const {
+  std::vector<std::string> out;
+  for (const auto& e : entries_)
+    if (e.op == "performAction" && e.name == "AXPress" && e.code == 0) out.push_back(e.key);
+  return out;
 }
 
 bool Log::wasRead(std::string_view key) const {

@@ -36,8 +36,11 @@ class Log {
   void add(LogEntry e);
   const std::vector<LogEntry>& entries() const { return entries_; }
 
-  // Entries with this op (and this node key / name when given).
+  // Entries with this op (and this node key / name when given). Two short forms: "press" counts
+  // AXPress actions, "read" attribute reads (single or multiple).
   int64_t count(std::string_view op, std::string_view key = {}, std::string_view name = {}) const;
+  // Keys of the nodes AXPress was performed on and answered 0, in order.
+  std::vector<std::string> pressed() const;
   // AXPress performed on the node with this key (answered or not).
   int64_t presses(std::string_view key) const { return count("performAction", key, "AXPress"); }
   // Any attribute read (single or multiple) of the node with this key.

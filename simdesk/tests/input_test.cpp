@@ -174,6 +174,10 @@ TEST(Input, DelayedEffectsFireInTimeOrder) {
   p.wait(3);
   EXPECT_EQ(order, (std::vector<std::string>{"now", "soon", "timer", "late"}));
   EXPECT_DOUBLE_EQ(sim.desk.now(), 4);
+  Log log = sim.desk.log();
+  EXPECT_EQ(log.count("press", "go"), 1);
+  EXPECT_EQ(log.pressed(), (std::vector<std::string>{"go"}));
+  EXPECT_FALSE(log.wasRead("done"));
 }
 
 TEST(Input, MenuKeysClicksAndHover) {
