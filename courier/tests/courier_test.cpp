@@ -260,8 +260,6 @@ TEST_F(CourierTest, VerifyWithoutMarkerAnswersFalseAfterThreeSeconds) {
 TEST_F(CourierTest, VerifyOpensTheSessionFirstForTraeAndQwen) {
   loadScene("qwen-main.json");
   Actions actions = builtActions();
-  expectFailure(run_(request("qianwen", bundlePath("千问.app"), "verify"), actions),
-                "agent-courier 尚未实现此操作（openTask）。");
   actions.openTask = [](Client&) { fail("未找到要打开的会话。"); };
   expectFailure(run_(request("qianwen", bundlePath("千问.app"), "verify"), actions),
                 "未找到要打开的会话。");

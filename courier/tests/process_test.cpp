@@ -1,0 +1,145 @@
+// The real agent-courier binary against a desktop served on a socket: what the host sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/process.h"
+#include "tests/support/scene.h"
+
+namespace {
+
+using nlohmann::json;
+
+json request(const std::string& provider, const std::string& bundle, const std::string& action) {
+  return {{"provider", provider}, {"bundle", bundle},   {"root", "/Users/a/corvane"},
+          {"project", "corvane"}, {"projectId", "p-1"}, {"action", action}};
+}
+
+int64_t courierEntries(const simdesk::Desktop& desk) {
+  const simdesk::Log log = desk.log();
+  int64_t n = 0;
+  for (const auto& e : log.entries()) n += e.tool == "agent-courier";
+  return n;
+}
+
+// A client bundle on disk that is not running.
+std::string installedOnly(testsupport::SimDesk& sim, const std::string& name,
+                          const std::string& identifier) {
+  const std::string bundle = sim.bundle(name);
+  std::filesystem::create_directories(bundle + "/Contents");
+  std::ofstream(bundle + "/Contents/Info.plist")
+      << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+      << "<key>CFBundleIdentifier</key><string>" << identifier << "</string></dict></plist>\n";
+  return bundle;
+}
+
+TEST(CourierProcessTest, InputThatIsNoRequestGivesStatusTwoAndNothingOnStdout) {
+  for (const char* input : {"", "[\"provider\"]", "42", "{\"provider\":\"workbuddy\""}) {
+    SCOPED_TRACE(input);
+    auto r = testsupport::runProcess(testsupport::binary("agent-courier"), {}, input);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CourierProcessTest, UpperCaseProviderFailsBeforeAnyDesktopCall) {
+  testsupport::SimDesk sim("workbuddy-main.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+  auto r = served.run("agent-courier", {},
+                      request("TRAE", sim.bundle("WorkBuddy.app"), "verify").dump());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "不支持此客户端。");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(courierEntries(sim.desk), 0);
+}
+
+TEST(CourierProcessTest, VerifyAnswersOneLineAndIgnoresUnknownKeysAndNulls) {
+  testsupport::SimDesk sim("workbuddy-main.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+  json found = request("workbuddy", sim.bundle("WorkBuddy.app"), "verify");
+  found["marker"] = "[corvane:brief-2f1c]";
+  found["title"] = nullptr;
+  found["external"] = nullptr;
+  found["colour"] = {{"nested", true}};
+  auto r = served.run("agent-courier", {}, found.dump());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "{\"match\":true}\n");
+
+  const double start = sim.desk.now();
+  json absent = request("workbuddy", sim.bundle("WorkBuddy.app"), "verify");
+  r = served.run("agent-courier", {}, absent.dump());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"match\":false}\n");
+  // The search takes its three seconds of desktop time, and not more than a slice beyond.
+  EXPECT_GE(sim.desk.now() - start, 3);
+  EXPECT_LT(sim.desk.now() - start, 3.2);
+}
+
+TEST(CourierProcessTest, FailuresEndWithTheirMessageAndNoLineFeed) {
+  testsupport::SimDesk sim("workbuddy-main.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+  struct Case {
+    json request;
+    const char* message;
+  } cases[] = {
+      {request("workbuddy", sim.bundle("WorkBuddy.app"), "finishProject"), "未知的项目会话操作。"},
+      {request("workbuddy", sim.bundle("Elsewhere/WorkBuddy.app"), "verify"),
+       "请打开客户端并在系统设置中允许Corvane使用辅助功能。"},
+      {request("qianwen", installedOnly(sim, "千问.app", "com.alibaba.tongyi"), "verify"),
+       "没有找到正在运行的客户端。"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = served.run("agent-courier", {}, c.request.dump());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.message);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CourierProcessTest, StartsTraeInTheBackgroundInAgentMode) {
+  testsupport::SimDesk sim("trae-installed.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+  const std::string bundle = sim.bundle("TRAE.app");
+  auto r = served.run("agent-courier", {}, request("trae", bundle, "prepareProject").dump());
+  // TRAE was started and brought forward before the action, which this scene does not serve.
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err, "没有找到正在运行的客户端。");
+  EXPECT_NE(r.err, "客户端未在前台，请打开客户端后重试。");
+  EXPECT_NE(r.err, "客户端窗口未显示可操作的项目页面。");
+  const simdesk::Log log = sim.desk.log();
+  ASSERT_EQ(log.count("openWithArguments"), 1);
+  for (const auto& e : log.entries()) {
+    if (e.op == "openWithArguments") {
+      EXPECT_EQ(e.name, "-g,-a," + bundle + ",--args,--mode,agent");
+    }
+  }
+  EXPECT_EQ(sim.desk.launchArguments(sim.pid("trae")),
+            (std::vector<std::string>{"--mode", "agent"}));
+  EXPECT_EQ(sim.desk.frontmost(), sim.pid("trae"));
+}
+
+TEST(CourierProcessTest, WithoutADesktopTheToolHasNoPermission) {
+  auto r =
+      testsupport::runProcess(testsupport::binary("agent-courier"), {},
+                              request("workbuddy", "/Applications/WorkBuddy.app", "verify").dump(),
+                              {{"SIMDESK_SOCKET", ""}});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "请打开客户端并在系统设置中允许Corvane使用辅助功能。");
+  EXPECT_EQ(r.out, "");
+}
+
+}  // namespace
