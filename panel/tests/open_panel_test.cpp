@@ -1,0 +1,110 @@
+// The desktop's open panel itself: how a client opens it, what the column browser shows, and
+// the user's ways out of the sheet and the panel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "panel_desk.h"
+#include "platform/bundle.h"
+
+namespace fs = std::filesystem;
+using namespace simdesk;
+using platform::Element;
+
+namespace panel::testing {
+namespace {
+
+class OpenPanelTest : public PanelDesk {
+ protected:
+  platform::Platform& user() { return desk_.platformFor("user-test"); }
+  Element handle(const Target& t) {
+    return Element{&user(), desk_.frontmost().value_or(0), desk_.find(t).value_or(0)};
+  }
+  void press(uint16_t code, uint64_t flags) {
+    for (bool down : {true, false}) user().postKey({code, down, flags, ""});
+  }
+  void goTo(const std::string& text) {
+    press(5, platform::kFlagCommand | platform::kFlagShift);
+    ASSERT_TRUE(desk_.find("openPanel.path"));
+    desk_.set("openPanel.path", "AXValue", text);
+    press(36, 0);
+  }
+  std::vector<Element> elements(const Element& e, const std::string& attribute) {
+    std::vector<Element> out;
+    auto answer = platform::copyAttribute(e, attribute);
+    if (const auto* list = answer.value.as<platform::Value::List>())
+      for (const auto& item : *list)
+        if (const auto* element = item.as<Element>()) out.push_back(*element);
+    return out;
+  }
+  // The paths of the rows each column selects, "-" for none, column by column.
+  std::vector<std::string> selectedPerColumn() {
+    std::vector<std::string> out;
+    for (const auto& column : elements(handle("openPanel.browser"), "AXChildren")) {
+      std::string paths;
+      for (const auto& row : elements(column, "AXSelectedChildren")) {
+        auto url = platform::copyAttribute(row, "AXURL");
+        const auto* text = url.value.as<platform::Url>();
+        paths += (paths.empty() ? "" : " ") +
+                 (text ? platform::pathOfFileUrl(text->text).value_or("?") : "?");
+      }
+      out.push_back(paths.empty() ? "-" : paths);
+    }
+    return out;
+  }
+};
+
+TEST_F(OpenPanelTest, ClientButtonOpensThePanelAndTheChoiceReachesTheForm) {
+  load(clients());
+  ASSERT_EQ(platform::performAction(handle("wb-add"), "AXPress"), platform::kAXErrorSuccess);
+  ASSERT_TRUE(desk_.shown("openPanel"));
+  EXPECT_EQ(desk_.attribute("openPanel", "AXIdentifier"), platform::Value("open-panel"));
+  EXPECT_EQ(desk_.attribute("openPanel", "AXSubrole"), platform::Value("AXDialog"));
+  goTo(folder("Projects/beta"));
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
+  EXPECT_FALSE(desk_.find("openPanel.sheet"));
+  ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
+  EXPECT_FALSE(desk_.shown("openPanel"));
+  const std::string beta = fs::canonical(folder("Projects/beta")).string();
+  EXPECT_EQ(desk_.attribute("wb-folder", "AXValue"), platform::Value(beta));
+  EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
+}
+
+TEST_F(OpenPanelTest, ColumnViewSelectsTheFolderAndEachAncestor) {
+  load(clients());
+  openPanel("wb", {});
+  press(20, platform::kFlagCommand);
+  ASSERT_TRUE(desk_.shown("openPanel.browser"));
+  EXPECT_FALSE(desk_.shown("openPanel.list"));
+  goTo(folder("Projects/alpha/"));
+  std::vector<std::string> expected;
+  fs::path alpha = fs::canonical(folder("Projects/alpha"));
+  for (fs::path at = alpha; at != at.root_path(); at = at.parent_path())
+    expected.insert(expected.begin(), at.string());
+  expected.push_back("-");  // alpha's own column: src, unselected
+  EXPECT_EQ(selectedPerColumn(), expected);
+}
+
+TEST_F(OpenPanelTest, SheetStaysForAMissingFolderAndEscapeClosesIt) {
+  load(clients());
+  openPanel("wb", {});
+  const auto before = desk_.attribute("openPanel.where", "AXValue");
+  goTo(folder("Projects/none"));
+  EXPECT_TRUE(desk_.shown("openPanel.sheet"));
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), before);
+  press(53, 0);
+  EXPECT_FALSE(desk_.find("openPanel.sheet"));
+  EXPECT_TRUE(desk_.shown("openPanel"));
+}
+
+TEST_F(OpenPanelTest, CancelClosesThePanelAndTellsTheClientNothing) {
+  load(clients());
+  openPanel("wb", {});
+  ASSERT_EQ(platform::performAction(handle("openPanel.cancel"), "AXPress"),
+            platform::kAXErrorSuccess);
+  EXPECT_FALSE(desk_.shown("openPanel"));
+  EXPECT_TRUE(chosen_.empty());
+}
+
+}  // namespace
+}  // namespace panel::testing
