@@ -244,6 +244,32 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"qwen-main.json", "qwen", "qianwen", "qw-web"},
                       SceneCase{"trae-agent.json", "trae", "trae", "trae-agent-web"}));
 
+TEST_F(ClientTest, PageOfALargePageCostsTwoReadsPerElement) {
+  // 60 sections of 99 empty groups: every element is one whose role and children the walk reads.
+  std::vector<simdesk::NodeSpec> sections;
+  for (int i = 0; i < 60; ++i) {
+    std::vector<simdesk::NodeSpec> groups(99, node("AXGroup"));
+    sections.push_back(node("AXGroup").kids(std::move(groups)));
+  }
+  simdesk::Scene s;
+  s.add(
+      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+          .chrome()
+          .win(
+              window("WorkBuddy", "win")
+                  .frame(0, 0, 800, 600)
+                  .kids(
+                      {node("AXWebArea", "web").frame(0, 0, 800, 600).kids(std::move(sections))})));
+  load(s);
+  Client c = client("wb", "workbuddy");
+  desk.clearLog();
+  ASSERT_EQ(page(c).size(), kMostNodes);
+  const int64_t requests = desk.log().requests();
+  // Finding the web area costs a handful of requests; the walk two reads per element at most.
+  EXPECT_LE(requests, static_cast<int64_t>(2 * kMostNodes + 12));
+  RecordProperty("requests", static_cast<int>(requests));
+}
+
 TEST(LastPathComponentTest, Table) {
   struct Case {
     const char* url;
