@@ -176,9 +176,13 @@ std::optional<std::string> State::loadScene(const Scene& scene, const std::strin
   std::vector<std::pair<size_t, std::optional<Pid>>> toStart;
   for (const auto& spec : scene.apps) {
     std::string path = spec.bundle;
-    if (path.front() != '/') path = (fs::path(bundleRoot) / path).string();
+    bool absolute = path.front() == '/';
+    if (!absolute) path = (fs::path(bundleRoot) / path).string();
     path = platform::standardizePath(path);
-    if (auto err = writeBundle(path, spec.bundleId)) return "scene: " + *err;
+    // A bundle that already exists at an absolute path is used as it is, never rewritten.
+    bool keep = absolute && fs::exists(fs::path(path) / "Contents" / "Info.plist");
+    if (!keep)
+      if (auto err = writeBundle(path, spec.bundleId)) return "scene: " + *err;
     installed.push_back(Installed{spec, path});
     if (spec.running) toStart.emplace_back(installed.size() - 1, spec.pid);
   }

@@ -36,6 +36,30 @@ TEST(Apps, RunningCopiesAndBundlesOnDisk) {
   EXPECT_EQ(copies[1].bundlePath, sim.bundle("Copies/Editor.app"));
 }
 
+TEST(Apps, AbsoluteBundlePathsAreMadeOrKept) {
+  SimDesk sim;
+  const std::string made = sim.root / "Made/New.app";
+  const std::string kept = sim.root / "Kept/Old.app";
+  std::filesystem::create_directories(kept + "/Contents");
+  {
+    SimDesk other;  // a bundle written by another desktop, then moved here
+    ASSERT_FALSE(other.desk.loadJson(
+        R"({"apps": [{"key": "o", "bundleId": "com.example.disk", "bundle": "O.app"}]})",
+        other.root.path()));
+    std::filesystem::copy_file(other.bundle("O.app/Contents/Info.plist"),
+                               kept + "/Contents/Info.plist");
+  }
+  auto err = sim.desk.loadJson(R"({"apps": [
+      {"key": "m", "bundleId": "com.example.made", "bundle": ")" +
+                                   made + R"("},
+      {"key": "k", "bundleId": "com.example.scene", "bundle": ")" +
+                                   kept + R"("}]})",
+                               sim.root.path());
+  ASSERT_FALSE(err) << *err;
+  EXPECT_EQ(platform::bundleIdentifier(made), "com.example.made");
+  EXPECT_EQ(platform::bundleIdentifier(kept), "com.example.disk");  // not rewritten
+}
+
 TEST(Apps, QuitAndRestartWithANewPid) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
