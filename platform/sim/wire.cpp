@@ -105,6 +105,8 @@ std::string opName(uint8_t op) {
       return "counters";
     case Op::Stop:
       return "stop";
+    case Op::Pasteboard:
+      return "pasteboard";
   }
   return "#" + std::to_string(op);
 }

@@ -68,6 +68,7 @@ enum class Op : uint8_t {
   Log,
   Counters,
   Stop,
+  Pasteboard,
 };
 
 // The operation's name as the platform (or the operator) calls it: "copyAttribute", "dump", ...

@@ -26,7 +26,7 @@ constexpr const char* kUsage =
     "usage: simdesk serve SCENE.json --socket PATH [--bundles DIR] [--real-time]\n"
     "       simdesk [--socket PATH] COMMAND\n"
     "commands (the socket defaults to $SIMDESK_SOCKET):\n"
-    "  dump [APP]        the element trees a tool can read (of one application)\n"
+    "  dump [APP]        the element trees (of one application)\n"
     "  front APP         the user brings APP to the front\n"
     "  copy TEXT         the user copies TEXT to the pasteboard\n"
     "  type TEXT         the user types TEXT into the focused element\n"
@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "  quit APP          APP quits\n"
     "  log               every request and event so far\n"
     "  counters          requests and events per operation\n"
+    "  pasteboard        the pasteboard's change count and items\n"
     "  stop              the server stops\n"
     "APP is an application's key in the scene, or its process id.\n";
 
@@ -152,6 +153,17 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   return 0;
 }
 
+// "change count 8", then one line per item: its (type, data) pairs.
+void printPasteboard(platform::sim::Reader& r, std::ostream& out) {
+  out << "change count " << r.i64() << "\n";
+  int n = 0;
+  for (const auto& item : r.items()) {
+    out << "item " << ++n << ":";
+    for (const auto& [type, data] : item.entries) out << " " << type << "=\"" << data << "\"";
+    out << "\n";
+  }
+}
+
 int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostream& out,
             std::ostream& err) {
   const std::string& verb = p.words[0];
@@ -182,6 +194,8 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     request.f64(*seconds);
   } else if ((verb == "log" || verb == "counters" || verb == "stop") && want(0)) {
     request = Writer(verb == "log" ? Op::Log : verb == "counters" ? Op::Counters : Op::Stop);
+  } else if (verb == "pasteboard" && want(0)) {
+    request = Writer(Op::Pasteboard);
   } else {
     return usage(err, "bad use of \"" + verb + "\"");
   }
@@ -203,6 +217,8 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     out << answer->text();
   } else if (verb == "advance") {
     out << answer->f64() << "\n";
+  } else if (verb == "pasteboard") {
+    printPasteboard(*answer, out);
   }
   return 0;
 }

@@ -91,6 +91,12 @@ std::optional<Writer> DesktopBackend::control(Op op, Reader& in) {
         lines += name + " " + std::to_string(count) + "\n";
       return std::move(Writer(Status::Ok).text(lines));
     }
+    case Op::Pasteboard: {
+      if (auto bad = rejectMalformed(op, in)) return bad;
+      Writer w(Status::Ok);
+      w.i64(desk_.changeCount()).items(desk_.pasteboard());
+      return w;
+    }
     default:
       return std::nullopt;
   }

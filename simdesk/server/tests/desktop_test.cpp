@@ -170,6 +170,8 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   EXPECT_FALSE(contains(dump.out, "Editor"));
   EXPECT_EQ(simdesk({"front", "other"}).status, 0);
   EXPECT_EQ(simdesk({"copy", "hello there"}).status, 0);
+  ProcessResult pasteboard = simdesk({"pasteboard"});
+  EXPECT_EQ(pasteboard.out, "change count 8\nitem 1: public.utf8-plain-text=\"hello there\"\n");
   ProcessResult advance = simdesk({"advance", "1.5"});
   EXPECT_EQ(advance.out, "1.5\n");
   ProcessResult log = simdesk({"log"});
