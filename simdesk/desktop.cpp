@@ -3,13 +3,17 @@
 
 #include <algorithm>
 
+#include "simdesk/open_panel.h"
 #include "simdesk/tool_platform.h"
 
 namespace simdesk {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-Desktop::Desktop() : s_(std::make_unique<State>(*this)) {}
+// The open panel belongs to the desktop, so every scene may open one (hook "openPanel").
+Desktop::Desktop() : s_(std::make_unique<State>(*this)) {
+  installOpenPanel(*this);
+}
 Desktop::~Desktop() = default;
 
 std::optional<std::string> Desktop::load(const Scene& scene, const std::string& bundleRoot) {

@@ -48,7 +48,8 @@ using FolderChosen =
 std::optional<NodeId> openPanel(Desktop& desk, platform::Pid client,
                                 const OpenPanelOptions& options, FolderChosen onChosen = {});
 
-// Lets scenes open a panel: registers the hook "openPanel" (register before loading the scene).
+// Lets scenes open a panel: registers the hook "openPanel" (every Desktop does so when made;
+// call again to be told of the choices with `onChosen`).
 // Its arguments name the options: "folder", "view": "column", "sheet": "open",
 // "field": "panel", "pathRole": "AXComboBox", "press": "ignored", "selection": "sibling",
 // "sheetDelay": seconds, "folderText": node key, "subrole". The panel opens in the application the

@@ -108,7 +108,6 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   };
 
   Desktop desk;
-  installOpenPanel(desk);  // the desktop's open panel, for scenes that open one
   if (auto error = desk.loadFile(scene, bundles)) {
     err << "simdesk: " << scene << ": " << *error << "\n";
     cleanUp();
