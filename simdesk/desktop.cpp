@@ -363,6 +363,11 @@ void Desktop::userType(const std::string& text) {
   if (s_->front) s_->typeInto(*s_->front, text, "user");
 }
 
+void Desktop::failOpen(std::optional<std::string> description) {
+  Lock lock(s_->mutex);
+  s_->openFailure = std::move(description);
+}
+
 bool Desktop::quit(platform::Pid pid) {
   Lock lock(s_->mutex);
   if (!s_->running(pid)) return false;

@@ -102,7 +102,9 @@ class Desktop {
   void userSetPasteboard(const std::vector<platform::PasteboardItem>& items);
   void userMovePointer(platform::Point at);  // fires hover reactions
   void userType(const std::string& text);    // into the frontmost app's focused element
-  bool quit(platform::Pid pid);              // terminated; its elements answer -25202
+  // While set, openWithArguments cannot start its starter and answers this description.
+  void failOpen(std::optional<std::string> description);
+  bool quit(platform::Pid pid);  // terminated; its elements answer -25202
   std::optional<platform::Pid> restart(platform::Pid pid);  // new pid, fresh tree
   std::optional<platform::Pid> start(const std::string& appKey);
 

@@ -88,6 +88,7 @@ struct State {
   std::vector<platform::PasteboardItem> pasteboard;
   int64_t changeCount = 1;
   std::map<Pid, Pid> yielded;  // from -> to
+  std::optional<std::string> openFailure;
 
   // Tools.
   std::map<std::string, std::unique_ptr<ToolPlatform>> tools;

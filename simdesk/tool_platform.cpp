@@ -440,6 +440,10 @@ bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
 
 std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std::string>& args) {
   std::lock_guard lock(s_.mutex);
+  if (s_.openFailure) {
+    s_.record(tool_, "openWithArguments", 0, 0, joined(args), -1);
+    return s_.openFailure;
+  }
   bool background = false;
   std::optional<std::string> bundle;
   std::vector<std::string> passed;

@@ -115,6 +115,14 @@ TEST(Apps, OpenStartsTheInstalledBundle) {
   EXPECT_FALSE(p.openWithArguments({"-a", sim.root / "Nothing.app"}));
   EXPECT_EQ(sim.desk.log().count("openWithArguments", "", "-a," + (sim.root / "Nothing.app")), 1);
   EXPECT_EQ(p.runningApplications("cn.trae.app").size(), 1u);
+
+  // The starter itself cannot be started.
+  sim.desk.quit(running[0].pid);
+  sim.desk.failOpen("The file /usr/bin/open does not exist.");
+  EXPECT_EQ(p.openWithArguments({"-g", "-a", sim.root / "TRAE.app"}),
+            "The file /usr/bin/open does not exist.");
+  sim.desk.advance(5);
+  EXPECT_TRUE(p.runningApplications("cn.trae.app").empty());
 }
 
 TEST(Apps, SignatureAndTrust) {
