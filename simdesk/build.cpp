@@ -183,7 +183,8 @@ std::optional<std::string> State::loadScene(const Scene& scene, const std::strin
     bool keep = absolute && fs::exists(fs::path(path) / "Contents" / "Info.plist");
     if (!keep)
       if (auto err = writeBundle(path, spec.bundleId)) return "scene: " + *err;
-    installed.push_back(Installed{spec, path});
+    installed.push_back(
+        Installed{spec, path, std::make_shared<const std::vector<Reaction>>(spec.reactions)});
     if (spec.running) toStart.emplace_back(installed.size() - 1, spec.pid);
   }
   for (const auto& [name, t] : scene.templates) templates[name] = t;

@@ -116,9 +116,7 @@ bool State::fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& nam
   } else {
     const App* a = app(pid);
     if (!a) return false;
-    const auto& spec = specOf(*a);
-    if (!spec.reactions.empty())
-      rs = std::shared_ptr<const std::vector<Reaction>>(std::shared_ptr<void>(), &spec.reactions);
+    rs = installed[a->installed].reactions;
   }
   if (!rs) return false;
   bool any = false;

@@ -85,16 +85,14 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
       chain.push_back(cur->id);
   chain.push_back(0);
   for (NodeId id : chain) {
-    std::shared_ptr<const std::vector<Reaction>> rs;
-    if (id) rs = node(id)->reactions;
-    static const std::vector<Reaction> none;
-    const std::vector<Reaction>* list = id ? (rs ? rs.get() : &none) : &specOf(*a).reactions;
-    for (const auto& r : *list) {
+    std::shared_ptr<const std::vector<Reaction>> rs =
+        id ? node(id)->reactions : installed[a->installed].reactions;
+    if (!rs) continue;
+    for (const auto& r : *rs) {
       if (r.on != Trigger::Key || r.keyCode != e.keyCode || (r.flags & kModifierMask) != mods)
         continue;
       if (!whileHolds(r)) continue;
-      std::vector<Reaction> keep = {r};  // the node may vanish while its effects apply
-      fire(pid, id, keep.front(), tool);
+      fire(pid, id, r, tool);  // `rs` keeps the reaction alive if the node vanishes
       return;
     }
   }

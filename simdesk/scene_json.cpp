@@ -29,6 +29,15 @@ double num(const json& j, const std::string& where) {
   return j.get<double>();
 }
 
+// A whole number within [low, high].
+int64_t whole(const json& j, double low, double high, const std::string& where) {
+  double d = num(j, where);
+  if (!(d >= low && d <= high) || d != static_cast<double>(static_cast<int64_t>(d)))
+    fail(where, "expected a whole number from " + std::to_string(static_cast<int64_t>(low)) +
+                    " to " + std::to_string(static_cast<int64_t>(high)));
+  return static_cast<int64_t>(d);
+}
+
 bool boolean(const json& j, const std::string& where) {
   if (!j.is_boolean()) fail(where, "expected true or false");
   return j.get<bool>();
@@ -207,8 +216,10 @@ std::vector<Reaction> reactions(const json& j, const std::string& where) {
     Reaction out1;
     out1.on = trigger(str(r["on"], here + ".on"), here);
     if (r.contains("name")) out1.name = str(r["name"], here + ".name");
-    if (r.contains("code")) out1.keyCode = static_cast<uint16_t>(num(r["code"], here + ".code"));
-    if (r.contains("flags")) out1.flags = static_cast<uint64_t>(num(r["flags"], here + ".flags"));
+    if (r.contains("code"))
+      out1.keyCode = static_cast<uint16_t>(whole(r["code"], 0, 65535, here + ".code"));
+    if (r.contains("flags"))
+      out1.flags = static_cast<uint64_t>(whole(r["flags"], 0, 1e15, here + ".flags"));
     if (r.contains("while")) out1.whileShown = str(r["while"], here + ".while");
     if ((out1.on == Trigger::Action || out1.on == Trigger::Signal) && out1.name.empty())
       fail(here, "needs a \"name\"");
@@ -311,7 +322,9 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
         else
           fail(at, "unknown fault op \"" + op + "\"");
         if (f.contains("name")) fault.name = str(f["name"], at + ".name");
-        if (f.contains("code")) fault.code = static_cast<int32_t>(num(f["code"], at + ".code"));
+        if (f.contains("code"))
+          fault.code =
+              static_cast<int32_t>(whole(f["code"], -2147483648.0, 2147483647.0, at + ".code"));
         n.faults.push_back(fault);
       }
     } else
@@ -335,7 +348,8 @@ AppSpec appSpec(const json& j, const std::string& where) {
   if (!j.contains("bundle")) fail(here, "app without a \"bundle\"");
   a.bundleId = str(j["bundleId"], here + ".bundleId");
   a.bundle = str(j["bundle"], here + ".bundle");
-  if (j.contains("pid")) a.pid = static_cast<platform::Pid>(num(j["pid"], here + ".pid"));
+  if (j.contains("pid"))
+    a.pid = static_cast<platform::Pid>(whole(j["pid"], 1, 2147483647.0, here + ".pid"));
   if (j.contains("running")) a.running = boolean(j["running"], here + ".running");
   if (j.contains("hidden")) a.hidden = boolean(j["hidden"], here + ".hidden");
   if (j.contains("chromium")) a.chromium = boolean(j["chromium"], here + ".chromium");
@@ -389,7 +403,7 @@ Scene scene(const json& j) {
     const json& p = j["pasteboard"];
     allowOnly(p, {"changeCount", "items"}, "pasteboard");
     if (p.contains("changeCount"))
-      s.changeCount = static_cast<int64_t>(num(p["changeCount"], "pasteboard.changeCount"));
+      s.changeCount = whole(p["changeCount"], 0, 1e15, "pasteboard.changeCount");
     if (p.contains("items")) {
       const json& items = p["items"];
       if (!items.is_array()) fail("pasteboard.items", "expected a list of items");

@@ -45,6 +45,8 @@ struct Node {
 struct Installed {
   AppSpec spec;
   std::string bundlePath;  // absolute
+  // The app-level reactions, shared so that effects may load more scenes while they run.
+  std::shared_ptr<const std::vector<Reaction>> reactions;
 };
 
 struct App {

@@ -42,6 +42,8 @@ TEST(Scene, BadScenesGiveClearErrors) {
       {R"({"apps": [{)" + app +
            R"(, "reactions": [{"on": "key", "code": 53, "do": [{"hook": "nope"}]}]}]})",
        "unknown hook \"nope\""},
+      {R"({"apps": [{)" + app + R"(, "reactions": [{"on": "key", "code": 1e20, "do": []}]}]})",
+       "expected a whole number from 0 to 65535"},
       {R"({"apps": [{)" + app + "}, {" + app + "}]}", "duplicate app key"},
       {R"({"apps": [{"key": "a", "bundle": "A.app"}]})", "without a \"bundleId\""},
       {R"({"front": "zz", "apps": [{)" + app + "}]}", "unknown app \"zz\""},
