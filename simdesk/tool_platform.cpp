@@ -82,7 +82,8 @@ bool ToolPlatform::isProcessTrusted() {
 AXError ToolPlatform::setMessagingTimeout(const Element& e, double seconds) {
   std::lock_guard lock(s_.mutex);
   AXError code = kAXErrorSuccess;
-  if (seconds < 0 || e.id != 0) {
+  // Set on any element of a process, it applies to that process.
+  if (seconds < 0 || (e.pid == 0 && e.id != 0)) {
     code = kAXErrorIllegalArgument;
   } else if (e.pid == 0) {
     defaultTimeout_ = seconds == 0 ? 6.0 : seconds;
