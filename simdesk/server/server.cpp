@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -194,6 +195,24 @@ struct PendingTimer {
 
 }  // namespace
 
+std::optional<Writer> Server::waitInSlices(platform::Platform& platform, Reader& in) {
+  // A real wait sleeps; in slices, so that stopping the server never waits for a long one.
+  double seconds = in.f64();
+  if (auto bad = rejectMalformed(Op::Wait, in)) return bad;
+  if (!validDelay(seconds)) return errorResponse("wait of " + std::to_string(seconds) + " s");
+  constexpr double kSlice = 0.05;
+  for (double left = seconds; left > 1e-9;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) break;
+    }
+    double slice = std::min(left, kSlice);
+    platform.wait(slice);
+    left -= slice;
+  }
+  return Writer(Status::Ok);
+}
+
 void Server::serve(std::shared_ptr<Conn> conn) {
   platform::Platform* platform = nullptr;  // set by hello
   std::string_view body;
@@ -264,6 +283,13 @@ void Server::serve(std::shared_ptr<Conn> conn) {
             requestStop();
             continue;
           }
+          break;
+        case Op::Wait:
+          if (options_.realTime) {
+            response = waitInSlices(*platform, in);
+            break;
+          }
+          response = answerPlatformRequest(*platform, op, in);
           break;
         case Op::Timer: {
           double seconds = in.f64();

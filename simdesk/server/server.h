@@ -63,6 +63,8 @@ class Server {
   void pumpLoop();
   void serve(std::shared_ptr<Conn> conn);
   void requestStop();
+  std::optional<platform::sim::Writer> waitInSlices(platform::Platform& platform,
+                                                    platform::sim::Reader& in);
 
   Backend& backend_;
   ServerOptions options_;

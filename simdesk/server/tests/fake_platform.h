@@ -172,6 +172,7 @@ class FakePlatform : public platform::Platform {
     std::vector<std::function<void()>> due;
     {
       std::lock_guard lock(mutex_);
+      asked.push_back({"wait", 0, 0, {}, {}, seconds, {}});
       clock_ += seconds;
       for (auto it = timers_.begin(); it != timers_.end();) {
         if (it->first <= clock_) {

@@ -224,6 +224,24 @@ TEST_F(Served, WaitsMoveTheDesktopClockAndFireTimers) {
   EXPECT_GE(fired.get(), 102);
 }
 
+// In real-time mode a long wait is served in short slices, so that stopping never waits for it.
+TEST(RealTimeServer, WaitsInSlices) {
+  SocketDir where;
+  FakeBackend backend;
+  Server server(backend, ServerOptions{true});
+  ASSERT_FALSE(server.listen(where.path()));
+  RemotePlatform remote(where.path(), "t");
+  remote.wait(0.2);
+  auto waits = backend.platform.askedOf("wait");
+  ASSERT_EQ(waits.size(), 4u);
+  double total = 0;
+  for (const auto& w : waits) {
+    EXPECT_LE(w.number, 0.05 + 1e-9);
+    total += w.number;
+  }
+  EXPECT_NEAR(total, 0.2, 1e-9);
+}
+
 TEST_F(Served, UnfiredTimersEndWithThePlatform) {
   bool ran = false;
   {
