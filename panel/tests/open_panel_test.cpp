@@ -68,6 +68,7 @@ TEST_F(OpenPanelTest, ClientButtonOpensThePanelAndTheChoiceReachesTheForm) {
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
   EXPECT_EQ(desk_.attribute("wb-folder", "AXValue"), platform::Value(beta));
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
+  EXPECT_TRUE(desk_.shown("wb-chosen")) << "the client's own reaction to the report";
 }
 
 TEST_F(OpenPanelTest, ColumnViewSelectsTheFolderAndEachAncestor) {
@@ -104,6 +105,7 @@ TEST_F(OpenPanelTest, CancelClosesThePanelAndTellsTheClientNothing) {
             platform::kAXErrorSuccess);
   EXPECT_FALSE(desk_.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
+  EXPECT_FALSE(desk_.shown("wb-chosen"));
 }
 
 }  // namespace

@@ -44,7 +44,15 @@ Scene PanelDesk::clients() const {
                node("AXStaticText", prefix + "-folder").value("").frame(20, 60, 600, 20).focus()});
   };
   Scene s;
-  s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app").win(mainWindow("WorkBuddy", "wb")));
+  // WorkBuddy binds the panel's report: a note appears once a folder was chosen.
+  Reaction chosen;
+  chosen.on = Trigger::Signal;
+  chosen.name = "folderChosen";
+  chosen.effects = {show("wb-chosen")};
+  s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+            .win(mainWindow("WorkBuddy", "wb")
+                     .child(node("AXStaticText", "wb-chosen").value("已关联").hide()))
+            .on(chosen));
   s.add(app("trae", "cn.trae.app", "TRAE.app").win(mainWindow("TRAE", "trae")));
   s.add(app("qwen", "com.alibaba.tongyi", "Qwen.app").win(mainWindow("千问", "qwen")));
   s.add(app("notes", "com.example.notes", "Notes.app").win(mainWindow("Notes", "notes")));
