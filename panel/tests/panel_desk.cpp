@@ -82,13 +82,17 @@ NodeId PanelDesk::openPanel(const std::string& appKey, OpenPanelOptions options)
 }
 
 PilotRun PanelDesk::pilot(std::vector<std::string> args) {
+  return pilot(std::move(args), desk_.platformFor("panel-pilot"));
+}
+
+PilotRun PanelDesk::pilot(std::vector<std::string> args, platform::Platform& through) {
   for (auto& arg : args)
     for (size_t at; (at = arg.find("{root}")) != std::string::npos;)
       arg.replace(at, 6, root_.string());
   std::istringstream in;
   std::ostringstream out, err;
   PilotRun run;
-  run.status = panel::run(desk_.platformFor("panel-pilot"), args, in, out, err);
+  run.status = panel::run(through, args, in, out, err);
   run.out = out.str();
   run.err = err.str();
   return run;

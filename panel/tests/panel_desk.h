@@ -35,6 +35,7 @@ class PanelDesk : public ::testing::Test {
 
   // Runs panel-pilot in-process. Tokens in the arguments: {root} is the temporary root.
   PilotRun pilot(std::vector<std::string> args);
+  PilotRun pilot(std::vector<std::string> args, platform::Platform& through);
   // The key events panel-pilot posted, as the desktop logs them ("key 36 down flags=0x0").
   std::vector<std::string> keys() const;
 

@@ -38,105 +38,102 @@ OpenPanelOptions slowSheet(const std::string& folder, double seconds) {
   return o;
 }
 
-// Checks that come before the screen is looked at. Accepted cases get as far as waiting for a
-// panel (none is open), which proves every check let them through.
+// Checks that come before the screen is looked at, and how far each run got: no desktop request
+// at all, only the trust check, or a look at the screen. Accepted cases wait in vain for a panel
+// (none is open), which proves every check let them through.
 TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
+  enum Reach { kNothing, kTrust, kScreen };
   struct Case {
     const char* what;
     std::vector<std::string> args;
     const char* message;
-    bool asksDesktop;  // whether any desktop request is made
+    Reach reach;
+    bool untrusted = false;
+    bool bundleMoves = false;  // the user moves Moving.app away while the tool checks its right
   } cases[] = {
       {"two arguments",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha"},
        "缺少项目目录。",
-       false},
+       kNothing},
       {"four arguments",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter", "x"},
        "缺少项目目录。",
-       false},
+       kNothing},
       {"TRAE in adapter mode",
        {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "adapter"},
        kNoPanel,
-       true},
+       kScreen},
       {"TRAE in prefill mode",
        {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "prefill"},
        "无法识别接入的客户端。",
-       false},
+       kNothing},
       {"TRAE with Adapter capitalised",
        {"{root}/Apps/TRAE.app", "{root}/home/Projects/alpha", "Adapter"},
        "无法识别接入的客户端。",
-       false},
+       kNothing},
       {"WorkBuddy with any word",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "x"},
        kNoPanel,
-       true},
+       kScreen},
       {"Qwen in adapter mode",
        {"{root}/Apps/Qwen.app", "{root}/home/Projects/alpha", "adapter"},
        kNoPanel,
-       true},
+       kScreen},
       {"another client",
        {"{root}/Apps/Notes.app", "{root}/home/Projects/alpha", "adapter"},
        "无法识别接入的客户端。",
-       false},
+       kNothing},
       {"a bundle without identifier",
        {"{root}/Apps/Plain.app", "{root}/home/Projects/alpha", "adapter"},
        "无法识别接入的客户端。",
-       false},
+       kNothing},
       {"a missing bundle",
        {"{root}/Apps/Gone.app", "{root}/home/Projects/alpha", "adapter"},
        "无法识别接入的客户端。",
-       false},
+       kNothing},
       {"a relative folder",
        {"{root}/Apps/WorkBuddy.app", "home/Projects/alpha", "adapter"},
        "项目文件夹不可用。",
-       false},
+       kNothing},
       {"a missing folder",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/none", "adapter"},
        "项目文件夹不可用。",
-       false},
+       kNothing},
       {"a file",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/notes.txt", "adapter"},
        "项目文件夹不可用。",
-       false},
+       kNothing},
+      {"an untrusted tool",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter"},
+       "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。",
+       kTrust,
+       true},
+      {"a bundle that cannot be canonicalised",
+       {"{root}/Moving.app", "{root}/home/Projects/alpha", "adapter"},
+       "客户端已移动，请重新检测。",
+       kTrust,
+       false,
+       true},
   };
   load(clients());
   for (const auto& c : cases) {
     desk_.clearLog();
-    PilotRun run = pilot(c.args);
+    desk_.setTrusted("panel-pilot", !c.untrusted);
+    fs::create_directories(root_ / "Moving.app/Contents");
+    fs::copy_file(root_ / "Apps/WorkBuddy.app/Contents/Info.plist",
+                  root_ / "Moving.app/Contents/Info.plist", fs::copy_options::overwrite_existing);
+    fs::remove_all(root_ / "Moved.app");
+    Interposer desk(desk_.platformFor("panel-pilot"));
+    if (c.bundleMoves)
+      desk.onTrust = [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); };
+    PilotRun run = pilot(c.args, desk);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.what;
-    EXPECT_EQ(desk_.log().count("isProcessTrusted") > 0, c.asksDesktop) << c.what;
+    EXPECT_EQ(desk_.log().count("isProcessTrusted") > 0, c.reach >= kTrust) << c.what;
+    EXPECT_EQ(desk_.log().count("frontmostApplication") > 0, c.reach == kScreen) << c.what;
     EXPECT_TRUE(keys().empty()) << c.what;
   }
-}
-
-TEST_F(PilotTest, UntrustedToolStopsBeforeLookingAtTheScreen) {
-  load(clients());
-  desk_.setTrusted("panel-pilot", false);
-  PilotRun run = pilot({"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。\n");
-  EXPECT_EQ(desk_.log().count("frontmostApplication"), 0);
-}
-
-// The user moves the bundle away after its identifier was read, while the tool checks its
-// right: the bundle then has no canonical path.
-TEST_F(PilotTest, BundleMovedDuringTheChecksIsReported) {
-  load(clients());
-  fs::create_directories(root_ / "Moving.app/Contents");
-  fs::copy_file(root_ / "Apps/WorkBuddy.app/Contents/Info.plist",
-                root_ / "Moving.app/Contents/Info.plist");
-  Interposer desk(desk_.platformFor("panel-pilot"));
-  desk.onTrust = [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); };
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = panel::run(
-      desk, {(root_ / "Moving.app").string(), folder("Projects/alpha"), "adapter"}, in, out, err);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "客户端已移动，请重新检测。\n");
-  EXPECT_EQ(desk_.log().count("frontmostApplication"), 0);
 }
 
 struct Flow {
