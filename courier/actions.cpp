@@ -1,6 +1,7 @@
 #include "courier/actions.h"
 
 #include "courier/step.h"
+#include "courier/trae_project.h"
 
 namespace courier {
 
@@ -14,8 +15,8 @@ namespace {
 
 Actions builtActions() {
   Actions a;
-  a.prepareTraeProject = [](Client&) { notBuilt("prepareTraeProject"); };
-  a.finishTraeProject = [](Client&) { notBuilt("finishTraeProject"); };
+  a.prepareTraeProject = prepareTraeProject;
+  a.finishTraeProject = finishTraeProject;
   a.openTraeProject = [](Client&) { notBuilt("openTraeProject"); };
   a.namedScope = [](Client&) -> Element { notBuilt("namedScope"); };
   a.traeTasks = [](Client&, const Element&) -> std::vector<TaskRow> { notBuilt("traeTasks"); };

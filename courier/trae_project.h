@@ -1,0 +1,32 @@
+// Creating a local project in TRAE's Agent window, in two requests around the desktop's open
+// panel: the first opens the new-local-project form, types the name and presses the add-folder
+// button; the second checks that the form shows exactly the requested name and folder and only
+// then presses the create button. Nothing is submitted on a mismatch: the form is left for the
+// user to inspect.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "courier/client.h"
+
+namespace courier {
+
+// Opens TRAE's task sidebar when its show button is there; fails when it does not open.
+void showTraeSidebar(Client& client);
+
+// The open new-local-project form: the nearest container of its heading that holds the name
+// field; none when no form is open.
+std::optional<Element> traeProjectForm(Client& client);
+
+// "prepareProject": returns once the add-folder button has been pressed.
+void prepareTraeProject(Client& client);
+
+// "finishProject": returns once the form has closed after the create button was pressed.
+void finishTraeProject(Client& client);
+
+// The folder as TRAE and the request name it are compared: symbolic links resolved (when the
+// folder exists), then standardized (".", ".." and trailing slashes resolved by text).
+std::string comparableFolder(const std::string& path);
+
+}  // namespace courier
