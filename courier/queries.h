@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -84,15 +85,7 @@ std::optional<Element> firstWithRole(const Element& root, std::string_view wante
 // value; once a slice ends at or past the deadline it is not evaluated again.
 template <class Body>
 auto wait(platform::Platform& desk, double timeout, Body&& body) -> decltype(body()) {
-  const double deadline = desk.now() + timeout;
-  while (true) {
-    {
-      auto yielded = body();
-      if (yielded) return yielded;
-    }
-    desk.wait(kSlice);
-    if (!(desk.now() < deadline)) return {};
-  }
+  return platform::pollUntil(desk, timeout, kSlice, std::forward<Body>(body));
 }
 
 template <class Body>

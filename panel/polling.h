@@ -1,7 +1,9 @@
 // Deadline polling, the only waiting panel-pilot does.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/polling.h"
+
+#include <utility>
 
 namespace panel {
 
@@ -12,15 +14,7 @@ inline constexpr double kSlice = 0.12;
 template <class Condition>
 auto waitFor(platform::Platform& desk, double seconds, Condition&& condition)
     -> decltype(condition()) {
-  const double deadline = desk.now() + seconds;
-  while (true) {
-    {
-      auto yielded = condition();
-      if (yielded) return yielded;
-    }
-    desk.wait(kSlice);
-    if (!(desk.now() < deadline)) return {};
-  }
+  return platform::pollUntil(desk, seconds, kSlice, std::forward<Condition>(condition));
 }
 
 }  // namespace panel
