@@ -3,10 +3,16 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/sim/wire.h"
 #include "simdesk/scene.h"
 
 namespace simdesk {
 namespace {
+
+// Nesting bounds, so that a hostile scene is refused instead of exhausting the stack: lists
+// inside values as deep as the socket carries them, element trees far deeper than any client's.
+constexpr int kMaxListNesting = platform::sim::kMaxValueDepth;
+constexpr int kMaxTreeDepth = 256;
 
 using nlohmann::json;
 using platform::Value;
@@ -67,7 +73,7 @@ void allowOnly(const json& j, std::initializer_list<const char*> names, const st
 }
 
 // A value, or an element reference (set in attr.ref / attr.keys).
-void value(const json& j, Attr& attr, const std::string& where) {
+void value(const json& j, Attr& attr, const std::string& where, int depth = 0) {
   if (j.is_null())
     attr.value = Value();
   else if (j.is_string())
@@ -77,10 +83,12 @@ void value(const json& j, Attr& attr, const std::string& where) {
   else if (j.is_number())
     attr.value = j.get<double>();
   else if (j.is_array()) {
+    if (depth >= kMaxListNesting)
+      fail(where, "lists nested deeper than " + std::to_string(kMaxListNesting));
     Value::List list;
     for (size_t i = 0; i < j.size(); ++i) {
       Attr item;
-      value(j[i], item, where + "[" + std::to_string(i) + "]");
+      value(j[i], item, where + "[" + std::to_string(i) + "]", depth + 1);
       if (item.ref != Attr::Ref::None) fail(where, "element references go in {\"keys\": [...]}");
       list.push_back(item.value);
     }
@@ -106,7 +114,7 @@ void value(const json& j, Attr& attr, const std::string& where) {
       attr.value = boolean(v, where);
     else if (kind == "list") {
       if (!v.is_array()) fail(where, "expected a list");
-      value(v, attr, where);
+      value(v, attr, where, depth);
     } else if (kind == "key") {
       attr.ref = Attr::Ref::One;
       attr.keys = {str(v, where)};
@@ -235,8 +243,10 @@ std::vector<Reaction> reactions(const json& j, const std::string& where) {
   return out;
 }
 
-NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
+NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int depth = 0) {
   if (!j.is_object()) fail(where, "expected a node object");
+  if (depth > kMaxTreeDepth)
+    fail(where, "elements nested deeper than " + std::to_string(kMaxTreeDepth));
   NodeSpec n;
   if (isWindow) n = window("");
   n.attrs.erase(std::remove_if(n.attrs.begin(), n.attrs.end(),
@@ -304,7 +314,7 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow) {
     } else if (k == "children") {
       if (!v.is_array()) fail(at, "expected a list of nodes");
       for (size_t i = 0; i < v.size(); ++i)
-        n.children.push_back(nodeSpec(v[i], at + "[" + std::to_string(i) + "]", false));
+        n.children.push_back(nodeSpec(v[i], at + "[" + std::to_string(i) + "]", false, depth + 1));
     } else if (k == "on")
       n.reactions = reactions(v, at);
     else if (k == "faults") {

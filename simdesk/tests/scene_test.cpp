@@ -8,6 +8,14 @@ namespace {
 using namespace simdesk;
 using testsupport::SimDesk;
 
+// `open` repeated n times, then `close` n times.
+std::string nested(const std::string& open, const std::string& close, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += open;
+  for (int i = 0; i < n; ++i) out += close;
+  return out;
+}
+
 TEST(Scene, BadScenesGiveClearErrors) {
   const std::string app = R"("key": "a", "bundleId": "com.example.a", "bundle": "A.app")";
   struct Case {
@@ -48,6 +56,11 @@ TEST(Scene, BadScenesGiveClearErrors) {
       {R"({"apps": [{"key": "a", "bundle": "A.app"}]})", "without a \"bundleId\""},
       {R"({"front": "zz", "apps": [{)" + app + "}]}", "unknown app \"zz\""},
       {R"([1, 2])", "expected an object"},
+      {R"({"apps": [{)" + app + R"(, "attrs": {"AXDeep": )" + nested("[", "]", 20000) + "}}]}",
+       "lists nested deeper than 64"},
+      {R"({"apps": [{)" + app + R"(, "windows": [{"children": [)" +
+           nested(R"({"role": "AXGroup", "children": [)", "]}", 20000) + "]}]}]}",
+       "elements nested deeper than 256"},
   };
   for (const auto& c : cases) {
     SimDesk sim;
