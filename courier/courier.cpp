@@ -1,5 +1,6 @@
 #include "courier/courier.h"
 
+#include <exception>
 #include <iostream>
 #include <iterator>
 #include <optional>
@@ -78,8 +79,10 @@ int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostr
   } catch (const Step& step) {
     err << step.message << std::flush;
     return status();
-  } catch (const nlohmann::json::exception& error) {
-    // The writer refuses a result it cannot encode (a text that is not UTF-8).
+  } catch (const std::exception& error) {
+    // The writer refuses a result it cannot encode (a text that is not UTF-8); anything else
+    // that escapes an operation still ends the run with its status, so a failure after the
+    // send action is never mistaken for one before it.
     err << error.what() << std::flush;
     return status();
   }

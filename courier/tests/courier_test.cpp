@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 
 #include "courier/step.h"
 #include "courier/tests/desk_fixture.h"
@@ -145,6 +146,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchRule,
                                            LaunchCase{"trae", "finishProject", false},
                                            LaunchCase{"workbuddy", "openProject", false}));
 
+class SlowStart : public CourierTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(SlowStart, StartedTraeIsAwaitedForEightSeconds) {
+  const double launchDelay = GetParam();
+  const bool found = launchDelay < 8;
+  loadSceneChanged("trae-installed.json",
+                   [&](simdesk::Scene& s) { s.apps[0].launchDelay = launchDelay; });
+  Actions actions = builtActions();
+  int prepared = 0;
+  actions.prepareTraeProject = [&](Client&) { ++prepared; };
+  const double start = p().now();
+  Outcome o = run_(request("trae", bundlePath("TRAE.app"), "prepareProject"), actions);
+  EXPECT_EQ(desk.log().count("openWithArguments"), 1);
+  if (found) {
+    expectResult(o, json::object());
+    EXPECT_EQ(prepared, 1);
+  } else {
+    expectFailure(o, "没有找到正在运行的客户端。");
+    EXPECT_EQ(prepared, 0);
+    EXPECT_GE(p().now() - start, 8);
+    EXPECT_LT(p().now() - start, 8.3);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaunchDelays, SlowStart, ::testing::Values(4.0, 9.0));
+
+TEST_F(CourierTest, OnlyTraesOwnBundleIsStarted) {
+  // A TRAE project action aimed at another client's bundle starts nothing.
+  simdesk::Scene s;
+  s.add(simdesk::app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app").installedOnly());
+  load(s);
+  expectFailure(run_(request("trae", workBuddy(), "prepareProject")), "没有找到正在运行的客户端。");
+  EXPECT_EQ(desk.log().count("openWithArguments"), 0);
+}
+
 TEST_F(CourierTest, RunningTraeIsNotStartedAgain) {
   loadScene("trae-agent.json");
   Actions actions = builtActions();
@@ -177,6 +213,9 @@ TEST_F(CourierTest, WaitsForTheClientToComeToTheFront) {
       run_(request("workbuddy", workBuddy(), "verify", {{"marker", "brief-2f1c"}}), actions),
       {{"match", true}});
   EXPECT_EQ(desk.frontmost(), pid("workbuddy"));
+  // Activated once, ignoring the other applications.
+  EXPECT_EQ(desk.log().count("activate"), 1);
+  EXPECT_EQ(desk.log().count("activate", "workbuddy", "2"), 1);
 }
 
 TEST_F(CourierTest, ClientThatStaysBehind) {
@@ -245,6 +284,47 @@ TEST_F(CourierTest, VerifyFindsTheMarkerInStaticTexts) {
   }
 }
 
+struct LateMarkerCase {
+  double shownAfter;
+  bool match;
+};
+void PrintTo(const LateMarkerCase& c, std::ostream* os) {
+  *os << c.shownAfter;
+}
+
+class LateMarker : public CourierTest, public ::testing::WithParamInterface<LateMarkerCase> {};
+
+TEST_P(LateMarker, VerifyLooksAgainUntilThreeSecondsHavePassed) {
+  // The client replaces its page after the session was opened; the marker shows only on the
+  // new page.
+  const LateMarkerCase& c = GetParam();
+  loadScene("qwen-main.json");
+  Actions actions = builtActions();
+  double opened = 0;
+  actions.openTask = [&](Client&) {
+    opened = p().now();
+    p().runAfter(c.shownAfter, [&] {
+      desk.replace("qw-web", {node("AXWebArea", "qw-web-new")
+                                  .frame(40, 40, 1200, 780)
+                                  .kids({node("AXStaticText").value("[late:brief-9d0e]")})});
+    });
+  };
+  expectResult(
+      run_(request("qianwen", bundlePath("千问.app"), "verify", {{"marker", "brief-9d0e"}}),
+           actions),
+      {{"match", c.match}});
+  if (c.match) {
+    EXPECT_GE(p().now() - opened, c.shownAfter);
+    EXPECT_LT(p().now() - opened, c.shownAfter + kSlice + 0.01);
+  } else {
+    EXPECT_LT(p().now() - opened, 3 + kSlice + 0.01);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, LateMarker,
+                         ::testing::Values(LateMarkerCase{1.2, true}, LateMarkerCase{2.8, true},
+                                           LateMarkerCase{3.3, false}));
+
 TEST_F(CourierTest, VerifyWithoutMarkerAnswersFalseAfterThreeSeconds) {
   loadScene("workbuddy-main.json");
   desk.clearLog();
@@ -301,6 +381,21 @@ TEST_F(CourierTest, ExitStatusThreeOnlyOnceSubmitted) {
       expectFailure(o, c.prepareFails ? "新会话输入框未就绪或已有草稿。" : "消息未能发送。",
                     c.status);
     }
+  }
+}
+
+TEST_F(CourierTest, AnyErrorOfAnOperationKeepsTheExitStatusOfItsMoment) {
+  loadScene("workbuddy-main.json");
+  for (bool sent : {false, true}) {
+    SCOPED_TRACE(sent);
+    Actions actions = builtActions();
+    actions.prepare = [](Client&) {};
+    actions.send = [&](Client& client_) {
+      client_.submitted = sent;
+      throw std::out_of_range("no such row");
+    };
+    Outcome o = run_(request("workbuddy", workBuddy(), "create", {{"message", "hi"}}), actions);
+    expectFailure(o, "no such row", sent ? kFailedAfterSend : kFailed);
   }
 }
 
