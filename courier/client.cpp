@@ -21,10 +21,6 @@ constexpr double kFocusTimeout = 4;
 
 constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 
-bool endsWith(const std::string& s, std::string_view end) {
-  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
-}
-
 std::optional<Element> focusedWindow(const Element& application) {
   auto value = attr(application, "AXFocusedWindow");
   const auto* window = value ? value->as<Element>() : nullptr;
@@ -106,7 +102,7 @@ std::string lastPathComponent(const std::string& url) {
 }
 
 bool isAgentWindow(const Element& window) {
-  if (endsWith(text(window, "AXTitle"), kAgentTitleEnding)) return true;
+  if (text(window, "AXTitle").ends_with(kAgentTitleEnding)) return true;
   bool found = false;
   walk(window, [&](const Element& element, const std::string&) {
     found = hasExactly(element, kAgentPageClass);

@@ -217,6 +217,32 @@ TEST_F(ClientTest, WebFindsTheAreaOfTheFirstTwoWindowsOnly) {
   EXPECT_EQ(web(c), el("second-web"));
 }
 
+TEST_F(ClientTest, WebPrefersTheAreaShownAtTheWindowsCentre) {
+  // A small web area (a side panel) comes first in the tree; the page at the centre is the one.
+  simdesk::Scene s;
+  s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+            .chrome()
+            .win(window("WorkBuddy", "win")
+                     .frame(0, 0, 800, 600)
+                     .kids({node("AXGroup", "side")
+                                .frame(0, 0, 100, 600)
+                                .kids({node("AXWebArea", "side-web").frame(0, 0, 100, 600)}),
+                            node("AXGroup", "main")
+                                .frame(100, 0, 700, 600)
+                                .kids({node("AXWebArea", "main-web")
+                                           .frame(100, 0, 700, 600)
+                                           .kids({node("AXGroup", "content")
+                                                      .frame(100, 0, 700, 600)})})})));
+  load(s);
+  Client c = client("wb", "workbuddy");
+  EXPECT_EQ(web(c), el("main-web"));
+  // With nothing at the centre but the window itself, the first area in the tree is taken.
+  desk.set("main", "AXPosition", platform::Point{900, 0});
+  desk.set("main-web", "AXPosition", platform::Point{900, 0});
+  desk.set("content", "AXPosition", platform::Point{900, 0});
+  EXPECT_EQ(web(c), el("side-web"));
+}
+
 struct SceneCase {
   const char* scene;
   const char* app;
