@@ -132,6 +132,20 @@ bool State::fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& nam
 
 void State::fire(Pid pid, NodeId bound, const Reaction& r, const std::string& tool,
                  const std::map<std::string, std::string>& args) {
+  // Reactions that set each other off (two fields focusing each other) end here, not in a
+  // stack overflow.
+  constexpr int kMaxReactionDepth = 32;
+  if (reactionDepth >= kMaxReactionDepth) {
+    record("desktop", "effect", pid, bound,
+           "reactions nested deeper than " + std::to_string(kMaxReactionDepth),
+           platform::kAXErrorFailure);
+    return;
+  }
+  struct Nested {
+    int& depth;
+    explicit Nested(int& d) : depth(d) { ++depth; }
+    ~Nested() { --depth; }
+  } nested(reactionDepth);
   for (const auto& e : r.effects) {
     if (e.delay > 0) {
       Effect copy = e;

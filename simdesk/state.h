@@ -110,6 +110,7 @@ struct State {
   uint64_t seq = 0;
 
   Log log;
+  int reactionDepth = 0;  // reactions set off by reactions, on the current stack
 
   // --- clock
   double now() const;

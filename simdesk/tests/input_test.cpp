@@ -234,4 +234,21 @@ TEST(Input, MenuKeysClicksAndHover) {
   EXPECT_EQ(sim.desk.log().count("postKey"), 8);
 }
 
+// Two fields whose focus reactions focus each other: the chain is cut and logged, the request
+// still answers.
+TEST(Input, ReactionsSettingEachOtherOffAreCut) {
+  Scene s;
+  s.add(app("a", "com.example.a", "A.app")
+            .win(window("A", "win")
+                     .kids({
+                         node("AXTextField", "one").on(Trigger::Focus, {focus("two")}),
+                         node("AXTextField", "two").on(Trigger::Focus, {focus("one")}),
+                     })));
+  SimDesk sim(s);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  EXPECT_EQ(platform::setAttribute(sim.element("t", "one"), "AXFocused", Value(true)), 0);
+  EXPECT_EQ(sim.desk.log().count("effect", "", "reactions nested deeper than 32"), 1);
+  EXPECT_EQ(platform::copyAttribute(sim.element("t", "one"), "AXRole").value, Value("AXTextField"));
+}
+
 }  // namespace
