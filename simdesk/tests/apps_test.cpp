@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/bundle.h"
+#include "platform/polling.h"
 #include "tests/support/scene.h"
 
 namespace {
@@ -152,6 +153,51 @@ TEST(Apps, WaitInSlicesCountsVirtualTime) {
   EXPECT_EQ(evaluations, 15);
   EXPECT_EQ(sim.desk.log().count("wait"), 15);
   EXPECT_NEAR(p.now(), 2.1, 1e-9);
+}
+
+// The tools' deadline polling on the virtual clock: the check runs at once and after each slice
+// while the clock is before the deadline, never after it; delayed reactions fire during the
+// slices; the waits only move the virtual clock.
+TEST(Apps, DeadlinePollingCountsSlicesOnTheVirtualClock) {
+  struct Case {
+    const char* what;
+    double timeout, slice;
+    int yieldAt;  // evaluation that yields (0: none; -1: when "done" is shown)
+    int evaluations;
+    bool yielded;
+    double elapsed;
+  } cases[] = {
+      {"2 s in 0.14 s slices, never true", 2, 0.14, 0, 15, false, 2.1},
+      {"true at the fourth check", 2, 0.14, 4, 4, true, 0.42},
+      {"no time at all: one check", 0, 0.14, 0, 1, false, 0.14},
+      {"0.3 s in 0.12 s slices: not again at 0.36", 0.3, 0.12, 0, 3, false, 0.36},
+      {"a reaction 0.5 s after the press", 2, 0.14, -1, 5, true, 0.56},
+  };
+  for (const auto& c : cases) {
+    Scene s;
+    s.add(app("a", "com.example.a", "A.app")
+              .win(window("A", "win")
+                       .kids({
+                           node("AXButton", "go").on(Trigger::Press, {show("done").after(0.5)}),
+                           node("AXStaticText", "done").hide(),
+                       })));
+    SimDesk sim(s);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    auto& p = sim.tool("t");
+    ASSERT_EQ(platform::performAction(sim.element("t", "go"), "AXPress"), 0);
+    Element done = sim.element("t", "done");
+    int evaluations = 0;
+    auto result = platform::pollUntil(p, c.timeout, c.slice, [&]() -> std::optional<int> {
+      ++evaluations;
+      if (c.yieldAt > 0 && evaluations == c.yieldAt) return evaluations;
+      if (c.yieldAt < 0 && platform::copyAttribute(done, "AXRole").ok()) return evaluations;
+      return std::nullopt;
+    });
+    EXPECT_EQ(evaluations, c.evaluations) << c.what;
+    EXPECT_EQ(result.has_value(), c.yielded) << c.what;
+    EXPECT_NEAR(sim.desk.now(), c.elapsed, 1e-9) << c.what;
+    EXPECT_EQ(sim.desk.log().count("wait"), c.evaluations - (c.yielded ? 1 : 0)) << c.what;
+  }
 }
 
 }  // namespace
