@@ -172,7 +172,8 @@ TEST_F(PointerTest, HoverFailures) {
        node("AXGroup", "no-title")
            .classes({"task-list-group"})
            .kids({node("AXGroup").classes({"task-list-group-title-icon"}).frame(0, 0, 20, 20)}),
-       projectRow("covered", 100, 200), node("AXGroup", "popover").frame(0, 90, 300, 60)});
+       projectRow("covered", 100, 200), node("AXGroup", "popover").frame(0, 90, 300, 60),
+       projectRow("overlaid", 300, 200)});
   Client client_ = client("trae", "trae");
   desk.clearLog();
   const double start = p().now();
@@ -183,6 +184,10 @@ TEST_F(PointerTest, HoverFailures) {
   EXPECT_EQ(failure([&] { hoverTraeRow(client_, el("covered")); }),
             "TRAE 项目标题被遮挡或已移出可见区域。");
   EXPECT_EQ(failure([&] { hoverTraeRow(client_, el("no-title")); }), "未找到 TRAE 项目标题。");
+  // Something of the header's own lies over the title: only the header itself would do.
+  desk.append("overlaid-header", node("AXGroup", "tooltip").frame(20, 304, 200, 20));
+  EXPECT_EQ(failure([&] { hoverTraeRow(client_, el("overlaid")); }),
+            "TRAE 项目标题被遮挡或已移出可见区域。");
   desk.userActivate(pid("other"));
   EXPECT_EQ(failure([&] { hoverTraeRow(client_, el("covered")); }),
             "客户端焦点已变化，请回到Corvane重试。");
