@@ -124,6 +124,61 @@ TEST_F(SearchTest, SelectionWalkTakesFileUrlsInsideSelectionsOnly) {
       << "beta is not selected, a web URL and a missing path add nothing, 65 rows are too many";
 }
 
+// How deep and how wide the walk follows a selection, and that a URL outside any selection is
+// only passed through.
+TEST_F(SearchTest, SelectionWalkStopsTwelveLevelsDownAndAtWideSelections) {
+  const std::string url = platform::fileUrl(folder("Projects/alpha"), true);
+  // The browser (level 0) and one column (level 1) selecting the given rows (level 2).
+  auto browser = [](std::vector<NodeSpec> rows, std::vector<std::string> selected) {
+    return node("AXBrowser", "browser")
+        .ident("ColumnView")
+        .child(node("AXList").kids(std::move(rows)).refs("AXSelectedChildren", selected));
+  };
+  auto selecting = [&](int count) {
+    std::vector<NodeSpec> rows;
+    std::vector<std::string> keys;
+    for (int i = 0; i < count; ++i) {
+      keys.push_back("r" + std::to_string(i));
+      rows.push_back(node("AXRow", keys.back()).url(url));
+    }
+    return browser(std::move(rows), keys);
+  };
+  // One selected item at level 2 with a row `levels` further down.
+  auto deep = [&](int levels) {
+    NodeSpec inner = node("AXRow").url(url);
+    for (int i = 1; i < levels; ++i) inner = node("AXGroup").child(std::move(inner));
+    return browser({node("AXGroup", "item").child(std::move(inner))}, {"item"});
+  };
+  struct Case {
+    const char* what;
+    NodeSpec browser;
+    bool counted;
+  } cases[] = {
+      {"64 selected rows", selecting(64), true},
+      {"65 selected rows", selecting(65), false},
+      {"a row twelve levels down", deep(10), true},
+      {"a row thirteen levels down", deep(11), false},
+      {"URLs on the browser and a column, nothing selected",
+       node("AXBrowser", "browser")
+           .ident("ColumnView")
+           .url(url)
+           .child(node("AXList").url(url).child(node("AXRow").url(url))),
+       false},
+  };
+  for (auto& c : cases) {
+    Desktop fresh;
+    Scene s;
+    s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+              .win(window("Open", "win").child(std::move(c.browser))));
+    ASSERT_FALSE(fresh.load(s, (root_ / "Apps").string()));
+    platform::Platform& p = fresh.platformFor("panel-pilot");
+    std::set<std::string> paths;
+    collectSelectedPaths(Element{&p, *fresh.pidOf("wb"), *fresh.find("browser")}, paths, 0, false);
+    const std::set<std::string> alpha{fs::canonical(folder("Projects/alpha")).string()};
+    EXPECT_EQ(paths, c.counted ? alpha : std::set<std::string>{}) << c.what;
+  }
+}
+
 TEST_F(SearchTest, SelectionMustBeTheFolderAndItsAncestors) {
   const std::string alpha = fs::canonical(folder("Projects/alpha")).string();
   const std::string parent = fs::canonical(folder("Projects")).string();
@@ -134,12 +189,14 @@ TEST_F(SearchTest, SelectionMustBeTheFolderAndItsAncestors) {
     const char* what;
     std::vector<std::string> selected;
     bool confirmed;
+    bool enabled = true;
   } cases[] = {
       {"root, parent and folder", {"/", parent, alpha}, true},
       {"the folder alone", {alpha}, true},
       {"a sibling as well", {parent, alpha, beta}, false},
       {"the parent only", {"/", parent}, false},
       {"a name prefix is no ancestor", {prefix, alpha}, false},
+      {"a disabled default button", {"/", parent, alpha}, false, false},
   };
   for (const auto& c : cases) {
     std::vector<NodeSpec> rows;
@@ -153,7 +210,7 @@ TEST_F(SearchTest, SelectionMustBeTheFolderAndItsAncestors) {
     s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
               .win(window("Open", "win")
                        .ident("open-panel")
-                       .kids({node("AXButton", "ok").ident("OKButton").enabled(true),
+                       .kids({node("AXButton", "ok").ident("OKButton").enabled(c.enabled),
                               node("AXBrowser")
                                   .ident("ColumnView")
                                   .kids({node("AXList")
