@@ -114,6 +114,22 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
        kTrust,
        false,
        true},
+      // Two faults at once: the earlier check speaks.
+      {"another client and a relative folder",
+       {"{root}/Apps/Notes.app", "home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       kNothing},
+      {"a missing folder on an untrusted tool",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/none", "adapter"},
+       "项目文件夹不可用。",
+       kNothing,
+       true},
+      {"a bundle moving away from an untrusted tool",
+       {"{root}/Moving.app", "{root}/home/Projects/alpha", "adapter"},
+       "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。",
+       kTrust,
+       true,
+       true},
   };
   load(clients());
   for (const auto& c : cases) {
@@ -323,16 +339,55 @@ TEST_F(PilotTest, UserSwitchingAwayStopsBeforeTheNextKeyStroke) {
 }
 
 TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
-  load(clients());
-  desk_.userActivate(pid("notes"));
-  ClientHandle client{pid("wb"), desk_.platformFor("panel-pilot").applicationElement(pid("wb"))};
-  try {
-    key(desk_.platformFor("panel-pilot"), client, kGoToFolder);
-    ADD_FAILURE() << "the key stroke went out";
-  } catch (const PilotError& e) {
-    EXPECT_STREQ(e.what(), kSwitched);
+  struct Case {
+    const char* what;
+    void (*leave)(Desktop& desk, platform::Pid client, platform::Pid other);
+  } cases[] = {
+      {"another app frontmost",
+       [](Desktop& desk, platform::Pid, platform::Pid other) { desk.userActivate(other); }},
+      {"the client has quit",
+       [](Desktop& desk, platform::Pid client, platform::Pid) { desk.quit(client); }},
+  };
+  for (const auto& c : cases) {
+    Desktop fresh;
+    ASSERT_FALSE(fresh.load(clients(), (root_ / "Apps").string()));
+    platform::Platform& tool = fresh.platformFor("panel-pilot");
+    const platform::Pid wb = *fresh.pidOf("wb");
+    c.leave(fresh, wb, *fresh.pidOf("notes"));
+    try {
+      key(tool, ClientHandle{wb, tool.applicationElement(wb)}, kGoToFolder);
+      ADD_FAILURE() << c.what << ": the key stroke went out";
+    } catch (const PilotError& e) {
+      EXPECT_STREQ(e.what(), kSwitched) << c.what;
+    }
+    EXPECT_EQ(fresh.log().count("postKey"), 0) << c.what;
   }
-  EXPECT_EQ(desk_.log().count("postKey"), 0);
+}
+
+// The host may name the bundle through a symbolic link; the running client is matched by the
+// canonical location.
+TEST_F(PilotTest, BundleNamedThroughALinkIsTheRunningClient) {
+  load(clients());
+  fs::create_directory_symlink(root_ / "Apps/WorkBuddy.app", root_ / "Link.app");
+  openPanel("wb", showing(folder("")));
+  PilotRun run = pilot({(root_ / "Link.app").string(), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.out, "selected\n") << run.err;
+  EXPECT_EQ(chosen_.size(), 1u);
+}
+
+// A press the panel refuses leaves the entered folder for the user: a result, not a failure.
+TEST_F(PilotTest, RefusedPressGivesPrepared) {
+  load(clients());
+  openPanel("wb", showing(folder("")));
+  desk_.fail("openPanel.ok", Fault{Fault::Op::Action, "AXPress", platform::kAXErrorCannotComplete});
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "prepared\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 1);
+  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  EXPECT_TRUE(chosen_.empty());
 }
 
 TEST_F(PilotTest, PrefillWaitsAMinuteForThePanel) {
