@@ -60,7 +60,8 @@ std::string standardizePath(const std::string& path) {
 }
 
 std::optional<std::string> canonicalPath(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+  // A NUL byte (a decoded "%00") would cut the path short at the C call.
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   char* resolved = realpath(path.c_str(), nullptr);
   if (!resolved) return std::nullopt;
   std::string out(resolved);

@@ -14,7 +14,8 @@ std::optional<std::string> bundleIdentifier(const std::string& path);
 // repeated or trailing slashes resolved by text alone, as a URL's standardization does.
 std::string standardizePath(const std::string& path);
 
-// realpath(3): symbolic links, "." and ".." resolved; none for an empty or unresolvable path.
+// realpath(3): symbolic links, "." and ".." resolved; none for an empty or unresolvable path
+// (one holding a NUL byte cannot be resolved).
 std::optional<std::string> canonicalPath(const std::string& path);
 
 // "file://" URL text of an absolute path, with a trailing "/" for a directory.

@@ -158,6 +158,8 @@ TEST_F(SearchTest, SelectionWalkStopsTwelveLevelsDownAndAtWideSelections) {
       {"65 selected rows", selecting(65), false},
       {"a row twelve levels down", deep(10), true},
       {"a row thirteen levels down", deep(11), false},
+      {"a URL whose path holds a NUL byte",
+       browser({node("AXRow", "nul").url(url + "%00x")}, {"nul"}), false},
       {"URLs on the browser and a column, nothing selected",
        node("AXBrowser", "browser")
            .ident("ColumnView")

@@ -50,6 +50,8 @@ TEST_F(BundleTest, StandardizeIsTextualWhileCanonicalFollowsLinks) {
   EXPECT_EQ(canonicalPath((root_ / "Apps/Empty.app/../TRAE.app/").string()), real);
   EXPECT_EQ(canonicalPath((root_ / "nothing").string()), std::nullopt);
   EXPECT_EQ(canonicalPath(""), std::nullopt);
+  EXPECT_EQ(canonicalPath((root_ / "Apps/TRAE.app").string() + std::string(1, '\0') + "x"),
+            std::nullopt);
 }
 
 TEST(FileUrl, RoundTripsEscapedPaths) {
