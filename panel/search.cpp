@@ -80,9 +80,10 @@ std::optional<Element> control(const std::vector<Element>& starts, const std::st
 }
 
 bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor) {
+  if (!ancestor) return false;
   std::optional<Element> current = element;
   for (int compared = 0; current && compared < kAncestryLimit; ++compared) {
-    if (ancestor && *current == *ancestor) return true;
+    if (*current == *ancestor) return true;
     if (compared + 1 == kAncestryLimit) break;
     current = elementValue(current, "AXParent");
   }
