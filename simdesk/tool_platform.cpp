@@ -16,6 +16,7 @@ using platform::ErrorSlot;
 using namespace platform;  // the error codes
 
 constexpr int32_t kSignatureUnsatisfied = -67050;
+constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
 std::optional<AXError> faultFor(const std::vector<Fault>& faults, Fault::Op op,
                                 const std::string& name) {
@@ -545,7 +546,7 @@ bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& 
 int32_t ToolPlatform::checkSignature(Pid pid, const std::string& requirement) {
   std::lock_guard lock(s_.mutex);
   const App* a = s_.running(pid);
-  int32_t code = kSignatureUnsatisfied;
+  int32_t code = a ? kSignatureUnsatisfied : kNoSuchCode;
   if (a) {
     const auto& sigs = s_.specOf(*a).signatures;
     if (std::find(sigs.begin(), sigs.end(), requirement) != sigs.end()) code = 0;

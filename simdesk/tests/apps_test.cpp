@@ -133,6 +133,9 @@ TEST(Apps, SignatureAndTrust) {
   EXPECT_EQ(p.checkSignature(501, "identifier \"com.example.editor\""), 0);
   EXPECT_EQ(p.checkSignature(501, "identifier \"com.example.other\""), -67050);
   EXPECT_EQ(p.checkSignature(502, "identifier \"com.example.editor\""), -67050);
+  EXPECT_EQ(p.checkSignature(999, "identifier \"com.example.editor\""), -67068);  // no process
+  ASSERT_TRUE(sim.desk.quit(501));
+  EXPECT_EQ(p.checkSignature(501, "identifier \"com.example.editor\""), -67068);
   EXPECT_TRUE(p.isProcessTrusted());
   sim.desk.setTrusted("pruner", false);
   EXPECT_FALSE(p.isProcessTrusted());
