@@ -59,12 +59,13 @@ inline const auto kReturn = stroke(36, "0x0");
 
 namespace panel::testing {
 
-// A platform that passes every call on, and lets the user act at two moments: when the tool
-// checks its right, and right after the tool wrote an attribute.
+// A platform that passes every call on, and lets the user act at three moments: when the tool
+// checks its right, right after the tool read an attribute, and right after it wrote one.
 class Interposer : public platform::Platform {
  public:
   explicit Interposer(platform::Platform& inner) : inner_(inner) {}
   std::function<void()> onTrust = [] {};
+  std::function<void(const std::string& attribute)> afterRead = [](const std::string&) {};
   std::function<void(const std::string& attribute)> afterWrite = [](const std::string&) {};
 
   bool isProcessTrusted() override {
@@ -78,6 +79,7 @@ class Interposer : public platform::Platform {
                                                     const std::string& n) override {
     auto answer = inner_.copyAttribute(own(e), n);
     adopt(answer.value);
+    afterRead(n);
     return answer;
   }
   platform::AXResult<platform::Value::List> copyAttributes(

@@ -375,6 +375,23 @@ TEST_F(PilotTest, BundleNamedThroughALinkIsTheRunningClient) {
   EXPECT_EQ(chosen_.size(), 1u);
 }
 
+// The user switches to Notes while the tool confirms the selection: the default button is not
+// pressed, and the entered folder stays for the user.
+TEST_F(PilotTest, SwitchBeforeThePressGivesPreparedWithoutPressing) {
+  load(clients());
+  openPanel("wb", showing(folder("")));
+  Interposer desk(desk_.platformFor("panel-pilot"));
+  desk.afterRead = [&](const std::string& attribute) {
+    if (attribute == "AXEnabled") desk_.userActivate(pid("notes"));
+  };
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, desk);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "prepared\n") << run.err;
+  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
+  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(chosen_.empty());
+}
+
 // A press the panel refuses leaves the entered folder for the user: a result, not a failure.
 TEST_F(PilotTest, RefusedPressGivesPrepared) {
   load(clients());
