@@ -3,6 +3,7 @@
 #include "simdesk/tool_platform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -83,8 +84,9 @@ bool ToolPlatform::isProcessTrusted() {
 AXError ToolPlatform::setMessagingTimeout(const Element& e, double seconds) {
   std::lock_guard lock(s_.mutex);
   AXError code = kAXErrorSuccess;
-  // Set on any element of a process, it applies to that process.
-  if (seconds < 0 || (e.pid == 0 && e.id != 0)) {
+  // Set on any element of a process, it applies to that process. A time-out that is not a
+  // finite number of seconds would stop the virtual clock or fire every timer at once.
+  if (!(seconds >= 0) || !std::isfinite(seconds) || (e.pid == 0 && e.id != 0)) {
     code = kAXErrorIllegalArgument;
   } else if (e.pid == 0) {
     defaultTimeout_ = seconds == 0 ? 6.0 : seconds;

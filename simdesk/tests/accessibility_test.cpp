@@ -1,6 +1,9 @@
 // Element requests: answers and codes, the chromium gate, hit testing, time-outs, vanishing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "tests/support/scene.h"
 
 namespace {
@@ -182,6 +185,12 @@ TEST(Accessibility, UnresponsiveAppCostsTheCallersTimeOut) {
   t0 = sim.desk.now();
   EXPECT_EQ(platform::copyAttributes(appEl, {"AXRole", "AXWindows"}).error,
             platform::kAXErrorCannotComplete);
+  EXPECT_DOUBLE_EQ(sim.desk.now() - t0, 0.6);
+  // Time-outs that are no number of seconds are refused and change nothing.
+  for (double bad : {-1.0, std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(p.setMessagingTimeout(appEl, bad), platform::kAXErrorIllegalArgument) << bad;
+  t0 = sim.desk.now();
+  EXPECT_EQ(platform::copyAttribute(appEl, "AXRole").error, platform::kAXErrorCannotComplete);
   EXPECT_DOUBLE_EQ(sim.desk.now() - t0, 0.6);
   // Another tool keeps its own time-out: the global one it set on the system-wide element.
   ASSERT_EQ(q.setMessagingTimeout(q.systemWideElement(), 1.5), 0);
