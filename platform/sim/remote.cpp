@@ -1,5 +1,6 @@
 #include "platform/sim/remote.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
@@ -15,8 +16,13 @@ double localNow() {
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+// Delays past this are waited out as "never": longer ones do not fit the clocks' tick counts
+// (converted, they would come out negative and end the wait at once).
+constexpr double kLongestDelay = 1e7;
+
 void localSleep(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  if (seconds > 0)
+    std::this_thread::sleep_for(std::chrono::duration<double>(std::min(seconds, kLongestDelay)));
 }
 
 }  // namespace
@@ -349,8 +355,13 @@ void RemotePlatform::runLocallyAfter(double seconds, std::function<void()> work)
   t.thread = std::thread([this, seconds, work = std::move(work), done] {
     {
       std::unique_lock lock(timerMutex_);
-      bool cancelled = timerCancel_.wait_for(lock, std::chrono::duration<double>(seconds),
-                                             [this] { return closing_; });
+      auto closing = [this] { return closing_; };
+      bool cancelled = true;
+      if (seconds > kLongestDelay)
+        timerCancel_.wait(lock, closing);
+      else
+        cancelled = timerCancel_.wait_for(
+            lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0), closing);
       if (cancelled) {
         done->store(true);
         return;

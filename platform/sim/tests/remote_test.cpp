@@ -54,17 +54,21 @@ TEST(NoDesktop, ElementsOfAnotherPlatformAreIllegal) {
 }
 
 // Without a desktop the delay is local time; timers not yet due are dropped with the platform.
+// A delay too long for the clock's ticks waits too (converted, it would end at once).
 TEST(NoDesktop, RunAfterUsesTheLocalClock) {
   std::promise<void> ran;
   bool lateRan = false;
+  std::atomic<bool> farRan = false;
   {
     RemotePlatform p("", "t");
+    p.runAfter(1e300, [&] { farRan = true; });
     p.runAfter(0, [&] { ran.set_value(); });
     p.runAfter(3600, [&] { lateRan = true; });
     // A hang guard, not a speed check: the due work runs on the platform's own thread.
     EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
   }
   EXPECT_FALSE(lateRan);
+  EXPECT_FALSE(farRan);
 }
 
 }  // namespace
