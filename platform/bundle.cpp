@@ -12,7 +12,8 @@
 namespace platform {
 
 std::optional<std::string> bundleIdentifier(const std::string& path) {
-  if (path.empty()) return std::nullopt;
+  // A NUL byte would cut the path short at the C call and read another file.
+  if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
   std::ifstream in(path + "/Contents/Info.plist", std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -71,8 +72,8 @@ std::optional<std::string> canonicalPath(const std::string& path) {
 
 namespace {
 bool unreserved(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '.' || c == '_' || c == '~' || c == '/';
 }
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';

@@ -7,7 +7,7 @@
 namespace platform {
 
 // The CFBundleIdentifier of the bundle at `path`; none when the bundle cannot be read or has
-// no identifier.
+// no identifier (or the path holds a NUL byte).
 std::optional<std::string> bundleIdentifier(const std::string& path);
 
 // The path made absolute (against the working directory) with "." and ".." components and

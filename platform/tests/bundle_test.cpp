@@ -38,6 +38,9 @@ TEST_F(BundleTest, ReadsTheIdentifierThroughLinksAndDotComponents) {
   EXPECT_EQ(bundleIdentifier(root_ / "Apps/Empty.app"), std::nullopt);
   EXPECT_EQ(bundleIdentifier(root_ / "Apps/Missing.app"), std::nullopt);
   EXPECT_EQ(bundleIdentifier(""), std::nullopt);
+  EXPECT_EQ(bundleIdentifier((root_ / "Apps/TRAE.app/Contents/Info.plist").string() +
+                             std::string(1, '\0')),
+            std::nullopt);
 }
 
 TEST_F(BundleTest, StandardizeIsTextualWhileCanonicalFollowsLinks) {
