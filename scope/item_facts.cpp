@@ -44,17 +44,28 @@ std::optional<ItemFacts> factsOf(int fd) {
   return factsFromStatx(sx);
 }
 
-std::optional<FileHandle> handleAt(int dirFd, const char* path, Follow follow) {
+namespace {
+
+std::optional<FileHandle> handleWithFlags(int dirFd, const char* path, int flags) {
   std::vector<unsigned char> storage(sizeof(file_handle) + MAX_HANDLE_SZ);
   auto* handle = reinterpret_cast<file_handle*>(storage.data());
   handle->handle_bytes = MAX_HANDLE_SZ;
   int mountId = 0;
-  const int flags = follow == Follow::symlinks ? AT_SYMLINK_FOLLOW : 0;
   if (name_to_handle_at(dirFd, path, handle, &mountId, flags) != 0) return std::nullopt;
   FileHandle out;
   out.type = handle->handle_type;
   out.bytes.assign(reinterpret_cast<const char*>(handle->f_handle), handle->handle_bytes);
   return out;
+}
+
+}  // namespace
+
+std::optional<FileHandle> handleAt(int dirFd, const char* path, Follow follow) {
+  return handleWithFlags(dirFd, path, follow == Follow::symlinks ? AT_SYMLINK_FOLLOW : 0);
+}
+
+std::optional<FileHandle> handleOf(int fd) {
+  return handleWithFlags(fd, "", AT_EMPTY_PATH);
 }
 
 std::optional<std::string> pathOfDescriptor(int fd) {

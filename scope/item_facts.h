@@ -43,6 +43,9 @@ std::optional<ItemFacts> factsOf(int fd);
 
 std::optional<FileHandle> handleAt(int dirFd, const char* path, Follow follow);
 
+// The handle of an open descriptor (an O_PATH one will do).
+std::optional<FileHandle> handleOf(int fd);
+
 // The path the kernel knows for an open descriptor, from /proc/self/fd.
 std::optional<std::string> pathOfDescriptor(int fd);
 

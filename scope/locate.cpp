@@ -194,7 +194,11 @@ std::optional<BookmarkRecord> makeBookmark(std::string_view operand) {
     if (!getcwd(buffer, sizeof buffer)) return std::nullopt;
     workingDirectory = buffer;
   }
-  const auto facts = factsAt(AT_FDCWD, given.c_str(), Follow::symlinks);
+  // Facts and handle from one descriptor, so both describe the same item even when the path is
+  // replaced meanwhile.
+  const Descriptor item(open(given.c_str(), O_PATH | O_CLOEXEC));
+  if (!item.valid()) return std::nullopt;
+  const auto facts = factsOf(item.get());
   if (!facts) return std::nullopt;
   MountView view;
   const auto* mount = view.mountOf(*facts);
@@ -210,7 +214,7 @@ std::optional<BookmarkRecord> makeBookmark(std::string_view operand) {
   record.inode = facts->inode;
   record.fileType = facts->fileType;
   record.birth = facts->birth;
-  record.handle = handleAt(AT_FDCWD, given.c_str(), Follow::symlinks);
+  record.handle = handleOf(item.get());
   return record;
 }
 
