@@ -75,7 +75,8 @@ bool readField(Tag tag, std::string_view value, BookmarkRecord& record) {
       record.volume.bytes = std::string(r.rest());
       if (kind == static_cast<std::uint8_t>(VolumeIdentity::Kind::uuid)) {
         record.volume.kind = VolumeIdentity::Kind::uuid;
-        return record.volume.bytes.size() == 16;
+        // The kernel reports up to 16 bytes; some file systems have shorter ones.
+        return !record.volume.bytes.empty() && record.volume.bytes.size() <= 16;
       }
       record.volume.kind = VolumeIdentity::Kind::mountKey;
       return kind == static_cast<std::uint8_t>(VolumeIdentity::Kind::mountKey) &&

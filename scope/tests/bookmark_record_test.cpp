@@ -59,6 +59,8 @@ TEST(BookmarkRecord, RefusesBytesThatAreNotOneOfOurs) {
   const std::string mount = field(5, std::string(8, '\0'));
   ASSERT_TRUE(decodeRecord(magic + path + volume + type + file + mount));  // the baseline
   ASSERT_TRUE(decodeRecord(magic + mount + file + type + volume + path));  // any order
+  ASSERT_TRUE(decodeRecord(magic + path + field(2, "\x01" + std::string(8, 'u')) + type + file +
+                           mount));  // a UUID shorter than 16 bytes
 
   const std::pair<const char*, std::string> refused[] = {
       {"empty", ""},
@@ -69,8 +71,9 @@ TEST(BookmarkRecord, RefusesBytesThatAreNotOneOfOurs) {
       {"field twice", magic + path + volume + type + file + mount + type},
       {"unknown tag", magic + path + volume + type + file + mount + field(8, "x")},
       {"tag zero", magic + path + volume + type + file + mount + field(0, "")},
-      {"uuid of 15 bytes",
-       magic + path + field(2, "\x01" + std::string(15, 'u')) + type + file + mount},
+      {"uuid of 17 bytes",
+       magic + path + field(2, "\x01" + std::string(17, 'u')) + type + file + mount},
+      {"empty uuid", magic + path + field(2, "\x01") + type + file + mount},
       {"unknown volume kind", magic + path + field(2, "\x03key") + type + file + mount},
       {"relative path", magic + field(1, "a") + volume + type + file + mount},
       {"path with a zero byte",
