@@ -76,6 +76,16 @@ Outcome toolWithoutCapabilities(const std::vector<std::string>& args) {
   return runProcess(command);
 }
 
+// Whether setpriv really drops every capability here: without CAP_SETPCAP it leaves the bounding
+// set as it was and still runs the program, which would then keep what it should not have.
+bool capabilitiesCanBeDropped() {
+  if (access("/usr/bin/setpriv", X_OK) != 0) return false;
+  const auto status = runProcess({"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-all",
+                                  "--", "/bin/cat", "/proc/self/status"});
+  return status.status == 0 &&
+         status.out.find("\nCapEff:\t0000000000000000\n") != std::string::npos;
+}
+
 std::string withoutNewline(const std::string& line) {
   return !line.empty() && line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
 }
@@ -149,7 +159,7 @@ TEST(Process, MoveExclusiveUsesPathsRelativeToTheWorkingDirectory) {
 }
 
 TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {
-  if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  if (!capabilitiesCanBeDropped()) GTEST_SKIP() << "setpriv cannot drop the capabilities here";
   testing::TempTree tree("/tmp");
   ASSERT_TRUE(tree.valid());
   if (!testing::mayOpenByHandle(tree.root())) {
@@ -181,8 +191,8 @@ TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {
 }
 
 TEST(Process, TheSearchNeverEntersAnotherMount) {
-  if (access("/usr/bin/setpriv", X_OK) != 0 || access("/usr/bin/unshare", X_OK) != 0) {
-    GTEST_SKIP() << "setpriv or unshare is not installed";
+  if (!capabilitiesCanBeDropped() || access("/usr/bin/unshare", X_OK) != 0) {
+    GTEST_SKIP() << "no unshare here, or setpriv cannot drop the capabilities";
   }
   testing::TempTree tree("/tmp");
   ASSERT_TRUE(tree.valid());
