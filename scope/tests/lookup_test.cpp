@@ -1,5 +1,6 @@
 // Lookups on the real file system, in temporary folders on each kind of volume this machine
 // offers (/tmp and /dev/shm), with and without opening by handle.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 
 #include "scope/base64.h"
 #include "scope/bookmark_record.h"
+#include "scope/item_facts.h"
 #include "scope/locate.h"
 #include "scope/tests/temp_tree.h"
 
@@ -175,12 +177,17 @@ TEST_P(Lookup, DoesNotTakeAReusedInodeNumberForTheItem) {
     if (!reused) tree().remove("work/item");
   }
   if (!reused) GTEST_SKIP() << "this file system did not reuse the inode number";
-  // Each of the birth time and the handle alone tells the new file apart.
+  // Each of the birth time and the handle alone tells the new file apart; but birth times are
+  // kept in clock ticks (ext4: a few milliseconds), and a file made again within the same tick
+  // has the old one, so then only the handle does.
+  const auto now = factsAt(AT_FDCWD, tree().path("work/item").c_str(), Follow::none);
+  ASSERT_TRUE(now);
   auto withoutBirth = record;
   withoutBirth.birth.reset();
   auto withoutHandle = record;
   withoutHandle.handle.reset();
   for (const auto& r : {record, withoutBirth, withoutHandle}) {
+    if (!r.handle && now->birth == record.birth) continue;
     EXPECT_FALSE(resolve(r)) << (r.birth ? "" : "no birth time ") << (r.handle ? "" : "no handle");
   }
 }
