@@ -102,36 +102,47 @@ std::string contentOf(const std::string& path) {
 TEST(CommandLine, MoveExclusiveRenamesOnlyOntoAFreeName) {
   struct MoveCase {
     const char* what;
+    const char* source;       // "source" (a file) or "project" (a folder holding "mine")
     const char* destination;  // relative to the tree; what is there is made below
     int status;
     const char* text;
   };
   const MoveCase cases[] = {
-      {"free name", "free", 0, ""},
-      {"existing file", "file", 17, "File exists"},
-      {"existing folder", "folder", 17, "File exists"},
-      {"dangling symbolic link", "dangling", 17, "File exists"},
-      {"missing parent", "nowhere/free", 2, "No such file or directory"},
+      {"free name", "source", "free", 0, ""},
+      {"existing file", "source", "file", 17, "File exists"},
+      {"existing folder", "source", "folder", 17, "File exists"},
+      // A plain rename would put the folder in place of the empty one.
+      {"folder onto an empty folder", "project", "folder", 17, "File exists"},
+      {"dangling symbolic link", "source", "dangling", 17, "File exists"},
+      {"missing parent", "source", "nowhere/free", 2, "No such file or directory"},
   };
   for (const auto& c : cases) {
     testing::TempTree tree("/tmp");
     ASSERT_TRUE(tree.valid());
     tree.makeFile("source", "mine");
+    tree.makeFile("project/mine", "mine");
     tree.makeFile("file", "theirs");
     tree.makeFolder("folder");
     ASSERT_EQ(symlink("nothing-here", tree.path("dangling").c_str()), 0);
+    const auto moved = testing::fileNumbersOf(tree.path(c.source)).file;
 
     const auto outcome =
-        runTool({"scope-keeper", "move-exclusive", tree.path("source"), tree.path(c.destination)});
+        runTool({"scope-keeper", "move-exclusive", tree.path(c.source), tree.path(c.destination)});
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(outcome.err, c.text) << c.what;
     EXPECT_EQ(outcome.out, "") << c.what;
     if (c.status == 0) {
-      EXPECT_EQ(contentOf(tree.path(c.destination)), "mine");
-      EXPECT_EQ(testing::fileNumbersOf(tree.path("source")).file, 0u);
+      EXPECT_EQ(testing::fileNumbersOf(tree.path(c.destination)).file, moved);
+      EXPECT_EQ(testing::fileNumbersOf(tree.path(c.source)).file, 0u);
     } else {
+      EXPECT_EQ(testing::fileNumbersOf(tree.path(c.source)).file, moved) << c.what;
       EXPECT_EQ(contentOf(tree.path("source")), "mine") << c.what;
+      EXPECT_EQ(contentOf(tree.path("project/mine")), "mine") << c.what;
       EXPECT_EQ(contentOf(tree.path("file")), "theirs") << c.what;
+      struct stat folder {};
+      EXPECT_EQ(lstat(tree.path("folder").c_str(), &folder), 0) << c.what;
+      EXPECT_TRUE(S_ISDIR(folder.st_mode)) << c.what;
+      EXPECT_EQ(testing::fileNumbersOf(tree.path("folder/mine")).file, 0u) << c.what;
       char target[64] = {};
       EXPECT_GT(readlink(tree.path("dangling").c_str(), target, sizeof target - 1), 0);
       EXPECT_STREQ(target, "nothing-here");
