@@ -45,6 +45,12 @@ class MountView {
     return it->second;
   }
 
+  bool isMounted(const BookmarkRecord& record) {
+    return std::any_of(mounts_.begin(), mounts_.end(), [&](const MountEntry& m) {
+      return m.fsType == record.fsType && identityOf(m) == record.volume;
+    });
+  }
+
   bool onVolume(const ItemFacts& facts, const BookmarkRecord& record) {
     const auto* mount = mountOf(facts);
     return mount && mount->fsType == record.fsType && identityOf(*mount) == record.volume;
@@ -220,6 +226,9 @@ std::optional<BookmarkRecord> makeBookmark(std::string_view operand) {
 
 std::optional<Located> resolveBookmark(const BookmarkRecord& record, const LookupOptions& options) {
   MountView view;
+  // Walking a path of a volume that is not mounted could mount it (an automount on the way):
+  // such a bookmark fails without a look at its path.
+  if (!view.isMounted(record)) return std::nullopt;
   if (isRecordedItem(view, record, AT_FDCWD, record.path.c_str(), Follow::symlinks)) {
     return Located{record.path, Route::recordedPath};
   }
