@@ -192,6 +192,39 @@ TEST_P(Lookup, DoesNotTakeAReusedInodeNumberForTheItem) {
   }
 }
 
+TEST_P(Lookup, RefusesAnItemThatDiffersFromTheRecordInAnyRespect) {
+  tree().makeFolder("work/project");
+  const auto record = bookmark("work/project");
+  ASSERT_TRUE(resolve(record));
+  struct Change {
+    const char* what;
+    void (*apply)(BookmarkRecord&);
+  };
+  const Change changes[] = {
+      {"another volume", [](BookmarkRecord& r) { r.volume.bytes += 'x'; }},
+      {"another file system type", [](BookmarkRecord& r) { r.fsType = "xfs"; }},
+      {"another file type", [](BookmarkRecord& r) { r.fileType = S_IFREG; }},
+      {"another inode number", [](BookmarkRecord& r) { r.inode += 1; }},
+      {"another birth time",
+       [](BookmarkRecord& r) {
+         if (r.birth) r.birth->nanoseconds ^= 1;
+       }},
+      {"another handle",
+       [](BookmarkRecord& r) {
+         if (r.handle) r.handle->bytes.back() ^= 1;
+       }},
+  };
+  // The item stays at the recorded path; whatever else the search meets is not it either, so a
+  // short bound keeps the search from reading the whole volume.
+  options_.bound.maxEntries = 10'000;
+  for (const auto& change : changes) {
+    auto changed = record;
+    change.apply(changed);
+    if (changed == record) continue;  // the volume gives no birth times or handles
+    EXPECT_FALSE(resolve(changed)) << change.what;
+  }
+}
+
 TEST_P(Lookup, FindsAnItemByItsFileIdentityBeforeAndAfterAMove) {
   tree().makeFolder("work/project/src");
   tree().makeFile("work/project/readme", "hello");
