@@ -20,6 +20,11 @@ bool contains(const Node& n, Point at) {
   return at.x >= p->x && at.x < p->x + s->width && at.y >= p->y && at.y < p->y + s->height;
 }
 
+bool disabled(const Node& n) {
+  const Value* enabled = n.attr("AXEnabled");
+  return enabled && enabled->as<bool>() && !*enabled->as<bool>();
+}
+
 void eraseLastCharacter(std::string& s) {
   if (s.empty()) return;
   size_t i = s.size() - 1;
@@ -145,6 +150,9 @@ void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
   NodeId down = mouseDown;
   mouseDown = 0;
   if (!answers || !hitId || down != hitId) return;
+  // A click inside a disabled control does nothing, as pressing it does nothing.
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    if (disabled(*cur)) return;
   for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr) {
     if (isTextRole(cur->role)) {
       focusNode(cur->id, tool);

@@ -234,6 +234,38 @@ TEST(Input, MenuKeysClicksAndHover) {
   EXPECT_EQ(sim.desk.log().count("postKey"), 8);
 }
 
+// A click on a disabled control (or inside one) does nothing, as pressing it does nothing.
+TEST(Input, ClicksOnADisabledControlDoNothing) {
+  Scene s;
+  s.add(
+      app("a", "com.example.a", "A.app")
+          .win(window("A", "win")
+                   .frame(0, 0, 400, 300)
+                   .kids({
+                       node("AXButton", "send")
+                           .enabled(false)
+                           .frame(10, 10, 80, 20)
+                           .on(Trigger::Press, {show("sent")})
+                           .kids(
+                               {node("AXStaticText", "label").value("Send").frame(20, 12, 40, 16)}),
+                       node("AXStaticText", "sent").hide(),
+                   })));
+  SimDesk sim(s);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  auto click = [&](platform::Point at) {
+    p.postMouse(MouseEvent{MouseType::LeftDown, at});
+    p.postMouse(MouseEvent{MouseType::LeftUp, at});
+  };
+  click({15, 15});  // the button itself
+  click({30, 18});  // its label
+  EXPECT_EQ(platform::performAction(sim.element("t", "send"), "AXPress"), 0);
+  EXPECT_FALSE(sim.desk.shown("sent"));
+  ASSERT_TRUE(sim.desk.set("send", "AXEnabled", Value(true)));
+  click({30, 18});
+  EXPECT_TRUE(sim.desk.shown("sent"));
+}
+
 // Two fields whose focus reactions focus each other: the chain is cut and logged, the request
 // still answers.
 TEST(Input, ReactionsSettingEachOtherOffAreCut) {
