@@ -38,8 +38,8 @@ class Platform;
 // made it, so queries can be free functions of the element alone.
 struct Element {
   Platform* owner = nullptr;
-  Pid pid = 0;          // 0 for the system-wide element
-  uint64_t id = 0;      // 0 for the application element of `pid`
+  Pid pid = 0;      // 0 for the system-wide element
+  uint64_t id = 0;  // 0 for the application element of `pid`
 
   bool valid() const { return owner != nullptr; }
   friend bool operator==(const Element& a, const Element& b) {
@@ -88,7 +88,9 @@ struct Value {
 
   bool empty() const { return std::holds_alternative<std::monostate>(data); }
   template <class T>
-  const T* as() const { return std::get_if<T>(&data); }
+  const T* as() const {
+    return std::get_if<T>(&data);
+  }
   friend bool operator==(const Value&, const Value&) = default;
 };
 
