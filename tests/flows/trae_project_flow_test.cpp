@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::ProcessResult;
+using Keys = std::vector<std::string>;
 
 constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先完成或取消，再重试。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
@@ -67,7 +68,21 @@ class TraeProjectFlow : public ::testing::Test {
     const simdesk::Log log = sim.desk.log();
     EXPECT_EQ(log.count("performAction", {}, "AXPress"), 0);
     EXPECT_EQ(log.count("setAttribute", "trae-form-name"), 0);
+    EXPECT_FALSE(sim.desk.find("openPanel"));
   }
+  // "finishProject" that stops at its checks: nothing pressed or typed, the form left open.
+  void expectFinishRefusedUntouched(const std::string& root) {
+    sim.desk.clearLog();
+    expectFailed(finish(root), 2, kMismatch);
+    const simdesk::Log log = sim.desk.log();
+    EXPECT_EQ(log.count("press"), 0);
+    EXPECT_EQ(log.count("setAttribute", "trae-form-name"), 0);
+    EXPECT_EQ(log.count("postKey") + log.count("postMouse"), 0);
+    EXPECT_TRUE(sim.desk.shown("trae-project-form"));
+    EXPECT_FALSE(projectInSidebar());
+  }
+  // The presses every tool made that the desktop answered, in order.
+  Keys pressed() { return sim.desk.log().pressed(); }
   bool projectInSidebar() {
     return sim.desk.shown("trae-row-site") &&
            sim.desk.attribute("trae-row-site-name", "AXValue") == platform::Value("corvane-site");
@@ -95,30 +110,27 @@ TEST_F(TraeProjectFlow, PrepareChooseFinishEndsWithTheProjectInTheSidebar) {
   EXPECT_TRUE(projectInSidebar());
 
   const simdesk::Log log = sim.desk.log();
-  EXPECT_EQ(log.presses("trae-form-add-folder"), 1);
-  EXPECT_EQ(log.presses("openPanel.ok"), 1);
-  EXPECT_EQ(log.presses("trae-form-create"), 1);
+  EXPECT_EQ(log.pressed(), (Keys{"trae-show-sidebar", "trae-new-project", "trae-menu-local",
+                                 "trae-form-add-folder", "openPanel.ok", "trae-form-create"}));
   EXPECT_EQ(log.count("setAttribute", "trae-form-name", "AXValue"), 1);
 }
 
 TEST_F(TraeProjectFlow, FinishRefusesAFolderOtherThanTheRequestsAndCreatesNothing) {
   expectDone(prepare(), "{}\n");
   expectDone(pilot(), "selected\n");
-  expectFailed(finish(sim.root / "Projects"), 2, kMismatch);
-  EXPECT_EQ(sim.desk.log().presses("trae-form-create"), 0);
-  EXPECT_TRUE(sim.desk.shown("trae-project-form"));
-  EXPECT_FALSE(projectInSidebar());
+  expectFinishRefusedUntouched(sim.root / "Projects");
 }
 
 TEST_F(TraeProjectFlow, UserWhoSwitchedAwayBetweenTheRequestsGetsNoProject) {
   expectDone(prepare(), "{}\n");
   sim.desk.userActivate(sim.pid("notes"));
+  sim.desk.clearLog();
   // The folder is never entered while another application is in front...
   expectFailed(pilot(), 1, "未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。\n");
+  EXPECT_EQ(pressed(), Keys{});
+  EXPECT_TRUE(sim.desk.shown("openPanel"));
   // ...so the form shows no folder, and finishing it creates nothing.
-  expectFailed(finish(folder), 2, kMismatch);
-  EXPECT_EQ(sim.desk.log().presses("trae-form-create"), 0);
-  EXPECT_FALSE(projectInSidebar());
+  expectFinishRefusedUntouched(folder);
 }
 
 TEST_F(TraeProjectFlow, FormOfAnEarlierRunRefusesANewPrepare) {
@@ -142,10 +154,13 @@ TEST_F(TraeProjectFlow, FormKeptOpenAfterCreateFailsAfterEightSeconds) {
   sim.desk.remove("trae-form-create");
   sim.desk.append("trae-project-form",
                   simdesk::node("AXButton", "trae-form-create").title("创建项目").enabled(true));
+  sim.desk.clearLog();
   const double start = sim.desk.now();
   expectFailed(finish(folder), 2, "TRAE 尚未完成创建，请查看项目表单的提示。");
   EXPECT_GE(sim.desk.now() - start, 8);
-  EXPECT_EQ(sim.desk.log().presses("trae-form-create"), 1);
+  // Only create is pressed: the form is never cancelled, it stays for the user to read.
+  EXPECT_EQ(pressed(), Keys{"trae-form-create"});
+  EXPECT_TRUE(sim.desk.shown("trae-project-form"));
   EXPECT_FALSE(projectInSidebar());
 }
 
