@@ -353,7 +353,15 @@ INSTANTIATE_TEST_SUITE_P(
         FinishCase{"create button's state unreadable", thenAlso([](TraeProjectTest& t) {
                      t.desk.fail("trae-form-create", {simdesk::Fault::Op::Read, "AXEnabled"});
                    }),
-                   kSite, false}));
+                   kSite, false},
+        FinishCase{"create button's state a number, not a boolean",
+                   thenAlso([](TraeProjectTest& t) {
+                     t.desk.set("trae-form-create", "AXEnabled", platform::Value(1));
+                   }),
+                   kSite, false},
+        FinishCase{"no create button",
+                   thenAlso([](TraeProjectTest& t) { t.desk.remove("trae-form-create"); }), kSite,
+                   false}));
 
 TEST_F(TraeProjectTest, FormKeptOpenAfterCreate) {
   // TRAE rejects the input and says why in the form.
