@@ -25,6 +25,8 @@ bool disabled(const Node& n) {
   return enabled && enabled->as<bool>() && !*enabled->as<bool>();
 }
 
+bool hasFrame(const Node& n) { return n.attr("AXPosition") && n.attr("AXSize"); }
+
 void eraseLastCharacter(std::string& s) {
   if (s.empty()) return;
   size_t i = s.size() - 1;
@@ -36,6 +38,8 @@ void eraseLastCharacter(std::string& s) {
 
 NodeId State::hitNode(const Node& n, Point at, bool gatedApp) const {
   if (n.hidden) return 0;
+  // An element with a frame clips what it holds: a row scrolled out of its list is not shown.
+  if (hasFrame(n) && !contains(n, at)) return 0;
   if (!(gatedApp && n.role == "AXWebArea")) {
     for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
       if (const Node* c = node(*it))

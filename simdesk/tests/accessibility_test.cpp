@@ -168,6 +168,31 @@ TEST(Accessibility, HitTestingFollowsStackingOrder) {
   EXPECT_EQ(platform::elementAtPosition(sys, {5000, 5000}).error, platform::kAXErrorNoValue);
 }
 
+// A framed element clips what it holds: a row scrolled below its list is not shown there, while
+// an element with no frame of its own clips nothing.
+TEST(Accessibility, HitTestingClipsToFramedAncestors) {
+  Scene s;
+  s.add(app("a", "com.example.a", "A.app")
+            .win(window("A", "win")
+                     .frame(0, 0, 400, 300)
+                     .kids({node("AXList", "list")
+                                .frame(0, 0, 200, 100)
+                                .kids({node("AXRow", "visible").frame(0, 0, 200, 20),
+                                       node("AXRow", "scrolledAway").frame(0, 150, 200, 20)}),
+                            node("AXGroup", "unframed")
+                                .kids({node("AXButton", "button").frame(250, 150, 50, 20)})})));
+  SimDesk sim(s);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  Element sys = p.systemWideElement();
+  struct Case {
+    platform::Point at;
+    const char* key;
+  } cases[] = {{{10, 10}, "visible"}, {{10, 160}, "win"}, {{260, 160}, "button"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::elementAtPosition(sys, c.at).value, sim.element("t", c.key)) << c.key;
+}
+
 TEST(Accessibility, UnresponsiveAppCostsTheCallersTimeOut) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
