@@ -25,7 +25,9 @@ bool disabled(const Node& n) {
   return enabled && enabled->as<bool>() && !*enabled->as<bool>();
 }
 
-bool hasFrame(const Node& n) { return n.attr("AXPosition") && n.attr("AXSize"); }
+bool hasFrame(const Node& n) {
+  return n.attr("AXPosition") && n.attr("AXSize");
+}
 
 void eraseLastCharacter(std::string& s) {
   if (s.empty()) return;
