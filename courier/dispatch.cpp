@@ -1,5 +1,8 @@
 #include "courier/dispatch.h"
 
+#include <optional>
+
+#include "courier/queries.h"
 #include "courier/step.h"
 #include "platform/text.h"
 
@@ -12,9 +15,8 @@ constexpr double kMarkerTimeout = 3;
 }  // namespace
 
 bool markerSearch(Client& client) {
-  platform::Platform& desk = client.desk;
-  const double deadline = desk.now() + kMarkerTimeout;
-  while (true) {
+  // A search that ends without a match answers false; it is not a failure.
+  auto match = wait(client.desk, kMarkerTimeout, [&]() -> std::optional<bool> {
     bool found = false;
     if (auto area = web(client)) {
       walk(*area, [&](const Element& element, const std::string& elementRole) {
@@ -27,10 +29,10 @@ bool markerSearch(Client& client) {
         return found;
       });
     }
-    if (found) return true;
-    desk.wait(kSlice);
-    if (!(desk.now() < deadline)) return false;
-  }
+    if (!found) return std::nullopt;
+    return true;
+  });
+  return match.has_value();
 }
 
 nlohmann::json listedRows(const std::vector<TaskRow>& rows) {
