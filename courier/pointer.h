@@ -23,8 +23,8 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header);
 
 // The first actionable element of `list` whose label is one of `names`.
-std::optional<Element> control(const std::vector<Element>& list,
-                               const std::vector<std::string>& names);
+std::optional<Element> controlLabelled(const std::vector<Element>& list,
+                                       const std::vector<std::string>& names);
 // The single enabled text area of `list`; none when there is none or more than one.
 std::optional<Element> input(const std::vector<Element>& list);
 // The text area holds no user text: nothing but blanks or a placeholder.
