@@ -66,6 +66,10 @@ std::optional<platform::Value> attr(const Element& element, const std::string& a
   return platform::readValue(element, attribute);
 }
 
+std::optional<bool> truth(const Element& element, const std::string& attribute) {
+  return platform::readTruth(element, attribute);
+}
+
 std::vector<std::string> cls(const Element& element) {
   return platform::readTexts(element, "AXDOMClassList", ListPolicy::Strict)
       .value_or(std::vector<std::string>{});

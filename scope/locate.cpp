@@ -25,7 +25,7 @@ namespace {
 // The mount table of this run, with the volume identities worked out so far.
 class MountView {
  public:
-  MountView() : mounts_(readMountTable()) {}
+  MountView() : mounts_(withRootMount(readMountTable())) {}
 
   const std::vector<MountEntry>& mounts() const { return mounts_; }
 
