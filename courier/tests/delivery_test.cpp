@@ -61,9 +61,9 @@ class DeliveryTest : public DeskTest {
   Client clientFor(const std::string& appKey, const std::string& provider,
                    std::optional<std::string> message = kMessage) {
     Client c = client(appKey, provider);
-    c.r.action = "create";
-    c.r.project = "corvane";
-    c.r.message = std::move(message);
+    c.request.action = "create";
+    c.request.project = "corvane";
+    c.request.message = std::move(message);
     return c;
   }
   Events events() { return desk.log().events(); }
