@@ -150,7 +150,8 @@ void State::pressed(NodeId id) {
   if (!n) return;
   if (n->role == "AXCheckBox") {
     const Value* v = n->attr("AXValue");
-    bool on = v && ((v->as<double>() && *v->as<double>() != 0) || (v->as<bool>() && *v->as<bool>()));
+    bool on =
+        v && ((v->as<double>() && *v->as<double>() != 0) || (v->as<bool>() && *v->as<bool>()));
     n->setAttr("AXValue", on ? 0 : 1);
   }
   // Picking an item of a context menu closes the menu.
@@ -186,9 +187,9 @@ bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool
     }
   } else if (!items.empty()) {
     int count = static_cast<int>(items.size());
-    int next = current < 0 ? (code == kDown ? 0 : count - 1)
-                           : (code == kDown ? std::min(current + 1, count - 1)
-                                            : std::max(current - 1, 0));
+    int next = current < 0
+                   ? (code == kDown ? 0 : count - 1)
+                   : (code == kDown ? std::min(current + 1, count - 1) : std::max(current - 1, 0));
     for (int i = 0; i < count; ++i) node(items[i])->setAttr("AXSelected", i == next);
     node(menu)->setAttr("AXSelectedChildren", Value::List{Element{nullptr, pid, items[next]}});
   }

@@ -255,7 +255,9 @@ std::optional<std::string> Desktop::replace(const Target& t, const std::vector<N
   std::vector<NodeId> ids = s_->buildAll(specs, pid, parent);
   if (!parent)
     for (NodeId i : ids) s_->node(i)->appMenu = menu;
-  list = parent ? &s_->node(parent)->children : menu ? &s_->app(pid)->menus : &s_->app(pid)->windows;
+  list = parent ? &s_->node(parent)->children
+         : menu ? &s_->app(pid)->menus
+                : &s_->app(pid)->windows;
   list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
                ids.end());
   return std::nullopt;

@@ -98,7 +98,8 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
   std::vector<NodeId> chain;
   NodeId menu = openMenu(*a);
   if (menu) {
-    if (const Node* m = node(menu)) chain.insert(chain.end(), m->children.begin(), m->children.end());
+    if (const Node* m = node(menu))
+      chain.insert(chain.end(), m->children.begin(), m->children.end());
     chain.push_back(menu);
   } else if (const Node* f = node(a->focus); f && onScreen(*f)) {
     for (const Node* cur = f; cur; cur = cur->parent ? node(cur->parent) : nullptr)

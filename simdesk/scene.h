@@ -69,7 +69,7 @@ struct Effect {
     Start,
     Restart,       // application `target`
     Unresponsive,  // application `target` stops (flag true) or resumes answering
-    OpenMenu,     // template (a menu) opened as a child of application `target`, not a window
+    OpenMenu,      // template (a menu) opened as a child of application `target`, not a window
     SelectNext,
     SelectPrevious,  // move the selection among the visible children of target
     PickSelected,    // press the selected child of target

@@ -318,7 +318,8 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
         Attr a;
         a.name = name;
         value(val, a, at + "." + name);
-        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == name; });
+        const std::string& attrName = name;  // a lambda may not capture a structured binding
+        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == attrName; });
         n.attrs.push_back(a);
       }
     } else if (k == "children") {
@@ -430,10 +431,10 @@ Latency latency(const json& j) {
 }
 
 Scene scene(const json& j) {
-  allowOnly(j,
-            {"clock", "front", "pointer", "pasteboard", "untrustedTools", "latency", "templates",
-             "apps"},
-            "scene");
+  allowOnly(
+      j,
+      {"clock", "front", "pointer", "pasteboard", "untrustedTools", "latency", "templates", "apps"},
+      "scene");
   Scene s;
   if (j.contains("clock")) {
     std::string c = str(j["clock"], "clock");

@@ -182,7 +182,7 @@ AXResult<Value> ToolPlatform::read(const Element& e, const Target& t, const std:
     return {kAXErrorSuccess, list};
   }
   if (name == "AXFocused" || (isWindow && name == "AXMain")) {
-    bool on = !isWindow              ? t.app->focus == n.id
+    bool on = !isWindow             ? t.app->focus == n.id
               : name == "AXFocused" ? s_.focusedWindow(*t.app) == n.id
                                     : s_.mainWindow(*t.app) == n.id;
     return {kAXErrorSuccess, Value(on)};
@@ -248,8 +248,8 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
       const Fault* fault = nullptr;
       if (e.pid == 0) {
         code = kAXErrorAttributeUnsupported;
-      } else if ((fault = faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Write,
-                                   name)) &&
+      } else if ((fault =
+                      faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Write, name)) &&
                  !fault->acts) {
         code = fault->code;
       } else {
@@ -321,7 +321,7 @@ AXError ToolPlatform::writeNode(const Element& e, const Target& t, const std::st
     return kAXErrorSuccess;
   }
   return read(e, t, name).error == kAXErrorAttributeUnsupported ? kAXErrorAttributeUnsupported
-                                                                 : kAXErrorFailure;
+                                                                : kAXErrorFailure;
 }
 
 AXError ToolPlatform::performAction(const Element& e, const std::string& action) {
@@ -483,8 +483,7 @@ bool ToolPlatform::yieldActivation(Pid from, Pid to) {
 bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
   std::lock_guard lock(s_.mutex);
   App* a = s_.running(pid);
-  bool allowed =
-      a && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
+  bool allowed = a && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
   s_.record(tool_, "activateFrom", pid, 0, std::to_string(from) + " " + std::to_string(options),
             allowed ? 0 : 1);
   if (!allowed) return false;
@@ -552,7 +551,7 @@ std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std
 }
 
 bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> pid) {
-  Paid paid(*this, s_.latency.input);
+  Paid paid{*this, s_.latency.input};
   std::lock_guard lock(s_.mutex);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%u %s flags=0x%llx", unsigned(event.keyCode),
@@ -566,7 +565,7 @@ bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> p
 }
 
 bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
-  Paid paid(*this, s_.latency.input);
+  Paid paid{*this, s_.latency.input};
   std::lock_guard lock(s_.mutex);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,
@@ -583,21 +582,21 @@ Point ToolPlatform::pointerLocation() {
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {
-  Paid paid(*this, s_.latency.pasteboard);
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.record(tool_, "pasteboardChangeCount", 0, 0, {}, 0);
   return s_.changeCount;
 }
 
 std::vector<platform::PasteboardItem> ToolPlatform::pasteboardItems() {
-  Paid paid(*this, s_.latency.pasteboard);
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.record(tool_, "pasteboardItems", 0, 0, {}, 0);
   return s_.pasteboard;
 }
 
 int64_t ToolPlatform::clearPasteboard() {
-  Paid paid(*this, s_.latency.pasteboard);
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.pasteboard.clear();
   ++s_.changeCount;
@@ -606,7 +605,7 @@ int64_t ToolPlatform::clearPasteboard() {
 }
 
 bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& items) {
-  Paid paid(*this, s_.latency.pasteboard);
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   bool written = !s_.pasteboardRefusesWrites;
   if (written) s_.pasteboard.insert(s_.pasteboard.end(), items.begin(), items.end());

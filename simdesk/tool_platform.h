@@ -60,8 +60,7 @@ class ToolPlatform : public platform::Platform {
   platform::AXResult<Value> readApp(const App& a, const std::string& name);
   platform::AXResult<Value> readSystemWide(const std::string& name);
   AXError writeApp(App& a, const std::string& name, const Value& value);
-  AXError writeNode(const Element& e, const Target& t, const std::string& name,
-                    const Value& value);
+  AXError writeNode(const Element& e, const Target& t, const std::string& name, const Value& value);
   void act(App& a, Node& n, const std::string& action);
   Element handle(Pid pid, NodeId id) { return Element{this, pid, id}; }
   std::optional<platform::RunningApp> describe(const App& a) const;
