@@ -318,8 +318,7 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
         Attr a;
         a.name = name;
         value(val, a, at + "." + name);
-        const std::string& attrName = name;  // a lambda may not capture a structured binding
-        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == attrName; });
+        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == a.name; });
         n.attrs.push_back(a);
       }
     } else if (k == "children") {
