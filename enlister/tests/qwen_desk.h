@@ -40,7 +40,7 @@ inline Outcome runOn(testsupport::SimDesk& sim, const std::vector<std::string>& 
 // `prepare` for `folder` against a fresh copy of the Qwen scene, changed by `edit` first.
 template <class Edit>
 Outcome prepareOnFresh(const std::string& folder, Edit&& edit) {
-  testsupport::SimDesk fresh("qwen-local.json");
+  testsupport::SimDesk fresh("qwen-local-project.json");
   EXPECT_TRUE(fresh.ok()) << fresh.error();
   edit(fresh.desk);
   Outcome r = runOn(fresh, {"prepare", fresh.bundle("千问.app"), folder});
@@ -103,7 +103,7 @@ class QwenDesk : public ::testing::Test {
     EXPECT_EQ(r.err, message + "\n");
   }
 
-  testsupport::SimDesk sim{"qwen-local.json"};
+  testsupport::SimDesk sim{"qwen-local-project.json"};
   const std::string folder = sim.root / "Projects/corvane-site";
 };
 
