@@ -16,7 +16,8 @@ namespace enlister {
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream& in,
         std::ostream& out, std::ostream& err);
 
-// The name Qwen lists the folder's project under: its last path component ("/a/b/" gives "b").
+// The name Qwen lists the folder's project under: its last path component ("/a/b/" gives "b",
+// "/" gives "/"). The same rule as panel-pilot's folder name; one for the kit.
 std::string projectName(const std::string& folder);
 
 }  // namespace enlister
