@@ -47,13 +47,11 @@ const std::vector<std::string> kNewTraeTaskLabels = {"新建任务", "添加任�
 const std::vector<std::string> kLocalModeLabel = {"本地"};
 const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"};
 
-// A check box is on when its value is true, as a boolean or as the number 1 check boxes
-// report their state with.
+// A check box is on when its value reads as true, as a boolean or as the number 1 with which
+// Chromium reports a check box's state.
 bool isOn(const Element& checkBox) {
   auto value = attr(checkBox, "AXValue");
-  if (!value) return false;
-  if (auto b = platform::truthOf(*value)) return *b;
-  return platform::numberOf(*value) == 1.0;
+  return value && platform::bridgedTruthOf(*value) == true;
 }
 
 template <size_t N>

@@ -35,7 +35,7 @@ class ComposerTest : public DeskTest {
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
   }
-  bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(true); }
+  bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(1); }
   // Every request the tool made went to the requested copy of the client.
   void expectOtherCopyUntouched() {
     const auto copy = pid("qwen-copy");
