@@ -74,6 +74,12 @@ bool hasExactly(const Element& element, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+bool classContains(const Element& element, std::string_view part) {
+  for (const auto& name : cls(element))
+    if (name.find(part) != std::string::npos) return true;
+  return false;
+}
+
 std::vector<Element> children(const Element& element) {
   auto value = attr(element, "AXChildren");
   const auto* list = value ? value->as<platform::Value::List>() : nullptr;

@@ -37,6 +37,8 @@ std::vector<std::string> cls(const Element& element);
 bool has(const Element& element, std::string_view name);
 // The class list holds `name` exactly.
 bool hasExactly(const Element& element, std::string_view name);
+// Some class contains `part` anywhere in it (hashed class names carry their stem inside).
+bool classContains(const Element& element, std::string_view part);
 // AXChildren when it is a list of elements, else empty.
 std::vector<Element> children(const Element& element);
 std::optional<Element> parent(const Element& element);
@@ -78,7 +80,19 @@ void walk(const Element& root, Visit&& visit) {
   }
 }
 
-// The first element of nodes(root) with this role, read by a walk that stops there.
+// The first element of nodes(root) that `test(element, role)` accepts, read by a walk that
+// stops there.
+template <class Test>
+std::optional<Element> firstOf(const Element& root, Test&& test) {
+  std::optional<Element> found;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (test(element, elementRole)) found = element;
+    return found.has_value();
+  });
+  return found;
+}
+
+// The first element of nodes(root) with this role.
 std::optional<Element> firstWithRole(const Element& root, std::string_view wanted);
 
 // Deadline polling: evaluates `body` at once and again after each slice until it yields a
