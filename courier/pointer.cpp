@@ -25,12 +25,6 @@ constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corva
 constexpr const char* kControlMissing = "客户端未显示所需的项目或会话控件。";
 constexpr const char* kMoved = "目标控件已移动，请重试。";
 
-bool isDisabled(const Element& element) {
-  auto value = attr(element, "AXEnabled");
-  const auto* enabled = value ? value->as<bool>() : nullptr;
-  return enabled && !*enabled;
-}
-
 // Hit-tests the screen and answers whether `element` is what shows at `at`.
 std::vector<Element> shownAt(platform::Platform& desk, platform::Point at) {
   auto hit = platform::elementAtPosition(desk.systemWideElement(), at);
@@ -44,6 +38,15 @@ bool contains(const std::vector<Element>& list, const Element& element) {
 }
 
 }  // namespace
+
+bool isDisabled(const Element& element) {
+  return truth(element, "AXEnabled") == false;
+}
+
+bool isActionableRole(std::string_view elementRole) {
+  return std::find(kActionableRoles.begin(), kActionableRoles.end(), elementRole) !=
+         kActionableRoles.end();
+}
 
 void pressTrae(Client& client, const Element& element) {
   if (!isFront(client)) fail(kFocusChanged);
@@ -108,13 +111,18 @@ void hoverTraeRow(Client& client, const Element& row) {
 
 std::optional<Element> control(const std::vector<Element>& list,
                                const std::vector<std::string>& names) {
-  for (const auto& element : list) {
-    auto elementRole = role(element);
-    bool actionable = std::find(kActionableRoles.begin(), kActionableRoles.end(), elementRole) !=
-                      kActionableRoles.end();
-    if (actionable && match(element, names)) return element;
-  }
+  for (const auto& element : list)
+    if (isActionableRole(role(element)) && match(element, names)) return element;
   return std::nullopt;
+}
+
+std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names) {
+  std::optional<Element> found;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (isActionableRole(elementRole) && match(element, names)) found = element;
+    return found.has_value();
+  });
+  return found;
 }
 
 std::optional<Element> input(const std::vector<Element>& list) {
@@ -124,6 +132,19 @@ std::optional<Element> input(const std::vector<Element>& list) {
     if (found) return std::nullopt;
     found = element;
   }
+  return found;
+}
+
+std::optional<Element> inputIn(const Element& root) {
+  std::optional<Element> found;
+  bool several = false;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole != "AXTextArea" || isDisabled(element)) return false;
+    several = found.has_value();
+    found = element;
+    return several;
+  });
+  if (several) return std::nullopt;
   return found;
 }
 

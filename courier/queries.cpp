@@ -47,6 +47,13 @@ std::optional<platform::Value> attr(const Element& element, const std::string& a
   return std::move(read.value);
 }
 
+std::optional<bool> truth(const Element& element, const std::string& attribute) {
+  auto value = attr(element, attribute);
+  const auto* b = value ? value->as<bool>() : nullptr;
+  if (!b) return std::nullopt;
+  return *b;
+}
+
 std::vector<std::string> cls(const Element& element) {
   auto value = attr(element, "AXDOMClassList");
   const auto* list = value ? value->as<platform::Value::List>() : nullptr;

@@ -31,6 +31,8 @@ std::string text(const Element& element, const std::string& attribute);
 std::string role(const Element& element);
 // The raw value, or none when the read fails.
 std::optional<platform::Value> attr(const Element& element, const std::string& attribute);
+// The attribute's value when it is a boolean, else none.
+std::optional<bool> truth(const Element& element, const std::string& attribute);
 // AXDOMClassList when it is a list of texts, else empty.
 std::vector<std::string> cls(const Element& element);
 // Some class equals `name` or begins with `name` + "-".
