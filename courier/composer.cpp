@@ -8,6 +8,7 @@
 
 #include "courier/pointer.h"
 #include "courier/step.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -72,7 +73,7 @@ bool inMenu(const Element& element) {
 std::optional<Element> projectMenuItem(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
-  const std::vector<std::string> names{client.r.project};
+  const std::vector<std::string> names{client.request.project};
   std::vector<Element> items, controls;
   walk(*area, [&](const Element& element, const std::string& elementRole) {
     if (isOneOf(elementRole, kMenuItemRoles) && match(element, names) && inMenu(element)) {
@@ -104,7 +105,7 @@ void refuseDraft(Client& client) {
 }
 
 void chooseProjectInPicker(Client& client) {
-  const std::string& project = client.r.project;
+  const std::string& project = client.request.project;
   if (!picker(client)) {
     // The first choice of label wins over the second wherever each stands on the page.
     std::optional<Element> first, other;
@@ -119,16 +120,18 @@ void chooseProjectInPicker(Client& client) {
     click(client, first ? first : other);
   }
 
-  auto shown = wait(client.desk, kComposerTimeout, [&] { return picker(client); });
+  auto shown =
+      platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] { return picker(client); });
   if (!shown) fail("未进入空白任务的项目选择页。");
 
   if (!match(*shown, {project})) {
     click(client, shown);
-    auto item = wait(client.desk, kComposerTimeout, [&] { return projectMenuItem(client); });
+    auto item = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                    [&] { return projectMenuItem(client); });
     click(client, item);
   }
 
-  bool confirmed = wait(client.desk, kComposerTimeout, [&] {
+  bool confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
     auto current = picker(client);
     return current && showsProject(*current, project);
   });
@@ -198,11 +201,11 @@ void qwenLocal(Client& client) {
     std::optional<Element> productSwitch;
     if (auto area = web(client)) productSwitch = firstControl(*area, kProductSwitchLabels);
     click(client, productSwitch);
-    local = wait(client.desk, kComposerTimeout, localMode);
+    local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, localMode);
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
   if (truth(*local, "AXValue") != true) click(client, local);
-  bool on = wait(client.desk, kComposerTimeout, [&] {
+  bool on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
     auto current = localMode();
     return current && truth(*current, "AXValue") == true;
   });
@@ -211,7 +214,7 @@ void qwenLocal(Client& client) {
 
 void prepare(Client& client) {
   refuseDraft(client);
-  if (client.r.provider == "qianwen") qwenLocal(client);
+  if (client.request.provider == "qianwen") qwenLocal(client);
   chooseProjectInPicker(client);
 }
 

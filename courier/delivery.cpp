@@ -6,6 +6,8 @@
 
 #include "courier/pointer.h"
 #include "courier/step.h"
+#include "platform/input.h"
+#include "platform/polling.h"
 #include "platform/text.h"
 
 namespace courier {
@@ -34,7 +36,6 @@ constexpr const char* kHomeComposerClass = "wb-home-composer";
 constexpr const char* kPickerClass = "cr-workspace-picker";
 constexpr const char* kWorkBuddySendClass = "cr-send-button";
 
-constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
@@ -48,38 +49,33 @@ bool focused(const Element& element) {
   return truth(element, "AXFocused") == true;
 }
 
-void postStroke(platform::Platform& desk, uint16_t code, uint64_t flags, platform::Pid pid) {
-  desk.postKey({code, true, flags, {}}, pid);
-  desk.postKey({code, false, flags, {}}, pid);
-}
-
 // The pasteboard lent to the message. It is put back on every way out, failures included,
 // until it has been given back once.
 class BorrowedPasteboard {
  public:
-  explicit BorrowedPasteboard(platform::Platform& desk)
-      : desk_(desk), saved_(snapshotPasteboard(desk)) {}
+  explicit BorrowedPasteboard(platform::Platform& desktop)
+      : desktop_(desktop), saved_(snapshotPasteboard(desktop)) {}
   ~BorrowedPasteboard() { giveBack(); }
   BorrowedPasteboard(const BorrowedPasteboard&) = delete;
   BorrowedPasteboard& operator=(const BorrowedPasteboard&) = delete;
 
   // One item: the message as plain text, marked transient so clipboard managers skip it.
   bool write(const std::string& message) {
-    desk_.clearPasteboard();
-    bool written = desk_.writePasteboard(
+    desktop_.clearPasteboard();
+    bool written = desktop_.writePasteboard(
         {{{{platform::kPlainTextType, message}, {platform::kTransientType, "1"}}}});
-    changeCount_ = desk_.pasteboardChangeCount();
+    changeCount_ = desktop_.pasteboardChangeCount();
     lent_ = true;
     return written;
   }
   void giveBack() {
     if (!lent_) return;
     lent_ = false;
-    restorePasteboard(desk_, saved_, changeCount_);
+    restorePasteboard(desktop_, saved_, changeCount_);
   }
 
  private:
-  platform::Platform& desk_;
+  platform::Platform& desktop_;
   PasteboardSnapshot saved_;
   int64_t changeCount_ = 0;
   bool lent_ = false;
@@ -107,7 +103,7 @@ std::optional<Composer> workBuddyComposer(Client& client, const Element& input) 
   bool showsProject = false;
   walk(*home, [&](const Element& element, const std::string& elementRole) {
     showsProject = elementRole == "AXPopUpButton" && has(element, kPickerClass) &&
-                   match(element, {client.r.project});
+                   match(element, {client.request.project});
     return showsProject;
   });
   if (!showsProject) return std::nullopt;
@@ -132,7 +128,7 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
 void sendToWorkBuddy(Client& client, const Element& confirmed) {
   // The first pass takes the input just confirmed; later ones read the page afresh.
   bool firstPass = true;
-  auto found = wait(client.desk, kSendButtonTimeout, [&] {
+  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice, [&] {
     if (std::exchange(firstPass, false)) return workBuddyComposer(client, confirmed);
     return currentWorkBuddyComposer(client);
   });
@@ -146,26 +142,30 @@ void sendToWorkBuddy(Client& client, const Element& confirmed) {
     // typed and taken back, makes it see the content. The input was read and matched by the
     // pass that found the button.
     editKey(client, kKeySpace, found->input);
-    const std::string brief = workBuddyBriefText(*client.r.message);
-    auto edited = wait(client.desk, kTrailingEditTimeout, [&]() -> std::optional<Element> {
-      auto in = currentInput(client);
-      if (!in) return std::nullopt;
-      auto shown = workBuddyBriefText(text(*in, "AXValue"));
-      if (shown == brief + " " || shown == brief + "\u00A0") return in;
-      return std::nullopt;
-    });
+    const std::string brief = workBuddyBriefText(*client.request.message);
+    auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
+                                      [&]() -> std::optional<Element> {
+                                        auto in = currentInput(client);
+                                        if (!in) return std::nullopt;
+                                        auto shown = workBuddyBriefText(text(*in, "AXValue"));
+                                        if (shown == brief + " " || shown == brief + "\u00A0")
+                                          return in;
+                                        return std::nullopt;
+                                      });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
     editKey(client, kKeyDelete, *edited);
   }
   if (!ready) {
-    ready = wait(client.desk, kSendButtonTimeout, [&]() -> std::optional<Element> {
-      auto current = currentWorkBuddyComposer(client);
-      if (!current || truth(current->button, "AXEnabled") != true) return std::nullopt;
-      return current->button;
-    });
+    ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
+                                [&]() -> std::optional<Element> {
+                                  auto current = currentWorkBuddyComposer(client);
+                                  if (!current || truth(current->button, "AXEnabled") != true)
+                                    return std::nullopt;
+                                  return current->button;
+                                });
   }
   if (!ready) fail("WorkBuddy 的发送按钮尚未启用，请核对草稿。");
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
   client.submitted = true;
   click(client, ready);
 }
@@ -200,18 +200,19 @@ bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
 
 void sendNearby(Client& client, const Element& confirmed) {
   const auto near = neighbourhood(confirmed);
-  auto button = wait(client.desk, kNearbyButtonTimeout, [&]() -> std::optional<Element> {
-    auto area = web(client);
-    if (!area) return std::nullopt;
-    std::optional<Element> found;
-    walk(*area, [&](const Element& element, const std::string& elementRole) {
-      if (elementRole == "AXButton" && looksLikeSendButton(element) && !isDisabled(element) &&
-          sharesAncestor(element, near))
-        found = element;
-      return found.has_value();
-    });
-    return found;
-  });
+  auto button = platform::pollUntil(
+      client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        if (!area) return std::nullopt;
+        std::optional<Element> found;
+        walk(*area, [&](const Element& element, const std::string& elementRole) {
+          if (elementRole == "AXButton" && looksLikeSendButton(element) && !isDisabled(element) &&
+              sharesAncestor(element, near))
+            found = element;
+          return found.has_value();
+        });
+        return found;
+      });
   if (button) {
     client.submitted = true;
     click(client, button);
@@ -220,8 +221,8 @@ void sendNearby(Client& client, const Element& confirmed) {
   // No button of this composer: Return sends, but only into the input that still has focus.
   if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
   client.submitted = true;
-  if (auto owner = client.desk.pidOf(confirmed); owner.ok())
-    postStroke(client.desk, kKeyReturn, 0, owner.value);
+  if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
+    platform::pressKey(client.desktop, {kKeyReturn, 0}, owner.value);
 }
 
 // A paragraph of nothing but zero-width characters (or nothing at all).
@@ -278,11 +279,11 @@ std::string plainText(std::string_view text) {
 }
 
 bool matchesMessage(const Client& client, const Element& input) {
-  if (!client.r.message) return false;
+  if (!client.request.message) return false;
   const std::string shown = text(input, "AXValue");
-  if (client.r.provider == "workbuddy")
-    return workBuddyBriefText(shown) == workBuddyBriefText(*client.r.message);
-  return plainText(shown) == plainText(*client.r.message);
+  if (client.request.provider == "workbuddy")
+    return workBuddyBriefText(shown) == workBuddyBriefText(*client.request.message);
+  return plainText(shown) == plainText(*client.request.message);
 }
 
 std::optional<Element> sendButton(Client& client) {
@@ -292,43 +293,46 @@ std::optional<Element> sendButton(Client& client) {
 }
 
 void editKey(Client& client, uint16_t code, const Element& element) {
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
   if (!focused(element)) fail("WorkBuddy 输入框焦点已变化。");
-  postStroke(client.desk, code, 0, client.app.pid);
+  platform::pressKey(client.desktop, {code, 0}, client.app.pid);
 }
 
-PasteboardSnapshot snapshotPasteboard(platform::Platform& desk) {
-  return {desk.pasteboardItems()};
+PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop) {
+  return {desktop.pasteboardItems()};
 }
 
-void restorePasteboard(platform::Platform& desk, const PasteboardSnapshot& snapshot,
+void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
                        int64_t changeCount) {
   // Someone wrote to it since: what they put there stays.
-  if (desk.pasteboardChangeCount() != changeCount) return;
-  desk.clearPasteboard();
-  if (!snapshot.items.empty()) desk.writePasteboard(snapshot.items);
+  if (desktop.pasteboardChangeCount() != changeCount) return;
+  desktop.clearPasteboard();
+  if (!snapshot.items.empty()) desktop.writePasteboard(snapshot.items);
 }
 
 void send(Client& client) {
-  if (!client.r.message) fail(kNotReady);
-  const std::string& message = *client.r.message;
+  if (!client.request.message) fail(kNotReady);
+  const std::string& message = *client.request.message;
 
-  auto composer = wait(client.desk, kComposerTimeout, [&] { return currentInput(client); });
+  auto composer = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                      [&] { return currentInput(client); });
   if (!composer || !blank(*composer)) fail(kNotReady);
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
   click(client, composer);
   platform::setAttribute(*composer, "AXFocused", true);
-  if (!wait(client.desk, kFocusTimeout, [&] { return focused(*composer); })) fail(kInputNotReady);
+  if (!platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+                           [&] { return focused(*composer); }))
+    fail(kInputNotReady);
   if (!blank(*composer)) fail(kInputNotReady);
 
   {
-    BorrowedPasteboard pasteboard(client.desk);
+    BorrowedPasteboard pasteboard(client.desktop);
     if (!pasteboard.write(message)) fail("无法将说明填入新会话。");
-    if (!isFront(client)) fail(kFocusChanged);
+    assertFront(client);
     if (!focused(*composer)) fail("输入框焦点已变化。");
-    if (auto owner = client.desk.pidOf(*composer); owner.ok())
-      postStroke(client.desk, kKeyV, platform::kFlagCommand, owner.value);
-    bool pasted = wait(client.desk, kPasteTimeout, [&] {
+    if (auto owner = client.desktop.pidOf(*composer); owner.ok())
+      platform::pressKey(client.desktop, {kKeyV, platform::kFlagCommand}, owner.value);
+    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
       auto in = currentInput(client);
       return in && matchesMessage(client, *in);
     });
@@ -338,9 +342,9 @@ void send(Client& client) {
 
   auto confirmed = currentInput(client);
   if (!confirmed || !matchesMessage(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
 
-  if (client.r.provider == "workbuddy")
+  if (client.request.provider == "workbuddy")
     sendToWorkBuddy(client, *confirmed);
   else
     sendNearby(client, *confirmed);

@@ -38,9 +38,9 @@ std::string plainText(std::string_view text);
 struct PasteboardSnapshot {
   std::vector<platform::PasteboardItem> items;
 };
-PasteboardSnapshot snapshotPasteboard(platform::Platform& desk);
+PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop);
 // Puts the snapshot back when the change count is still `changeCount`: nobody wrote since.
-void restorePasteboard(platform::Platform& desk, const PasteboardSnapshot& snapshot,
+void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
                        int64_t changeCount);
 
 }  // namespace courier

@@ -24,9 +24,9 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header);
 
 // The first actionable element of `list` whose label is one of `names`.
-std::optional<Element> control(const std::vector<Element>& list,
-                               const std::vector<std::string>& names);
-// control over nodes(root), by one walk that stops at the first match.
+std::optional<Element> controlLabelled(const std::vector<Element>& list,
+                                       const std::vector<std::string>& names);
+// controlLabelled over nodes(root), by one walk that stops at the first match.
 std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names);
 bool isActionableRole(std::string_view role);
 // AXEnabled reads as the boolean false; an unreadable or other value counts as enabled.

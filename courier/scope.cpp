@@ -6,6 +6,8 @@
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "courier/trae_project.h"
+#include "platform/input.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -31,7 +33,7 @@ constexpr double kEditorCloseTimeout = 4;
 constexpr const char* kNoDetails = "TRAE 未显示项目详情，无法区分同名项目。";
 
 bool isTrae(const Client& client) {
-  return client.r.provider == "trae";
+  return client.request.provider == "trae";
 }
 
 // A TRAE group names the project when one of its titles reads as the project, its chat or
@@ -55,7 +57,7 @@ std::vector<Element> candidatesByName(Client& client) {
   std::vector<Element> out;
   auto area = web(client);
   if (!area) return out;
-  const std::string& project = client.r.project;
+  const std::string& project = client.request.project;
   if (isTrae(client)) {
     const std::vector<std::string> titles = {project, "与 " + project + " 对话",
                                              "Chat with " + project};
@@ -92,7 +94,7 @@ std::vector<Element> confirmedByIdentity(const Client& client,
                                          const std::vector<Element>& candidates) {
   std::vector<std::string> identities;
   for (const auto& identity :
-       {client.r.root, client.r.projectId, identifierTail(client.r.projectId)})
+       {client.request.root, client.request.projectId, identifierTail(client.request.projectId)})
     if (!identity.empty()) identities.push_back(identity);
   std::vector<Element> out;
   for (const auto& candidate : candidates)
@@ -103,18 +105,14 @@ std::vector<Element> confirmedByIdentity(const Client& client,
 // Closes the details dialog by its cancel control, or by Escape when it has none, and waits
 // until it is gone.
 void closeDetails(Client& client, const Element& dialog) {
-  if (auto cancel = control(nodes(dialog), kCloseLabels)) {
+  if (auto cancel = firstControl(dialog, kCloseLabels)) {
     click(client, cancel);
   } else {
     assertFront(client);
-    for (bool down : {true, false}) {
-      platform::KeyEvent escape;
-      escape.keyCode = kEscapeKey;
-      escape.down = down;
-      client.desk.postKey(escape, client.app.pid);
-    }
+    platform::pressKey(client.desktop, {kEscapeKey}, client.app.pid);
   }
-  if (!wait(client.desk, kEditorCloseTimeout, [&] { return !editor(client); }))
+  if (!platform::pollUntil(client.desktop, kEditorCloseTimeout, kSlice,
+                           [&] { return !editor(client); }))
     fail("请关闭 TRAE 项目详情后重试。");
 }
 
@@ -124,19 +122,21 @@ void closeDetails(Client& client, const Element& dialog) {
 std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
                                     const std::string& rootFolder) {
   hoverTraeRow(client, candidate);
-  auto more = wait(client.desk, kMoreButtonTimeout, [&] {
+  auto more = platform::pollUntil(client.desktop, kMoreButtonTimeout, kSlice, [&] {
     return firstOf(candidate,
                    [](const Element& e, const std::string&) { return has(e, kMoreButtonClass); });
   });
   if (!more) return std::nullopt;
   click(client, more);
 
-  auto menu = wait(client.desk, kMenuTimeout, [&]() -> std::optional<Element> {
-    auto area = web(client);
-    if (!area) return std::nullopt;
-    return firstOf(
-        *area, [](const Element& e, const std::string&) { return hasExactly(e, kGroupMenuClass); });
-  });
+  auto menu =
+      platform::pollUntil(client.desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        if (!area) return std::nullopt;
+        return firstOf(*area, [](const Element& e, const std::string&) {
+          return hasExactly(e, kGroupMenuClass);
+        });
+      });
   if (!menu) fail(kNoDetails);
   auto edit = firstOf(*menu, [](const Element& e, const std::string& elementRole) {
     return elementRole == "AXStaticText" && match(e, kEditLabels);
@@ -144,7 +144,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   if (!edit) fail(kNoDetails);
   click(client, edit);
 
-  auto dialog = wait(client.desk, kEditorTimeout, [&] { return editor(client); });
+  auto dialog =
+      platform::pollUntil(client.desktop, kEditorTimeout, kSlice, [&] { return editor(client); });
   if (!dialog) fail("未能读取 TRAE 的项目详情。");
   bool shown = false;
   for (const auto& folder : folderTexts(nodes(*dialog)))
@@ -185,10 +186,10 @@ Element namedScope(Client& client) {
 
   // Opening each project's details is the last resort, and never taken on the way to opening
   // a session or a project.
-  const std::string& action = client.r.action;
+  const std::string& action = client.request.action;
   if (isTrae(client) && candidates.size() >= 2 && action != "open" && action != "openProject") {
     if (editor(client)) fail("请先完成 TRAE 中正在编辑的项目。");
-    const std::string rootFolder = comparableFolder(client.r.root);
+    const std::string rootFolder = comparableFolder(client.request.root);
     for (const auto& candidate : candidates)
       if (detailsShowRoot(client, candidate, rootFolder).value_or(false)) return candidate;
   }

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "courier/pointer.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -21,7 +22,7 @@ constexpr double kRowsTimeout = 4;
 // as the next sibling of the item that holds its button; a next sibling that is another item
 // of the sidebar means the project is collapsed (none: nothing to search).
 std::optional<Element> searchRoot(const Client& client, const Element& scope) {
-  if (client.r.provider != "qianwen") return scope;
+  if (client.request.provider != "qianwen") return scope;
   auto item = parent(scope);
   auto list = item ? parent(*item) : std::nullopt;
   if (!list) return scope;
@@ -52,7 +53,7 @@ std::vector<TaskRow> tasks(Client& client, const Element& scope) {
   std::vector<TaskRow> rows;
   auto root = searchRoot(client, scope);
   if (!root) return rows;
-  const bool trae = client.r.provider == "trae";
+  const bool trae = client.request.provider == "trae";
   walk(*root, [&](const Element& element, const std::string& elementRole) {
     std::string title;
     if (trae) {
@@ -77,15 +78,16 @@ std::vector<TaskRow> traeTasks(Client& client, const Element& scope) {
   if (auto title = firstOf(
           scope, [](const Element& e, const std::string&) { return has(e, kGroupTitleClass); }))
     platform::setAttribute(*title, "AXFocused", true);
-  auto expand = wait(client.desk, kExpandControlTimeout,
-                     [&] { return control(nodes(scope), kExpandLabels); });
+  auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
+                                    [&] { return firstControl(scope, kExpandLabels); });
   if (expand) pressTrae(client, *expand);
 
-  auto rows = wait(client.desk, kRowsTimeout, [&]() -> std::optional<std::vector<TaskRow>> {
-    auto shown = tasks(client, scope);
-    if (shown.empty()) return std::nullopt;
-    return shown;
-  });
+  auto rows = platform::pollUntil(client.desktop, kRowsTimeout, kSlice,
+                                  [&]() -> std::optional<std::vector<TaskRow>> {
+                                    auto shown = tasks(client, scope);
+                                    if (shown.empty()) return std::nullopt;
+                                    return shown;
+                                  });
   return rows.value_or(std::vector<TaskRow>{});
 }
 

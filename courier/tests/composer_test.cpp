@@ -14,8 +14,8 @@ class ComposerTest : public DeskTest {
  protected:
   Client qwen(const std::string& project = "corvane") {
     Client c = client("qwen", "qianwen");
-    c.r.project = project;
-    c.r.action = "create";
+    c.request.project = project;
+    c.request.action = "create";
     return c;
   }
   // The mouse click a click on the element posts: down and up at its centre.

@@ -23,10 +23,10 @@ class ScopeTest : public DeskTest {
                  const std::string& root, const std::string& projectId = "p-0",
                  const std::string& action = "list") {
     Client c = client(appKey, provider);
-    c.r.project = project;
-    c.r.root = root;
-    c.r.projectId = projectId;
-    c.r.action = action;
+    c.request.project = project;
+    c.request.root = root;
+    c.request.projectId = projectId;
+    c.request.action = action;
     return c;
   }
   Client trae(const std::string& project, const std::string& root,
