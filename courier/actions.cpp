@@ -1,5 +1,7 @@
 #include "courier/actions.h"
 
+#include "courier/composer.h"
+#include "courier/delivery.h"
 #include "courier/scope.h"
 #include "courier/step.h"
 #include "courier/tasks.h"
@@ -23,8 +25,8 @@ Actions builtActions() {
   a.namedScope = namedScope;
   a.traeTasks = traeTasks;
   a.openTask = [](Client&) { notBuilt("openTask"); };
-  a.prepare = [](Client&) { notBuilt("prepare"); };
-  a.send = [](Client&) { notBuilt("send"); };
+  a.prepare = prepare;
+  a.send = send;
   return a;
 }
 

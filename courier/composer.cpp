@@ -176,8 +176,7 @@ void openNewTraeSession(Client& client) {
   pressTrae(client, newTraeTaskButton(client));
   bool shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
                                    [&] { return showsNewTraeSession(client); });
-  if (!shown)
-    fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
+  if (!shown) fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
 }
 
 }  // namespace

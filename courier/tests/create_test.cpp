@@ -15,7 +15,7 @@ using simdesk::node;
 using Events = std::vector<std::string>;
 using Items = std::vector<platform::PasteboardItem>;
 
-constexpr const char* kBrief = "第一步：读 README\r\n\r\n第二步：跑测试\r\n\r\n\r\n  最后 提交  ";
+constexpr const char* kBrief = "第一步：读 README\r\n\r\n第二步：跑测试\r\n\r\n\r\n  最后  提交";
 
 struct Outcome {
   int status = -1;
@@ -48,6 +48,8 @@ class CreateTest : public DeskTest {
     load(*read.scene);
     saved = desk.pasteboard();
   }
+
+ public:
   // Adds reactions to the node with this key.
   static void react(simdesk::Scene& scene, const std::string& key, simdesk::Trigger on,
                     std::vector<simdesk::Effect> effects) {
@@ -55,6 +57,8 @@ class CreateTest : public DeskTest {
     ASSERT_TRUE(n) << key;
     n->on(on, std::move(effects));
   }
+
+ protected:
   json request(std::optional<std::string> message = kBrief) {
     json r = {{"provider", "workbuddy"},
               {"bundle", bundlePath("WorkBuddy.app")},
@@ -133,10 +137,10 @@ TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
   EXPECT_EQ(desk.pasteboard(), saved);
   // The picker was opened and corvane chosen; the brief pasted, a space typed and taken back
   // (WorkBuddy enables its send button on typing only), then the send button clicked.
-  EXPECT_EQ(log.events(), join({clickOn("wb-new-task"), clickOn("wb-picker"),
-                                clickOn("wb-menu-corvane"), clickOn("wb-editor"),
-                                stroke(9, "0x100000"), stroke(49), stroke(51),
-                                clickOn("wb-home-send")}));
+  EXPECT_EQ(log.events(),
+            join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                  clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
+                  clickOn("wb-home-send")}));
   EXPECT_EQ(editor(), kBrief);
   EXPECT_TRUE(desk.shown("wb-sent"));
   expectBetaUntouched();
@@ -167,12 +171,9 @@ TEST_F(CreateTest, CopyTheUserMadeDuringThePasteStays) {
   EXPECT_EQ(desk.log().pasteboardWrites(), (std::vector<Items>{{briefItem()}}));
 }
 
-}  // namespace
-}  // namespace courier
-
 // What one stop leaves: its message and exit status, and the composer empty or holding the
 // brief as a draft (or not opened at all).
-enum class Left { NoHome, Empty, Draft };
+enum class Left { NoHome, Empty, Draft, DraftAndSpace };
 struct Stop {
   const char* name;
   std::function<void(simdesk::Scene&)> change;  // made to the scene before it is loaded
@@ -180,7 +181,7 @@ struct Stop {
   const char* message;
   int status;
   Left left;
-  bool withMessage = true;
+  const char* brief = kBrief;
   // Whether the user's pasteboard can be back: a desktop that refuses every write refuses the
   // restore too, after the clear that came before the brief.
   bool pasteboardBack = true;
@@ -195,7 +196,7 @@ TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
   const Stop& c = GetParam();
   loadHome(c.change);
   if (c.edit) c.edit(desk);
-  Outcome o = create(request(c.withMessage ? std::optional<std::string>(kBrief) : std::nullopt));
+  Outcome o = create(request(c.brief ? std::optional<std::string>(c.brief) : std::nullopt));
   EXPECT_EQ(o.status, c.status);
   EXPECT_EQ(o.err, c.message);
   EXPECT_EQ(o.out, "");
@@ -217,7 +218,10 @@ TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
       EXPECT_EQ(editor(), "");
       break;
     case Left::Draft:
-      EXPECT_EQ(editor(), kBrief);
+      EXPECT_EQ(editor(), c.brief);
+      break;
+    case Left::DraftAndSpace:
+      EXPECT_EQ(editor(), c.brief + std::string(" "));
       break;
   }
   EXPECT_FALSE(desk.shown("wb-sent"));
@@ -245,55 +249,121 @@ constexpr const char* kMissing = "客户端未显示所需的项目或会话控�
 INSTANTIATE_TEST_SUITE_P(
     WorkBuddy, CreateStop,
     ::testing::Values(
-        Stop{"DraftInTheComposer", {},
+        Stop{"DraftInTheComposer",
+             {},
              [](simdesk::Desktop& d) { d.set("wb-task-input", "AXValue", "还没发出去的想法"); },
-             "客户端有未发送的草稿，请先保存草稿。", kFailed, Left::NoHome},
-        Stop{"NoNewTaskControl", {}, [](simdesk::Desktop& d) { d.remove("wb-new-task"); },
-             kMissing, kFailed, Left::NoHome},
+             "客户端有未发送的草稿，请先保存草稿。",
+             kFailed,
+             Left::NoHome},
+        // Without "新建任务" the second label is taken: here a task of that name, which opens
+        // no picker.
+        Stop{"NoNewTaskControl",
+             {},
+             [](simdesk::Desktop& d) { d.remove("wb-new-task"); },
+             "未进入空白任务的项目选择页。",
+             kFailed,
+             Left::NoHome},
+        Stop{"NoNewTaskControlAtAll",
+             {},
+             [](simdesk::Desktop& d) {
+               d.remove("wb-new-task");
+               d.remove("wb-task-3");
+             },
+             kMissing,
+             kFailed,
+             Left::NoHome},
         Stop{"TwoMenuItemsNamedLikeTheProject",
              [](simdesk::Scene& s) {
                findNode(s, "wb-picker-menu")
-                   ->child(node("AXButton", "wb-menu-corvane-2").title("corvane").frame(364, 332, 300, 32));
+                   ->child(node("AXButton", "wb-menu-corvane-2")
+                               .title("corvane")
+                               .frame(364, 332, 300, 32));
              },
-             {}, kMissing, kFailed, Left::Empty},
+             {},
+             kMissing,
+             kFailed,
+             Left::Empty},
         Stop{"ProjectNamedOutsideAnyMenu",
              [](simdesk::Scene& s) {
                setAttr(s, "wb-picker-menu", "AXDOMClassList",
                        platform::Value::List{"cr-workspace-picker-list"});
              },
-             {}, kMissing, kFailed, Left::Empty},
+             {},
+             kMissing,
+             kFailed,
+             Left::Empty},
         Stop{"PickerThatNeverShowsTheProject",
              [](simdesk::Scene& s) {
                findNode(s, "wb-menu-corvane")->reactions.clear();
-               react(s, "wb-menu-corvane", simdesk::Trigger::Press,
-                     {simdesk::hide("wb-picker-menu")});
+               CreateTest::react(s, "wb-menu-corvane", simdesk::Trigger::Press,
+                                 {simdesk::hide("wb-picker-menu")});
              },
-             {}, "未确认新任务已选中此项目。", kFailed, Left::Empty},
-        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::Empty, false},
-        Stop{"PasteboardThatRefusesTheBrief", {},
-             [](simdesk::Desktop& d) { d.refusePasteboardWrites(true); }, "无法将说明填入新会话。",
-             kFailed, Left::Empty, true, false},
+             {},
+             "未确认新任务已选中此项目。",
+             kFailed,
+             Left::Empty},
+        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::Empty, nullptr},
+        Stop{"PasteboardThatRefusesTheBrief",
+             {},
+             [](simdesk::Desktop& d) { d.refusePasteboardWrites(true); },
+             "无法将说明填入新会话。",
+             kFailed,
+             Left::Empty,
+             kBrief,
+             false},
         Stop{"PasteIgnored",
-             [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 9, platform::kFlagCommand); }, {},
-             "未能核对输入框中的项目说明。", kFailed, Left::Empty},
+             [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 9, platform::kFlagCommand); },
+             {},
+             "未能核对输入框中的项目说明。",
+             kFailed,
+             Left::Empty},
         Stop{"FocusLostAfterThePaste",
              [](simdesk::Scene& s) {
-               react(s, "wb-editor", simdesk::Trigger::ValueWrite,
-                     {simdesk::focus("wb-model")});
+               CreateTest::react(s, "wb-editor", simdesk::Trigger::ValueWrite,
+                                 {simdesk::focus("wb-model")});
              },
-             {}, "WorkBuddy 输入框焦点已变化。", kFailed, Left::Draft},
-        Stop{"TrailingSpaceIgnored", [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 49, 0); },
-             {}, "WorkBuddy 未确认简报的末尾编辑，请核对草稿。", kFailed, Left::Draft},
+             {},
+             "WorkBuddy 输入框焦点已变化。",
+             kFailed,
+             Left::Draft},
+        Stop{"TrailingSpaceIgnored",
+             [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 49, 0); },
+             {},
+             "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
+             kFailed,
+             Left::Draft},
+        // The typed space lands in the brief's last, empty paragraph, so the value is never the
+        // brief followed by a space: the edit is not confirmed and the brief stays a draft, with
+        // that space.
+        Stop{"BriefEndingWithALineBreak",
+             {},
+             {},
+             "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
+             kFailed,
+             Left::DraftAndSpace,
+             "先读 README。\n"},
         Stop{"SendButtonOfNoProjectComposer",
              [](simdesk::Scene& s) {
                setAttr(s, "wb-home-send", "AXDOMClassList", platform::Value::List{"send-btn"});
              },
-             {}, "未找到 WorkBuddy 当前项目输入框的发送按钮。", kFailed, Left::Draft},
+             {},
+             "未找到 WorkBuddy 当前项目输入框的发送按钮。",
+             kFailed,
+             Left::Draft},
         Stop{"SendButtonThatStaysDisabled",
-             [](simdesk::Scene& s) { findNode(s, "wb-home-send")->enabledBy.clear(); }, {},
-             "WorkBuddy 的发送按钮尚未启用，请核对草稿。", kFailed, Left::Draft},
+             [](simdesk::Scene& s) { findNode(s, "wb-home-send")->enabledBy.clear(); },
+             {},
+             "WorkBuddy 的发送按钮尚未启用，请核对草稿。",
+             kFailed,
+             Left::Draft},
         // The click itself fails after the send action began: the host must take it as sent.
         Stop{"SendButtonThatCannotBeClicked",
-             [](simdesk::Scene& s) { dropAttr(s, "wb-home-send", "AXPosition"); }, {},
-             "客户端控件当前不可点击。", kFailedAfterSend, Left::Draft}),
+             [](simdesk::Scene& s) { dropAttr(s, "wb-home-send", "AXPosition"); },
+             {},
+             "客户端控件当前不可点击。",
+             kFailedAfterSend,
+             Left::Draft}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace courier

@@ -167,22 +167,24 @@ TEST_P(SendAction, ClicksTheComposersSendButtonElseReturnsIntoTheFocusedInput) {
 INSTANTIATE_TEST_SUITE_P(
     Qwen, SendAction,
     ::testing::Values(
-        ReturnCase{"LabelledButtonUnderTheEighthEntry",
-                   nestedComposer({.top = {node("AXButton", "top").title("发送").frame(740, 420, 28,
-                                                                                       28)},
-                                   .outside = {farSend()}}),
-                   "top", ""},
+        ReturnCase{
+            "LabelledButtonUnderTheEighthEntry",
+            nestedComposer({.top = {node("AXButton", "top").title("发送").frame(740, 420, 28, 28)},
+                            .outside = {farSend()}}),
+            "top", ""},
         ReturnCase{"SendButtonOnlyUnderTheNinthEntry", nestedComposer({.outside = {farSend()}}), "",
                    ""},
         ReturnCase{"ButtonByDescription",
                    nestedComposer({.nearInput = {nearButton("send").desc("Send message")}}), "send",
                    ""},
-        ReturnCase{"ButtonByClassAlone",
-                   nestedComposer({.nearInput = {nearButton("icon").classes({"x", "sendButtonLg"})}}),
-                   "icon", ""},
-        ReturnCase{"ButtonByClassPart",
-                   nestedComposer({.nearInput = {nearButton("icon").classes({"chat-send-button"})}}),
-                   "icon", ""},
+        ReturnCase{
+            "ButtonByClassAlone",
+            nestedComposer({.nearInput = {nearButton("icon").classes({"x", "sendButtonLg"})}}),
+            "icon", ""},
+        ReturnCase{
+            "ButtonByClassPart",
+            nestedComposer({.nearInput = {nearButton("icon").classes({"chat-send-button"})}}),
+            "icon", ""},
         ReturnCase{"ClassesThatOnlyLookLikeIt",
                    nestedComposer({.nearInput = {nearButton("icon").classes({"mySendButton", "send",
                                                                              "sendbutton"})}}),
@@ -193,8 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
                    nestedComposer({.nearInput = {nearButton("send").title("发送").enabled(false)}}),
                    "", ""},
         ReturnCase{"StaticTextLabelledSend",
-                   nestedComposer({.nearInput = {node("AXStaticText", "send").value("发送").frame(
-                                       740, 560, 28, 28)}}),
+                   nestedComposer({.nearInput = {node("AXStaticText", "send")
+                                                     .value("发送")
+                                                     .frame(740, 560, 28, 28)}}),
                    "", ""},
         // The input lost focus after the paste: no Return into whatever has it now.
         ReturnCase{"InputThatLostFocus",

@@ -24,6 +24,9 @@ struct Flow {
   const char* editor;     // the composer the brief lands in
   const char* sent;       // what the client shows once the brief is sent
   const char* brief;
+  // Where the new session shows its project: an element and its label attribute.
+  const char* projectShownBy;
+  const char* projectAttribute;
 };
 void PrintTo(const Flow& f, std::ostream* os) {
   *os << f.name;
@@ -69,6 +72,7 @@ TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
   EXPECT_EQ(sim.desk.pasteboard(), saved);
   EXPECT_EQ(sim.desk.attribute(f.editor, "AXValue"), platform::Value(f.brief));
   EXPECT_TRUE(sim.desk.shown(f.sent));
+  EXPECT_EQ(sim.desk.attribute(f.projectShownBy, f.projectAttribute), platform::Value("corvane"));
 
   const auto copy = sim.pid(f.otherCopy);
   int64_t requests = 0;
@@ -78,9 +82,8 @@ TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
     requests += e.op.starts_with("copyAttribute") || e.op == "setAttribute" ||
                 e.op == "performAction" || e.op == "elementAtPosition";
   }
-  std::cout << "[ flow     ] create " << f.name << ": " << requests
-            << " accessibility requests, " << log.counters()["copyAttribute"] << " reads, "
-            << sim.desk.now() - start << " s\n";
+  std::cout << "[ flow     ] create " << f.name << ": " << requests << " accessibility requests, "
+            << log.counters()["copyAttribute"] << " reads, " << sim.desk.now() - start << " s\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,11 +91,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Flow{"WorkBuddy", "workbuddy-home.json", "workbuddy", "WorkBuddy.app", "workbuddy-beta",
              "wb-editor", "wb-sent",
-             "请先读 docs/architecture.md。\r\n\r\n然后运行 scripts/test，\r\n把失败的用例列出来。"},
+             "请先读 docs/architecture.md。\r\n\r\n然后运行 scripts/test，\r\n把失败的用例列出来。",
+             "wb-picker", "AXTitle"},
         Flow{"Qwen", "qwen-local.json", "qianwen", "千问.app", "qwen-copy", "qw-go-input",
-             "qw-go-sent", "检查 README\n\n然后  提交"},
+             "qw-go-sent", "检查 README\n\n然后  提交", "qw-go-picker", "AXTitle"},
         Flow{"TRAE", "trae-new-task.json", "trae", "TRAE.app", "trae-copy", "trae-new-input",
-             "trae-sent", "为 corvane 写一个发布清单。\n\n- 版本号\n- 变更记录"}),
+             "trae-sent", "为 corvane 写一个发布清单。\n\n- 版本号\n- 变更记录",
+             "trae-new-workspace-name", "AXValue"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
