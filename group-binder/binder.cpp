@@ -41,13 +41,22 @@ void bringForward(const WorkBuddy& wb) {
   }
 }
 
-void waitForTaskPage(const WorkBuddy& wb) {
-  bool shown = waitFor(wb.desk, kTaskPageTimeout, [&] {
+// The page that shows a web area: WorkBuddy is signed in and shows its tasks.
+Snapshot waitForTaskPage(const WorkBuddy& wb) {
+  auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
     Snapshot page = wb.page();
-    return std::any_of(page.begin(), page.end(),
-                       [](const Node& n) { return n.role == "AXWebArea"; });
+    if (std::none_of(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; }))
+      return std::nullopt;
+    return page;
   });
   if (!shown) fail(kNoTaskPage);
+  return std::move(*shown);
+}
+
+// The path of the folder argument as a directory URL gives it back: without trailing slashes.
+std::string folderPath(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
 }
 
 std::string drive(platform::Platform& desk, const Arguments& args) {
@@ -55,12 +64,12 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
   const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
   if (args.verb == Verb::Prepare) bringForward(wb);
-  waitForTaskPage(wb);
+  Snapshot page = waitForTaskPage(wb);
   if (args.verb == Verb::Prepare) {
-    wb.prepare(args.name);
+    wb.prepare(args.name, std::move(page));
     return "picker";
   }
-  return wb.finish(args.name, args.folder);
+  return wb.finish(args.name, folderPath(args.folder), std::move(page));
 }
 
 }  // namespace

@@ -31,9 +31,12 @@ bool showsFolder(const GroupForm& form, const std::string& root) {
 
 }  // namespace
 
-std::string WorkBuddy::finish(const std::string& name, const std::string& root) const {
+std::string WorkBuddy::finish(const std::string& name, const std::string& root,
+                              Snapshot current) const {
+  std::optional<Snapshot> first = std::move(current);
   auto ready = waitFor(desk, kReadyTimeout, [&]() -> std::optional<GroupForm> {
-    auto shown = form();
+    auto shown = groupForm(first ? std::move(*first) : page());
+    first.reset();
     if (!shown || !sameName(shown->input.value, name) || shown->save.enabled != true ||
         !showsFolder(*shown, root))
       return std::nullopt;

@@ -36,9 +36,7 @@ const Node* newTaskEntry(const Snapshot& page) {
 
 }  // namespace
 
-void WorkBuddy::prepare(const std::string& name) const {
-  Snapshot current = page();
-
+void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   // A form left open is used only when it holds nothing of the user's: it is cancelled and the
   // flow starts again from a fresh page.
   if (auto open = groupForm(current)) {

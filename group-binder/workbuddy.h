@@ -42,10 +42,12 @@ struct WorkBuddy {
   // The page's first menu, when it is the group menu.
   static std::optional<Snapshot> groupMenuIn(const Snapshot& page);
 
-  // The verbs.
-  void prepare(const std::string& name) const;
+  // The verbs. `current` is the page the run has just read, with nothing done since: it is the
+  // first page they look at, so it is not walked again.
+  void prepare(const std::string& name, Snapshot current) const;
   GroupForm fillName(const std::string& name, const GroupForm& form) const;
-  std::string finish(const std::string& name, const std::string& root) const;
+  // `root` is the folder's path; the form may show it or its last component.
+  std::string finish(const std::string& name, const std::string& root, Snapshot current) const;
 };
 
 // The element's AXDOMClassList holds `name`.
