@@ -76,8 +76,8 @@ class TraeProjectTest : public DeskTest {
   }
   Client trae(const std::string& root) {
     Client c = client("trae", "trae");
-    c.r.project = "corvane-site";
-    c.r.root = root;
+    c.request.project = "corvane-site";
+    c.request.root = root;
     return c;
   }
   Client trae() { return trae(folder); }
