@@ -3,28 +3,21 @@
 #include "courier/composer.h"
 #include "courier/delivery.h"
 #include "courier/scope.h"
-#include "courier/step.h"
+#include "courier/session.h"
 #include "courier/tasks.h"
+#include "courier/trae_open.h"
 #include "courier/trae_project.h"
 
 namespace courier {
-
-namespace {
-
-[[noreturn]] void notBuilt(const std::string& operation) {
-  fail("agent-courier 尚未实现此操作（" + operation + "）。");
-}
-
-}  // namespace
 
 Actions builtActions() {
   Actions a;
   a.prepareTraeProject = prepareTraeProject;
   a.finishTraeProject = finishTraeProject;
-  a.openTraeProject = [](Client&) { notBuilt("openTraeProject"); };
+  a.openTraeProject = openTraeProject;
   a.namedScope = namedScope;
   a.traeTasks = traeTasks;
-  a.openTask = [](Client&) { notBuilt("openTask"); };
+  a.openTask = openTask;
   a.prepare = prepare;
   a.send = send;
   return a;
