@@ -2,6 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
 #include "courier/step.h"
 
 namespace courier {
@@ -24,13 +28,71 @@ std::optional<std::string> optional(const json& object, const char* key) {
   return it->get<std::string>();
 }
 
+// -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+bool isJsonNumber(const std::string& t) {
+  size_t i = 0;
+  auto digits = [&] {
+    size_t start = i;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i > start;
+  };
+  if (i < t.size() && t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return false;
+  }
+  if (i < t.size() && t[i] == '.' && (++i, !digits())) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  return i == t.size();
+}
+
+// The decoder cannot hold a number beyond the range of a double and refuses the whole text for
+// it. No member the request uses is a number and the others are ignored, so such a number is
+// read as 0: a member the request uses is then still refused as not a text.
+std::string withOverflowingNumbersAsZero(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool inText = false;
+  for (size_t i = 0; i < text.size();) {
+    char c = text[i];
+    if (inText) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        inText = false;
+      ++i;
+    } else if (c == '-' || (c >= '0' && c <= '9')) {
+      size_t end = i + 1;
+      while (end < text.size() && std::strchr("0123456789.eE+-", text[end]) && text[end] != '\0')
+        ++end;
+      std::string number(text.substr(i, end - i));
+      bool overflows = isJsonNumber(number) && std::isinf(std::strtod(number.c_str(), nullptr));
+      out += overflows ? std::string("0") : number;
+      i = end;
+    } else {
+      if (c == '"') inText = true;
+      out += c;
+      ++i;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Request decodeRequest(std::string_view text) {
+  // The decoder takes a NUL byte for the end of the input, which would let anything follow it.
+  if (text.find('\0') != std::string_view::npos) fail("the request holds a NUL byte");
   json object;
   try {
-    object = json::parse(text);
-  } catch (const json::parse_error& error) {
+    object = json::parse(withOverflowingNumbersAsZero(text));
+  } catch (const json::exception& error) {
     fail(error.what());
   }
   if (!object.is_object()) fail("the request is not a JSON object");

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -25,10 +26,11 @@ std::optional<std::string> bundleIdentifier(const std::string& path) {
   if (plist_get_node_type(root) == PLIST_DICT) {
     plist_t item = plist_dict_get_item(root, "CFBundleIdentifier");
     if (item && plist_get_node_type(item) == PLIST_STRING) {
-      char* text = nullptr;
-      plist_get_string_val(item, &text);
-      if (text && *text) result = std::string(text);
-      free(text);
+      // Read with its length: a text holding a NUL byte names no bundle (and the copying reader
+      // asserts on it).
+      uint64_t length = 0;
+      const char* text = plist_get_string_ptr(item, &length);
+      if (text && length > 0 && std::strlen(text) == length) result = std::string(text, length);
     }
   }
   plist_free(root);

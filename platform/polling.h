@@ -9,16 +9,16 @@ namespace platform {
 // Evaluates `body` at once and again after each slice until it yields a value; once a slice
 // ends at or past the deadline the body is not evaluated again and the result is empty.
 template <class Body>
-auto pollUntil(Platform& desk, double timeout, double slice, Body&& body) -> decltype(body()) {
-  const double deadline = desk.now() + timeout;
+auto pollUntil(Platform& desktop, double timeout, double slice, Body&& body) -> decltype(body()) {
+  const double deadline = desktop.now() + timeout;
   while (true) {
     {
       // Temporaries of one pass are released before the slice.
       auto yielded = body();
       if (yielded) return yielded;
     }
-    desk.wait(slice);
-    if (!(desk.now() < deadline)) return {};
+    desktop.wait(slice);
+    if (!(desktop.now() < deadline)) return {};
   }
 }
 

@@ -229,16 +229,19 @@ std::optional<Located> resolveBookmark(const BookmarkRecord& record, const Looku
   // Walking a path of a volume that is not mounted could mount it (an automount on the way):
   // such a bookmark fails without a look at its path.
   if (!view.isMounted(record)) return std::nullopt;
-  if (isRecordedItem(view, record, AT_FDCWD, record.path.c_str(), Follow::symlinks)) {
-    return Located{record.path, Route::recordedPath};
+  const auto verify = [&](const std::string& path) {
+    return isRecordedItem(view, record, AT_FDCWD, path.c_str(), Follow::none);
+  };
+  // The recorded text may pass through "..", linked folders or a link left where the item was;
+  // the answer is the path of the item itself, so a host renaming it renames the item.
+  char real[PATH_MAX];
+  if (realpath(record.path.c_str(), real) && verify(real)) {
+    return Located{real, Route::recordedPath};
   }
 
   const auto start = nearestExistingParent(view, record);
   const auto mounts = mountsOfVolume(view, record, start);
   if (mounts.empty()) return std::nullopt;
-  const auto verify = [&](const std::string& path) {
-    return isRecordedItem(view, record, AT_FDCWD, path.c_str(), Follow::none);
-  };
 
   if (options.mayOpenByHandle && record.handle) {
     const auto result = openByHandle(*mounts.front(), *record.handle, verify);

@@ -35,9 +35,10 @@ std::string absoluteFromOperand(std::string_view operand, std::string_view worki
 // or its volume is not in the mount table.
 std::optional<BookmarkRecord> makeBookmark(std::string_view operand);
 
-// Finds the recorded item: at its recorded path when that still names the same item, else by
+// Finds the recorded item: at its recorded path when that still leads to the same item, else by
 // its handle where permitted, else by a bounded search of its volume, the old path's parents
-// first. None when the item is gone or the bound was reached.
+// first. Answers the item's real path (no link, "." or ".." in it). None when the item is gone or
+// the bound was reached.
 std::optional<Located> resolveBookmark(const BookmarkRecord& record, const LookupOptions& options);
 
 // The current path of the item with this volume (st_dev) and file (st_ino) number: on ext2/3/4

@@ -14,11 +14,18 @@ constexpr int kSuccess = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
+// A result is given only once it reached the output: a full disk or a closed standard output
+// is a failure, not a success.
+int delivered(std::ostream& out) {
+  out.flush();
+  return out ? kSuccess : kFailed;
+}
+
 int create(const std::string& path, std::ostream& out) {
   const auto record = makeBookmark(path);
   if (!record) return kFailed;
   out << encodeBase64(encodeRecord(*record)) << '\n';
-  return kSuccess;
+  return delivered(out);
 }
 
 int resolve(const std::string& text, std::ostream& out, const LookupOptions& options) {
@@ -29,7 +36,7 @@ int resolve(const std::string& text, std::ostream& out, const LookupOptions& opt
   const auto found = resolveBookmark(*record, options);
   if (!found) return kFailed;
   out << found->path;
-  return kSuccess;
+  return delivered(out);
 }
 
 int identity(const std::string& text, std::ostream& out, const LookupOptions& options) {
@@ -38,7 +45,7 @@ int identity(const std::string& text, std::ostream& out, const LookupOptions& op
   const auto found = locateIdentity(*parsed, options);
   if (!found) return kFailed;
   out << found->path;
-  return kSuccess;
+  return delivered(out);
 }
 
 int move(const std::string& source, const std::string& destination, std::ostream& err) {

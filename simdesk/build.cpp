@@ -264,7 +264,9 @@ NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
 }
 
 void State::resolveRefs(const std::vector<std::pair<NodeId, const Attr*>>& refs) {
-  for (const auto& [id, attr] : refs) {
+  for (const auto& ref : refs) {
+    const NodeId id = ref.first;
+    const Attr* attr = ref.second;
     Node* n = node(id);
     if (!n) continue;
     auto elementOf = [&](const std::string& k) -> Value {

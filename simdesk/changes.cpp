@@ -5,6 +5,31 @@
 
 namespace simdesk {
 
+namespace {
+
+// Texts of a reaction's effects may name the arguments it was set off with ("${folderName}" of
+// the open panel's "folderChosen"), so that a client can show what the desktop told it.
+std::string withArguments(std::string text, const std::map<std::string, std::string>& args) {
+  for (const auto& [name, value] : args) {
+    const std::string mark = "${" + name + "}";
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size()))
+      text.replace(at, mark.size(), value);
+  }
+  return text;
+}
+
+void withArguments(Value& value, const std::map<std::string, std::string>& args) {
+  if (const auto* text = value.as<std::string>()) value = Value(withArguments(*text, args));
+}
+
+void withArguments(NodeSpec& spec, const std::map<std::string, std::string>& args) {
+  for (auto& attr : spec.attrs) withArguments(attr.value, args);
+  for (auto& child : spec.children) withArguments(child, args);
+}
+
+}  // namespace
+
 void State::setFront(Pid pid) {
   App* a = running(pid);
   if (!a) return;
@@ -193,6 +218,7 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       auto it = templates.find(e.templateName);
       if (it == templates.end()) return failed("no template " + e.templateName);
       std::vector<NodeSpec> specs = it->second;
+      for (auto& spec : specs) withArguments(spec, args);
       if (e.kind == K::Replace)
         desk.replace(n->id, specs);
       else if (e.kind == K::Fill)
@@ -207,9 +233,11 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       return;
     }
     case K::Set: {
-      for (const auto& [name, v] : e.attrs)
+      for (auto [name, v] : e.attrs) {
+        withArguments(v, args);
         if (!desk.set(e.target == "self" ? Target(bound) : Target(e.target), name, v))
           return failed("no node " + e.target);
+      }
       return;
     }
     case K::Focus: {

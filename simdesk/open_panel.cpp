@@ -201,7 +201,7 @@ void confirm(Desktop& desk, const PanelRef& p) {
     desk.set(Target(p->options.folderText), "AXValue", folder);
     desk.show(Target(p->options.folderText));
   }
-  desk.signal(p->client, "folderChosen", {{"folder", folder}});
+  desk.signal(p->client, "folderChosen", {{"folder", folder}, {"folderName", nameOf(folder)}});
   if (p->onChosen) p->onChosen(desk, p->client, folder);
 }
 

@@ -43,8 +43,9 @@ using FolderChosen =
     std::function<void(Desktop& desk, platform::Pid client, const std::string& folder)>;
 
 // Opens a panel frontmost in the client's windows, focused. Besides `onChosen`, confirming it
-// sets `folderText` (when given) and fires the client's "folderChosen" signal with argument
-// "folder"; cancelling it fires "panelCancelled". Answers the panel window's node.
+// sets `folderText` (when given) and fires the client's "folderChosen" signal with arguments
+// "folder" (the canonical path) and "folderName" (its name as the where pop-up shows it);
+// cancelling it fires "panelCancelled". Answers the panel window's node.
 std::optional<NodeId> openPanel(Desktop& desk, platform::Pid client,
                                 const OpenPanelOptions& options, FolderChosen onChosen = {});
 

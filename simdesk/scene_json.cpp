@@ -308,7 +308,7 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
         Attr a;
         a.name = name;
         value(val, a, at + "." + name);
-        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == name; });
+        std::erase_if(n.attrs, [&](const Attr& x) { return x.name == a.name; });
         n.attrs.push_back(a);
       }
     } else if (k == "children") {

@@ -86,6 +86,39 @@ TEST(RequestTest, RejectsWrongKindsAndTrailingData) {
   }
 }
 
+TEST(RequestTest, ANumberTooLargeToHoldIsIgnoredUnderAnUnusedKey) {
+  Request r = decodeRequest(request(R"(,"extra":1e999,"more":[-1E+999,"1e999"],"tiny":1e-999)"));
+  EXPECT_EQ(r.action, "verify");
+  // Under a member the request uses it is refused as any other number is.
+  const std::string used[] = {
+      request(",\"title\":1e999"),
+      std::string(R"({"provider":-1e999,"bundle":"b","root":"r","project":"p","projectId":"i",)"
+                  R"("action":"a"})"),
+  };
+  for (const auto& input : used) {
+    SCOPED_TRACE(input);
+    EXPECT_THROW(decodeRequest(input), Step);
+  }
+  // A text that only looks like such a number is kept as it is.
+  EXPECT_EQ(decodeRequest(request(R"(,"title":"1e999 \"2e999\"")")).title, "1e999 \"2e999\"");
+}
+
+TEST(RequestTest, NothingButWhiteSpaceMayFollowTheObject) {
+  const std::string cases[] = {
+      request("") + std::string(1, '\0') + "garbage",
+      request("") + std::string(1, '\0'),
+      std::string(1, '\0') + request(""),
+      request("") + " x",
+      request(",\"extra\":1e999e5"),  // not a number, however large
+      request(",\"extra\":01e999"),   // not a number, however large
+  };
+  for (const auto& input : cases) {
+    SCOPED_TRACE(input);
+    EXPECT_THROW(decodeRequest(input), Step);
+  }
+  EXPECT_EQ(decodeRequest(request("") + " \n\t\r ").action, "verify");
+}
+
 TEST(RequestTest, DuplicateKeysKeepTheLast) {
   Request r = decodeRequest(request(R"(,"action":"list")"));
   EXPECT_EQ(r.action, "list");

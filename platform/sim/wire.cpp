@@ -237,24 +237,30 @@ double Reader::f64() {
   return d;
 }
 
-uint32_t Reader::count(size_t minSize) {
+uint32_t Reader::count(size_t minSize, size_t memorySize) {
   uint32_t n = u32();
-  if (ok() && static_cast<size_t>(end_ - p_) / minSize < n) {
+  if (!ok()) return 0;
+  if (static_cast<size_t>(end_ - p_) / minSize < n) {
     fail("count " + std::to_string(n) + " larger than the frame");
     return 0;
   }
+  if (budget_ / memorySize < n) {
+    fail("count " + std::to_string(n) + " takes more memory than the frame may");
+    return 0;
+  }
+  budget_ -= n * memorySize;
   return n;
 }
 
 std::string Reader::text() {
-  uint32_t n = count(1);
+  uint32_t n = count(1, 1);
   std::string s(p_, n);
   p_ += n;
   return s;
 }
 
 std::vector<std::string> Reader::texts() {
-  uint32_t n = count(4);
+  uint32_t n = count(4, sizeof(std::string));
   std::vector<std::string> list;
   list.reserve(n);
   for (uint32_t i = 0; i < n && ok(); ++i) list.push_back(text());
@@ -294,7 +300,7 @@ Value Reader::value(int depth) {
         fail("value nested deeper than " + std::to_string(kMaxValueDepth));
         return {};
       }
-      uint32_t n = count(1);
+      uint32_t n = count(1, sizeof(Value));
       Value::List list;
       list.reserve(n);
       for (uint32_t i = 0; i < n && ok(); ++i) list.push_back(value(depth + 1));
@@ -329,12 +335,12 @@ RunningApp Reader::app() {
 }
 
 std::vector<PasteboardItem> Reader::items() {
-  uint32_t n = count(4);
+  uint32_t n = count(4, sizeof(PasteboardItem));
   std::vector<PasteboardItem> items;
   items.reserve(n);
   for (uint32_t i = 0; i < n && ok(); ++i) {
     PasteboardItem item;
-    uint32_t m = count(8);
+    uint32_t m = count(8, sizeof(std::pair<std::string, std::string>));
     for (uint32_t j = 0; j < m && ok(); ++j) {
       std::string type = text();
       std::string data = text();

@@ -128,7 +128,10 @@ class Reader {
  public:
   // Elements read are given `owner` (the platform on this side of the socket).
   Reader(std::string_view body, Platform* owner)
-      : p_(body.data()), end_(p_ + body.size()), owner_(owner) {}
+      : p_(body.data()),
+        end_(p_ + body.size()),
+        owner_(owner),
+        budget_(kMemoryPerFrameByte * body.size() + kMemoryFloor) {}
 
   uint8_t u8();
   uint16_t u16();
@@ -155,12 +158,19 @@ class Reader {
  private:
   Value value(int depth);
   bool take(void* out, size_t n);
-  // A count of items each at least `minSize` bytes long, checked against what is left.
-  uint32_t count(size_t minSize);
+  // A count of items each at least `minSize` bytes long on the wire and `memorySize` bytes once
+  // decoded, checked against what is left of the frame and of the memory budget.
+  uint32_t count(size_t minSize, size_t memorySize);
+
+  // What decoding a frame may allocate: a small multiple of its size, so that a frame of many
+  // one-byte entries cannot make the reader take many times the frame's size in memory.
+  static constexpr size_t kMemoryPerFrameByte = 10;
+  static constexpr size_t kMemoryFloor = 1u << 20;
 
   const char* p_;
   const char* end_;
   Platform* owner_;
+  size_t budget_;
   std::string error_;
 };
 

@@ -24,6 +24,18 @@ class BundleTest : public ::testing::Test {
     std::ofstream(root_ / "Apps/Empty.app/Contents/Info.plist")
         << R"(<plist version="1.0"><dict><key>CFBundleName</key><string>x</string></dict></plist>)";
     fs::create_directory_symlink(root_ / "Apps/TRAE.app", root_ / "Link.app");
+    // A binary property list whose identifier is a UTF-16 text "cn.trae\0.app中".
+    fs::create_directories(root_ / "Apps/Nul.app/Contents");
+    const unsigned char nul[] = {
+        0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x5f, 0x10, 0x12, 0x43,
+        0x46, 0x42, 0x75, 0x6e, 0x64, 0x6c, 0x65, 0x49, 0x64, 0x65, 0x6e, 0x74, 0x69, 0x66, 0x69,
+        0x65, 0x72, 0x6d, 0x00, 0x63, 0x00, 0x6e, 0x00, 0x2e, 0x00, 0x74, 0x00, 0x72, 0x00, 0x61,
+        0x00, 0x65, 0x00, 0x00, 0x00, 0x2e, 0x00, 0x61, 0x00, 0x70, 0x00, 0x70, 0x4e, 0x2d, 0x08,
+        0x0b, 0x20, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x03, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+        0x00, 0x00, 0x00, 0x3b};
+    std::ofstream(root_ / "Apps/Nul.app/Contents/Info.plist", std::ios::binary)
+        .write(reinterpret_cast<const char*>(nul), sizeof nul);
   }
   void TearDown() override { fs::remove_all(root_); }
   fs::path root_;
@@ -37,6 +49,7 @@ TEST_F(BundleTest, ReadsTheIdentifierThroughLinksAndDotComponents) {
   EXPECT_EQ(bundleIdentifier((root_ / "Apps/./Empty.app/../TRAE.app").string()), "cn.trae.app");
   EXPECT_EQ(bundleIdentifier(root_ / "Apps/Empty.app"), std::nullopt);
   EXPECT_EQ(bundleIdentifier(root_ / "Apps/Missing.app"), std::nullopt);
+  EXPECT_EQ(bundleIdentifier(root_ / "Apps/Nul.app"), std::nullopt) << "a NUL in the identifier";
   EXPECT_EQ(bundleIdentifier(""), std::nullopt);
   EXPECT_EQ(bundleIdentifier((root_ / "Apps/TRAE.app/Contents/Info.plist").string() +
                              std::string(1, '\0')),

@@ -134,11 +134,45 @@ TEST_P(Lookup, ABookmarkMadeThroughASymbolicLinkNamesTheFolderItLeadsTo) {
   const auto record = bookmark("link");
   const auto atLink = resolve(record);
   ASSERT_TRUE(atLink);
-  EXPECT_EQ(atLink->path, tree().path("link"));
+  EXPECT_EQ(atLink->path, tree().path("work/project"));
   tree().move("work/project", "work/renamed");  // the link now leads nowhere
   const auto moved = resolve(record);
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->path, tree().path("work/renamed"));
+}
+
+TEST_P(Lookup, AnswersTheItemsRealPathWhileTheRecordedTextStillLeadsToIt) {
+  // A host renames what it is given: the answer must name the item, never a link to it.
+  struct PathCase {
+    const char* what;
+    const char* recorded;  // the operand of create, relative to the tree
+    const char* move;      // the item moved here, a link to it left at its old path ("": stays)
+    const char* real;
+  };
+  const PathCase cases[] = {
+      {"a path through ..", "work/a/b/../../project", "", "work/project"},
+      {"a path through a linked folder", "linked/project", "", "work/project"},
+      {"a folder moved, a link left in its place", "work/project", "archive/project",
+       "archive/project"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    tree().remove("work");
+    tree().remove("archive");
+    tree().remove("linked");
+    tree().makeFolder("work/a/b");
+    tree().makeFolder("work/project");
+    tree().makeFolder("archive");
+    ASSERT_EQ(symlink("work", tree().path("linked").c_str()), 0);
+    const auto record = bookmark(c.recorded);
+    if (*c.move) {
+      tree().move("work/project", c.move);
+      ASSERT_EQ(symlink(tree().path(c.move).c_str(), tree().path("work/project").c_str()), 0);
+    }
+    const auto found = resolve(record);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, tree().path(c.real));
+  }
 }
 
 TEST_P(Lookup, AnswersNothingOnceTheItemIsDeleted) {

@@ -29,15 +29,25 @@ std::string readAll(int fd) {
   return text;
 }
 
+// Where the child's standard output goes.
+enum class Output { pipe, full, closed };
+
 // Runs `command` (a program path and its arguments) in `directory`. The outputs are small, so
 // reading one pipe to its end before the other cannot stall the child.
-Outcome runProcess(const std::vector<std::string>& command, const std::string& directory = "/") {
+Outcome runProcess(const std::vector<std::string>& command, const std::string& directory = "/",
+                   Output output = Output::pipe) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
     dup2(err[1], 2);
+    if (output == Output::full) {
+      const int full = open("/dev/full", O_WRONLY);
+      if (full < 0 || dup2(full, 1) < 0) _exit(125);
+    } else if (output == Output::closed) {
+      close(1);
+    }
     close(out[0]);
     close(err[0]);
     if (chdir(directory.c_str()) != 0) _exit(126);
@@ -62,10 +72,11 @@ Outcome runProcess(const std::vector<std::string>& command, const std::string& d
 
 const std::string kTool = SCOPE_KEEPER_BINARY;
 
-Outcome tool(const std::vector<std::string>& args, const std::string& directory = "/") {
+Outcome tool(const std::vector<std::string>& args, const std::string& directory = "/",
+             Output output = Output::pipe) {
   std::vector<std::string> command{kTool};
   command.insert(command.end(), args.begin(), args.end());
-  return runProcess(command, directory);
+  return runProcess(command, directory, output);
 }
 
 // The same, with every capability dropped (uid unchanged).
@@ -156,6 +167,31 @@ TEST(Process, MoveExclusiveUsesPathsRelativeToTheWorkingDirectory) {
   EXPECT_EQ(moved.out + moved.err, "");
   EXPECT_NE(testing::fileNumbersOf(tree.path("free")).file, 0u);
   EXPECT_EQ(testing::fileNumbersOf(tree.path("source")).file, 0u);
+}
+
+TEST(Process, AResultThatCannotBeWrittenEndsWithStatus1) {
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("project");
+  const auto text = withoutNewline(tool({"create", tree.path("project")}).out);
+  ASSERT_FALSE(text.empty());
+  const auto numbers = testing::fileNumbersOf(tree.path("project"));
+  const auto identityText = std::to_string(numbers.volume) + "/" + std::to_string(numbers.file);
+  for (const auto& args : {std::vector<std::string>{"create", tree.path("project")},
+                           std::vector<std::string>{"resolve", text},
+                           std::vector<std::string>{"identity", identityText}}) {
+    for (const auto output : {Output::full, Output::closed}) {
+      const auto outcome = tool(args, "/", output);
+      EXPECT_EQ(outcome.status, 1) << args[0] << (output == Output::full ? " >/dev/full" : " >&-");
+      EXPECT_EQ(outcome.err, "") << args[0];
+    }
+  }
+  // A move writes nothing on success, so it needs no standard output.
+  tree.makeFile("source");
+  const auto moved =
+      tool({"move-exclusive", tree.path("source"), tree.path("moved")}, "/", Output::closed);
+  EXPECT_EQ(moved.status, 0);
+  EXPECT_NE(testing::fileNumbersOf(tree.path("moved")).file, 0u);
 }
 
 TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {

@@ -108,6 +108,32 @@ TEST(Wire, MalformedValuesAreReported) {
   }
 }
 
+// A frame of many one-byte entries decodes only within a small multiple of its size in memory,
+// while a long list of real entries still decodes.
+TEST(Wire, DecodingTakesBoundedMemory) {
+  auto list = [](uint32_t n, const std::string& entry) {
+    std::string s("\x05", 1);
+    for (int i = 0; i < 4; ++i) s += static_cast<char>((n >> (8 * i)) & 0xff);
+    for (uint32_t i = 0; i < n; ++i) s += entry;
+    return s;
+  };
+  std::string body = list(4u << 20, std::string(1, '\0'));
+  Reader empties(body, &owner);
+  empties.value();
+  EXPECT_FALSE(empties.ok());
+  EXPECT_NE(empties.error().find("more memory"), std::string::npos) << empties.error();
+
+  Writer w;
+  Value::List children;
+  for (uint64_t i = 1; i <= 200000; ++i) children.push_back(Element{&owner, 7, i});
+  w.value(Value(children));
+  std::string frame = w.frame();
+  Reader r(std::string_view(frame).substr(4), &owner);
+  Value v = r.value();
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(v, Value(children));
+}
+
 // Frames arrive whole however the bytes are split: several in one read, one across many.
 TEST(Wire, ChannelReassemblesFrames) {
   int fds[2];

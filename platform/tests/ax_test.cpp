@@ -1,0 +1,128 @@
+// Typed reads: a value of another kind is none, the list policies, the absence rule, frames,
+// labels and the ancestor chain.
+#include "platform/ax.h"
+
+#include "platform/tests/kit_scene.h"
+
+namespace platform::testing {
+namespace {
+
+using simdesk::node;
+
+TEST(AxValues, EachViewAnswersOnlyItsOwnKind) {
+  Element e{reinterpret_cast<Platform*>(8), 5, 7};
+  const Value text = "Send", truth = true, number = 2.5, element = e, empty;
+  EXPECT_EQ(textOf(text), "Send");
+  EXPECT_FALSE(textOf(number));
+  EXPECT_FALSE(textOf(empty));
+  EXPECT_EQ(truthOf(truth), true);
+  // A number is not a truth value, even 1.
+  EXPECT_FALSE(truthOf(Value(1)));
+  EXPECT_EQ(numberOf(number), 2.5);
+  EXPECT_FALSE(numberOf(truth));
+  EXPECT_EQ(elementOf(element), e);
+  EXPECT_FALSE(elementOf(text));
+  // A handle that names no platform is no element.
+  EXPECT_FALSE(elementOf(Value(Element{})));
+  EXPECT_FALSE(elementOf(Value(ErrorSlot{kAXErrorNoValue})));
+}
+
+TEST(AxValues, StrictListsDropEverythingLenientOnesSkipTheStranger) {
+  Element a{reinterpret_cast<Platform*>(8), 5, 1}, b{reinterpret_cast<Platform*>(8), 5, 2};
+  const Value mixed = Value::List{a, "stray", b};
+  const Value pure = Value::List{a, b};
+  EXPECT_FALSE(elementsOf(mixed, ListPolicy::Strict));
+  EXPECT_EQ(elementsOf(mixed, ListPolicy::Lenient), (std::vector<Element>{a, b}));
+  EXPECT_EQ(elementsOf(pure, ListPolicy::Strict), (std::vector<Element>{a, b}));
+  EXPECT_EQ(textsOf(mixed, ListPolicy::Lenient), std::vector<std::string>{"stray"});
+  EXPECT_FALSE(textsOf(mixed, ListPolicy::Strict));
+  // Not a list at all is none under both policies; an empty list is an empty list.
+  EXPECT_FALSE(elementsOf(Value("x"), ListPolicy::Lenient));
+  EXPECT_EQ(elementsOf(Value(Value::List{}), ListPolicy::Strict), std::vector<Element>{});
+}
+
+TEST(AxValues, AbsenceIsFourCodesOrASuccessWithoutValue) {
+  for (AXError code : {kAXErrorInvalidUIElement, kAXErrorAttributeUnsupported,
+                       kAXErrorNotImplemented, kAXErrorNoValue})
+    EXPECT_TRUE(isAbsence(code)) << code;
+  for (AXError code : {kAXErrorSuccess, kAXErrorFailure, kAXErrorCannotComplete,
+                       kAXErrorIllegalArgument, kAXErrorAPIDisabled})
+    EXPECT_FALSE(isAbsence(code)) << code;
+  EXPECT_TRUE(isAbsent(AXResult<Value>{kAXErrorSuccess, {}}));
+  EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorSuccess, Value("x")}));
+  // A client that did not answer in time broke the request; it did not report an absence.
+  EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorCannotComplete, {}}));
+}
+
+class AxReads : public KitTest {};
+
+TEST_F(AxReads, ReadsOnTheDesktop) {
+  loadWindow(
+      {node("AXButton", "save").title("Save").enabled(false).frame(10, 20, 80, 24),
+       node("AXButton", "broken").title("Broken").fail(simdesk::Fault::Op::Read, "AXTitle")});
+  EXPECT_EQ(readText(el("save"), "AXTitle"), "Save");
+  EXPECT_EQ(readTruth(el("save"), "AXEnabled"), false);
+  EXPECT_FALSE(readTruth(el("save"), "AXTitle"));
+  EXPECT_FALSE(readText(el("broken"), "AXTitle"));
+  EXPECT_EQ(readElement(el("save"), "AXParent"), el("win"));
+  EXPECT_EQ(readElements(el("win"), "AXChildren", ListPolicy::Strict),
+            (std::vector<Element>{el("save"), el("broken")}));
+  auto frame = readFrame(el("save"));
+  ASSERT_TRUE(frame);
+  EXPECT_EQ(*frame, (Rect{10, 20, 80, 24}));
+  EXPECT_EQ(centre(*frame), (Point{50, 32}));
+}
+
+TEST_F(AxReads, FrameNeedsAPositionAndAPositiveSize) {
+  loadWindow({node("AXButton", "flat").frame(10, 20, 0, 24), node("AXGroup", "none")});
+  EXPECT_FALSE(readFrame(el("flat")));
+  desk->desk.clearLog();
+  EXPECT_FALSE(readFrame(el("none")));
+  // Without a position the size is never asked for.
+  EXPECT_EQ(log().count("copyAttribute", "none", "AXSize"), 0);
+}
+
+TEST_F(AxReads, LabelsAreExactAndTriedInOrder) {
+  loadWindow({node("AXButton", "send").title("").desc("Send").value("Sent"),
+              node("AXButton", "blank").title(" "), node("AXButton", "nothing")});
+  EXPECT_EQ(firstLabel(el("send")), "Send");
+  EXPECT_EQ(firstLabel(el("blank")), " ");  // white space alone is a label
+  EXPECT_EQ(firstLabel(el("nothing")), "");
+  desk->desk.clearLog();
+  EXPECT_TRUE(hasLabel(el("send"), {"Send"}));
+  // The description matched: the value is never read.
+  EXPECT_EQ(log().count("copyAttribute", "send", "AXValue"), 0);
+  EXPECT_TRUE(hasLabel(el("send"), {"Sent"}));
+  EXPECT_FALSE(hasLabel(el("send"), {"send", "Send "}));
+  EXPECT_FALSE(hasLabel(el("nothing"), {""}));
+}
+
+TEST_F(AxReads, AncestryIsBoundedAndReachesStopsAtTheAncestor) {
+  // win > g0 > g1 > ... > g9
+  simdesk::NodeSpec chain = node("AXGroup", "g9");
+  for (int level = 8; level >= 0; --level)
+    chain = node("AXGroup", "g" + std::to_string(level)).kids({std::move(chain)});
+  loadWindow({std::move(chain)});
+
+  auto all = ancestry(el("g9"), 100);
+  ASSERT_EQ(all.size(), 12u);  // g9 ... g0, the window, the application
+  EXPECT_EQ(all[10], el("win"));
+  desk->desk.clearLog();
+  auto three = ancestry(el("g9"), 3);
+  EXPECT_EQ(three, (std::vector<Element>{el("g9"), el("g8"), el("g7")}));
+  // The parent of the last entry that fits is not read.
+  EXPECT_EQ(log().count("copyAttribute", "g7", "AXParent"), 0);
+  EXPECT_TRUE(ancestry(std::nullopt, 5).empty());
+
+  EXPECT_TRUE(reaches(el("g9"), el("g9"), 1));
+  EXPECT_TRUE(reaches(el("g9"), el("g5"), 5));
+  EXPECT_FALSE(reaches(el("g9"), el("g5"), 4));
+  EXPECT_FALSE(reaches(el("g9"), std::nullopt, 50));
+  EXPECT_FALSE(reaches(std::nullopt, el("g9"), 50));
+  desk->desk.clearLog();
+  EXPECT_TRUE(reaches(el("g9"), el("g8"), 50));
+  EXPECT_EQ(log().count("copyAttribute", "g8", "AXParent"), 0);
+}
+
+}  // namespace
+}  // namespace platform::testing
