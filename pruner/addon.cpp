@@ -100,9 +100,9 @@ void execute(napi_env, void* data) {
   Instance& instance = *work->instance;
   pruner::Pruner context{
       *instance.desk,
-      pruner::Host{[&instance](const std::function<bool()>& step) {
-        return instance.onMainThread(step);
-      }},
+      pruner::Host{0, [&instance](const std::function<bool()>& step) {
+                     return instance.onMainThread(step);
+                   }},
       instance.sessions};
   pruner::execute(context, work->call);
 }

@@ -30,7 +30,7 @@ void perform(Pruner& pruner, Call& call) {
       return cancelQuiet(pruner, codex, call.token);
     case Operation::PrepareQuiet: {
       platform::Element app = codexApplication(desk, codex);
-      call.token = prepareQuiet(pruner, app, codex, call.name, call.root, call.projectId);
+      call.token = prepareQuiet(pruner, app, codex, {call.name, call.root, call.projectId});
       return;
     }
     case Operation::Inspect:

@@ -1,5 +1,6 @@
 #include "pruner/codex.h"
 
+#include "platform/client.h"
 #include "pruner/failure.h"
 
 namespace pruner {
@@ -17,11 +18,8 @@ platform::RunningApp genuineCodex(platform::Platform& desk) {
 
 platform::Element codexApplication(platform::Platform& desk, const platform::RunningApp& codex) {
   if (codex.pid <= 0) fail("无法读取 Codex 桌面窗口。");
-  platform::Element app = desk.applicationElement(codex.pid);
-  desk.setMessagingTimeout(app, kMessagingTimeout);
-  // Chromium builds its accessibility tree only for clients that ask; the answer is not needed.
-  platform::setAttribute(app, "AXManualAccessibility", true);
-  return app;
+  // Electron builds its accessibility tree only for clients that ask; the answer is not needed.
+  return platform::attach(desk, codex.pid, kMessagingTimeout, platform::ManualAccessibility::Enable);
 }
 
 }  // namespace pruner

@@ -129,6 +129,17 @@ bool showsRootIn(const std::vector<std::optional<platform::Value>>& texts,
   return false;
 }
 
+// For each list, whether one of the item's label attributes, trimmed at both ends, is in it.
+std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Labels*>& lists) {
+  std::vector<bool> is(lists.size(), false);
+  for (const auto& text : attrs(item, kLabelNames)) {
+    std::string trimmed = platform::trim(str(text));
+    for (size_t i = 0; i < lists.size(); ++i)
+      if (equalsAny(trimmed, *lists[i])) is[i] = true;
+  }
+  return is;
+}
+
 void movePointer(platform::Platform& desk, platform::Point to) {
   if (!platform::hover(desk, to)) fail("无法显示 Codex 的完整目录提示。");
 }
@@ -139,26 +150,32 @@ Labels actionLabels(const std::string& name) {
   return labels(name, "Project actions for {}", "{} 的项目操作");
 }
 
-Trigger locateProject(const std::vector<Element>& windows, const Labels& actionLabels,
-                      const std::string& name, Deadline deadline) {
-  // One search collects both kinds; a button, when there is one, wins over any row.
+Survey survey(const Element& application, const Labels& actionLabels, const std::string& name,
+              Deadline deadline) {
   const Labels nameLabel = {name};
-  std::vector<Element> actionButtons, rows;
+  Survey found;
+  found.windows = windows(application);
   findAll(
-      windows,
+      overlayStarts(application, found.windows),
       [&](const Element& e, const std::string& role, const std::string& subrole) {
+        noteOverlay(found.open, e, role, subrole);
         if (equalsAny(role, kButtonRoles)) {
-          if (hasLabel(e, actionLabels)) actionButtons.push_back(e);
+          if (pruner::hasLabel(e, actionLabels)) found.actionButtons.push_back(e);
         } else if (equalsAny(role, kRowRoles)) {
-          if (hasLabel(e, nameLabel) && isListItem(e, role, subrole)) rows.push_back(e);
+          if (pruner::hasLabel(e, nameLabel) && isListItem(e, role, subrole)) found.rows.push_back(e);
         }
         return false;
       },
       deadline);
-  if (!actionButtons.empty())
-    return {one(actionButtons, "Codex 中有重名项目操作，无法唯一确认目标。"), false};
-  if (rows.empty()) throw ProjectNotVisible();
-  return {one(rows, "请在 Codex 窗口展开侧栏并显示目标项目；Corvane需要唯一匹配的项目行。"), true};
+  return found;
+}
+
+Trigger locateProject(const Survey& survey) {
+  if (!survey.actionButtons.empty())
+    return {one(survey.actionButtons, "Codex 中有重名项目操作，无法唯一确认目标。"), false};
+  if (survey.rows.empty()) throw ProjectNotVisible();
+  return {one(survey.rows, "请在 Codex 窗口展开侧栏并显示目标项目；Corvane需要唯一匹配的项目行。"),
+          true};
 }
 
 void verifyExposedId(const Element& trigger, const Element& window, const std::string& projectId) {
@@ -307,12 +324,25 @@ std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Dead
   return findAll(
       {menu},
       [&](const Element& e, const std::string& role, const std::string&) {
+        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}).front();
+      },
+      deadline);
+}
+
+MenuItems menuItems(const Element& menu, Deadline deadline) {
+  MenuItems found;
+  findAll(
+      {menu},
+      [&](const Element& e, const std::string& role, const std::string&) {
         if (role != "AXMenuItem") return false;
-        for (const auto& text : attrs(e, kLabelNames))
-          if (equalsAny(platform::trim(str(text)), labels)) return true;
+        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems});
+        if (is[0]) found.finder.push_back(e);
+        if (is[1]) found.edit.push_back(e);
+        if (is[2]) found.remove.push_back(e);
         return false;
       },
       deadline);
+  return found;
 }
 
 std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline) {

@@ -34,11 +34,20 @@ struct Trigger {
   bool rowMenu = false;  // true for the row
 };
 
-// Searches the windows once for actions buttons carrying the action labels and for list rows
-// carrying the name; a button is preferred. Fails on two buttons or two rows, and raises
-// ProjectNotVisible when there is neither.
-Trigger locateProject(const std::vector<Element>& windows, const Labels& actionLabels,
-                      const std::string& name, Deadline deadline);
+// What one search of Codex shows: the menus and dialogs open, the actions buttons carrying the
+// action labels, and the list rows carrying the name. Starting from the windows and the
+// application's children, it serves both the check that nothing is open and the location of
+// the project, which would otherwise walk the same windows twice.
+struct Survey {
+  std::vector<Element> windows;
+  Overlays open;
+  std::vector<Element> actionButtons, rows;
+};
+Survey survey(const Element& application, const Labels& actionLabels, const std::string& name,
+              Deadline deadline);
+// The project's trigger: its only actions button, else its only row. Fails on two buttons or
+// two rows, and raises ProjectNotVisible when there is neither.
+Trigger locateProject(const Survey& survey);
 
 // The trigger and its ancestors below the window (18 elements at most) expose no project number
 // other than `projectId`.
@@ -65,5 +74,11 @@ bool focusedTrigger(const Element& application, const Element& trigger);
 // The menu's items whose trimmed label is one of the Edit items (locateMenuItem) or of a list.
 std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline);
 std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline);
+
+// The Finder, Edit and Remove items of a project menu, found in one search.
+struct MenuItems {
+  std::vector<Element> finder, edit, remove;
+};
+MenuItems menuItems(const Element& menu, Deadline deadline);
 
 }  // namespace pruner

@@ -11,6 +11,7 @@ namespace pruner {
 
 // The application that loaded the addon.
 struct Host {
+  platform::Pid pid = 0;
   // Runs `step` on the host's main thread and waits for it to end; answers the step's result,
   // or false when the step could not be run there (the host is shutting down).
   std::function<bool(const std::function<bool()>& step)> onMainThread;

@@ -78,7 +78,7 @@ bool hasLabel(const Element& element, const Labels& labels) {
 std::vector<Element> windows(const Element& application) {
   auto value = attr(application, "AXWindows");
   if (!value) return {};
-  return platform::elementsOf(*value, platform::ListPolicy::Lenient).value_or({});
+  return platform::elementsOf(*value, platform::ListPolicy::Lenient).value_or(std::vector<Element>{});
 }
 
 std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
@@ -116,11 +116,11 @@ std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate
 }
 
 bool containsText(const Element& element, const Labels& labels, Deadline deadline) {
-  if (hasLabel(element, labels)) return true;
+  if (pruner::hasLabel(element, labels)) return true;
   return !findAll(
               {element},
               [&](const Element& e, const std::string& role, const std::string&) {
-                return equalsAny(role, kTextRoles) && hasLabel(e, labels);
+                return equalsAny(role, kTextRoles) && pruner::hasLabel(e, labels);
               },
               deadline)
               .empty();
@@ -130,7 +130,7 @@ std::vector<Element> buttons(const Element& element, const Labels& labels, Deadl
   return findAll(
       {element},
       [&](const Element& e, const std::string& role, const std::string&) {
-        return equalsAny(role, kButtonRoles) && hasLabel(e, labels);
+        return equalsAny(role, kButtonRoles) && pruner::hasLabel(e, labels);
       },
       deadline);
 }
@@ -154,15 +154,12 @@ std::optional<Element> Overlays::onlyDialog() const {
   return dialogs.front();
 }
 
-namespace {
-
-// Where menus are looked for. The application's children go in whole rather than after a role
-// read each: the search reads every start's role anyway, visits each window once, and never
-// enters a menu bar.
-std::vector<Element> menuStarts(const Element& application) {
-  std::vector<Element> starts = windows(application);
+// The application's children go in whole rather than after a role read each: the search reads
+// every start's role anyway, visits each window once, and never enters a menu bar.
+std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows) {
+  std::vector<Element> starts = std::move(windows);
   if (auto children = attr(application, "AXChildren")) {
-    auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient).value_or({});
+    auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient).value_or(std::vector<Element>{});
     starts.insert(starts.end(), list.begin(), list.end());
   }
   // The menu the focused element lies in: the focused element and 11 ancestors at most, one
@@ -180,11 +177,15 @@ std::vector<Element> menuStarts(const Element& application) {
   return starts;
 }
 
-}  // namespace
+void noteOverlay(Overlays& overlays, const Element& element, const std::string& role,
+                 const std::string& subrole) {
+  if (role == "AXMenu") overlays.menus.push_back(element);
+  if (isDialog(role, subrole)) overlays.dialogs.push_back(element);
+}
 
 std::vector<Element> menus(const Element& application, Deadline deadline) {
   return findAll(
-      menuStarts(application),
+      overlayStarts(application, windows(application)),
       [](const Element&, const std::string& role, const std::string&) {
         return role == "AXMenu";
       },
@@ -194,10 +195,9 @@ std::vector<Element> menus(const Element& application, Deadline deadline) {
 Overlays overlays(const Element& application, Deadline deadline) {
   Overlays found;
   findAll(
-      menuStarts(application),
+      overlayStarts(application, windows(application)),
       [&](const Element& e, const std::string& role, const std::string& subrole) {
-        if (role == "AXMenu") found.menus.push_back(e);
-        if (isDialog(role, subrole)) found.dialogs.push_back(e);
+        noteOverlay(found, e, role, subrole);
         return false;
       },
       deadline);

@@ -83,6 +83,12 @@ struct Overlays {
   bool empty() const { return dialogs.empty() && menus.empty(); }
 };
 Overlays overlays(const Element& application, Deadline deadline);
+// Where menus are looked for: the windows (as read from the application), the application's
+// children, the focused menu.
+std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows);
+// Adds the element to the overlays when it is a dialog or a menu.
+void noteOverlay(Overlays& overlays, const Element& element, const std::string& role,
+                 const std::string& subrole);
 
 // The list's only member; fails with the message unless it has exactly one.
 Element one(const std::vector<Element>& list, const std::string& message);
