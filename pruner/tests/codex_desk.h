@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "pruner/call.h"
 #include "pruner/pruner.h"
@@ -22,10 +25,19 @@ inline constexpr const char* kFocusLost = "操作期间 Codex 窗口失去焦点
 inline constexpr const char* kQuietFocus = "桌面焦点已变化，已停止后台侧栏操作。";
 inline constexpr const char* kExpired = "Codex 的原项目确认已过期。";
 
+// The node with this scene key anywhere in a scene's JSON (the test fails without one).
+nlohmann::json& sceneNode(nlohmann::json& scene, const std::string& key);
+
 class CodexDesk : public ::testing::Test {
  protected:
-  CodexDesk() : sim("codex-main.json") {}
-  void SetUp() override { ASSERT_TRUE(sim.ok()) << sim.error(); }
+  // The scene is loaded before each test unless the fixture leaves it to the test, which then
+  // calls load with its change of the scene's JSON.
+  virtual bool loadsInTest() const { return false; }
+  void SetUp() override {
+    if (!loadsInTest()) load();
+  }
+  // The hook "userPointer" (args x, y) moves the pointer as the user would.
+  void load(const std::function<void(nlohmann::json&)>& change = {});
 
   platform::Platform& desk() { return sim.tool("sidebar-pruner"); }
   platform::Pid pid(const std::string& app) const { return sim.pid(app); }
@@ -65,6 +77,19 @@ class CodexDesk : public ::testing::Test {
   testsupport::SimDesk sim;
   QuietSessions sessions;  // destroyed before the desktop, which then fires nothing
   int mainThreadSteps = 0;
+};
+
+// A remove of alpha on a desktop of its own, loaded from the scene and then changed.
+struct FreshRemove {
+  explicit FreshRemove(const std::function<void(simdesk::Desktop&)>& change);
+  testsupport::SimDesk sim;
+  Call call;
+};
+
+// For tests that change the scene before loading it.
+class CodexVariant : public CodexDesk {
+ protected:
+  bool loadsInTest() const override { return true; }
 };
 
 }  // namespace pruner::testing

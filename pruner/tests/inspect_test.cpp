@@ -27,7 +27,7 @@ TEST_F(Inspect, FindsTheRowAndChangesNothing) {
   EXPECT_EQ(log.count("setAttribute"), 1);
   EXPECT_EQ(log.count("setAttribute", "codex", "AXManualAccessibility"), 1);
   EXPECT_EQ(mainThreadSteps, 0);
-  std::cout << "inspect: " << log.requests() << " requests\n" << log.text();
+  std::cout << "inspect: " << log.requests() << " requests\n";
 }
 
 // Each identity case and what the call answers.
