@@ -63,7 +63,8 @@ void runMainThreadStep(napi_env env, napi_value, void*, void* data) {
 
 // The function's own share of the instance, given up when the environment closes it.
 void forgetMainThread(napi_env, void* data, void*) {
-  std::unique_ptr<std::shared_ptr<Instance>> instance(static_cast<std::shared_ptr<Instance>*>(data));
+  std::unique_ptr<std::shared_ptr<Instance>> instance(
+      static_cast<std::shared_ptr<Instance>*>(data));
   std::lock_guard<std::mutex> hold((*instance)->mainThreadLock);
   (*instance)->mainThread = nullptr;
 }
@@ -98,12 +99,12 @@ bool readString(napi_env env, napi_value value, std::string& out) {
 void execute(napi_env, void* data) {
   auto* work = static_cast<Work*>(data);
   Instance& instance = *work->instance;
-  pruner::Pruner context{
-      *instance.desk,
-      pruner::Host{0, [&instance](const std::function<bool()>& step) {
-                     return instance.onMainThread(step);
-                   }},
-      instance.sessions};
+  pruner::Pruner context{*instance.desk,
+                         pruner::Host{0,
+                                      [&instance](const std::function<bool()>& step) {
+                                        return instance.onMainThread(step);
+                                      }},
+                         instance.sessions};
   pruner::execute(context, work->call);
 }
 
@@ -111,7 +112,8 @@ void complete(napi_env env, napi_status status, void* data) {
   std::unique_ptr<Work> work(static_cast<Work*>(data));
   const pruner::Call& call = work->call;
   if (!call.error.empty() || status != napi_ok) {
-    const std::string& message = call.error.empty() ? std::string(pruner::kInterrupted) : call.error;
+    const std::string& message =
+        call.error.empty() ? std::string(pruner::kInterrupted) : call.error;
     napi_value code, text, error;
     if (napi_create_string_utf8(env, pruner::rejectionCode(call), NAPI_AUTO_LENGTH, &code) ==
             napi_ok &&
@@ -120,10 +122,10 @@ void complete(napi_env env, napi_status status, void* data) {
       napi_reject_deferred(env, work->deferred, error);
   } else {
     napi_value result;
-    napi_status made = call.operation == Operation::PrepareQuiet
-                           ? napi_create_string_utf8(env, call.token.data(), call.token.size(),
-                                                     &result)
-                           : napi_get_undefined(env, &result);
+    napi_status made =
+        call.operation == Operation::PrepareQuiet
+            ? napi_create_string_utf8(env, call.token.data(), call.token.size(), &result)
+            : napi_get_undefined(env, &result);
     if (made == napi_ok) napi_resolve_deferred(env, work->deferred, result);
   }
   napi_delete_async_work(env, work->work);

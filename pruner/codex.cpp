@@ -19,7 +19,8 @@ platform::RunningApp genuineCodex(platform::Platform& desk) {
 platform::Element codexApplication(platform::Platform& desk, const platform::RunningApp& codex) {
   if (codex.pid <= 0) fail("无法读取 Codex 桌面窗口。");
   // Electron builds its accessibility tree only for clients that ask; the answer is not needed.
-  return platform::attach(desk, codex.pid, kMessagingTimeout, platform::ManualAccessibility::Enable);
+  return platform::attach(desk, codex.pid, kMessagingTimeout,
+                          platform::ManualAccessibility::Enable);
 }
 
 }  // namespace pruner

@@ -162,7 +162,8 @@ Survey survey(const Element& application, const Labels& actionLabels, const std:
         if (equalsAny(role, kButtonRoles)) {
           if (pruner::hasLabel(e, actionLabels)) found.actionButtons.push_back(e);
         } else if (equalsAny(role, kRowRoles)) {
-          if (pruner::hasLabel(e, nameLabel) && isListItem(e, role, subrole)) found.rows.push_back(e);
+          if (pruner::hasLabel(e, nameLabel) && isListItem(e, role, subrole))
+            found.rows.push_back(e);
         }
         return false;
       },
@@ -250,8 +251,7 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
         } else if (equalsAny(role, kTextRoles)) {
           auto texts = attrs(e, kRootTextNames);  // value, title, description, help
           if (showsRootIn(texts, root)) rootTexts.push_back(e);
-          if (role == "AXStaticText" &&
-              anyEquals({texts[1], texts[2], texts[0]}, folderLabel))
+          if (role == "AXStaticText" && anyEquals({texts[1], texts[2], texts[0]}, folderLabel))
             nameLabels.push_back(e);
         }
         return false;
@@ -262,8 +262,7 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   Labels expected = labels(folder, "Remove {}", "移除 {}");
   Labels full = labels(root, "Remove {}", "移除 {}");
   expected.insert(expected.end(), full.begin(), full.end());
-  if (!anyEquals(sourceLabels[source.id], expected))
-    fail("Codex 项目编辑框显示了不同的源目录。");
+  if (!anyEquals(sourceLabels[source.id], expected)) fail("Codex 项目编辑框显示了不同的源目录。");
   if (!rootTexts.empty()) return;
 
   // The full path is not on screen: hover the folder's name for its tooltip.

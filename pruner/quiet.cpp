@@ -130,23 +130,25 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     }
 
     Deadline menuDeadline = after(desk, 3);
-    auto removeItem = waitFor(
-        desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline, [&]() -> std::optional<Element> {
-          quietWindow(desk, s);
-          auto open = menus(application, menuDeadline);
-          if (open.empty()) return std::nullopt;
-          if (open.size() > 1) fail("Codex 有多个菜单。");
-          const Element& menu = open.front();
-          if (!underElement(menu, s.window)) fail("无法核实菜单来自目标项目窗口。");
-          if (s.menu.valid() && !(s.menu == menu)) fail("Codex 项目菜单已更换。");
-          if (!s.rowMenu && pruner::hasLabel(menu, actions)) s.menu = menu;
-          MenuItems items = menuItems(menu, menuDeadline);
-          if (items.finder.empty() || items.edit.empty()) return std::nullopt;
-          s.menu = menu;
-          if (items.remove.empty()) return std::nullopt;
-          if (items.remove.size() > 1) fail("菜单中的移除项目不唯一。");
-          return items.remove.front();
-        });
+    auto removeItem = waitFor(desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline,
+                              [&]() -> std::optional<Element> {
+                                quietWindow(desk, s);
+                                auto open = menus(application, menuDeadline);
+                                if (open.empty()) return std::nullopt;
+                                if (open.size() > 1) fail("Codex 有多个菜单。");
+                                const Element& menu = open.front();
+                                if (!underElement(menu, s.window))
+                                  fail("无法核实菜单来自目标项目窗口。");
+                                if (s.menu.valid() && !(s.menu == menu))
+                                  fail("Codex 项目菜单已更换。");
+                                if (!s.rowMenu && pruner::hasLabel(menu, actions)) s.menu = menu;
+                                MenuItems items = menuItems(menu, menuDeadline);
+                                if (items.finder.empty() || items.edit.empty()) return std::nullopt;
+                                s.menu = menu;
+                                if (items.remove.empty()) return std::nullopt;
+                                if (items.remove.size() > 1) fail("菜单中的移除项目不唯一。");
+                                return items.remove.front();
+                              });
 
     quietWindow(desk, s);
     Overlays open = overlays(application, menuDeadline);

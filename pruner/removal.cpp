@@ -66,17 +66,16 @@ struct Removal {
 
   // Hovering the row makes Codex show its actions button, which becomes the trigger.
   void revealActionsButton() {
-    if (!platform::hover(desk, centerOf(trigger.element)))
-      fail("无法显示 Codex 的完整目录提示。");
+    if (!platform::hover(desk, centerOf(trigger.element))) fail("无法显示 Codex 的完整目录提示。");
     Deadline deadline = after(desk, 5);
-    auto button =
-        waitFor(desk, "Codex 没有显示目标项目的操作按钮。", deadline, [&]() -> std::optional<Element> {
-          stillFront();
-          auto found = buttons(window, actions, deadline);
-          if (found.size() > 1) fail("目标项目操作不唯一。");
-          if (found.empty()) return std::nullopt;
-          return found.front();
-        });
+    auto button = waitFor(desk, "Codex 没有显示目标项目的操作按钮。", deadline,
+                          [&]() -> std::optional<Element> {
+                            stillFront();
+                            auto found = buttons(window, actions, deadline);
+                            if (found.size() > 1) fail("目标项目操作不唯一。");
+                            if (found.empty()) return std::nullopt;
+                            return found.front();
+                          });
     trigger = {*button, false};
   }
 
@@ -91,9 +90,8 @@ struct Removal {
     if (expanded && platform::truthOf(*expanded) == true) return;
     if (platform::setAttribute(trigger.element, "AXFocused", true) != platform::kAXErrorSuccess)
       return;
-    bool focused = platform::pollUntil(desk, 0.5, 0.04, [&] {
-      return focusedTrigger(app, trigger.element);
-    });
+    bool focused =
+        platform::pollUntil(desk, 0.5, 0.04, [&] { return focusedTrigger(app, trigger.element); });
     if (!focused) return;
     stillFront();
     if (!sameElement(focusedWindow(), window) || !focusedTrigger(app, trigger.element))

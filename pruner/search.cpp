@@ -78,7 +78,8 @@ bool hasLabel(const Element& element, const Labels& labels) {
 std::vector<Element> windows(const Element& application) {
   auto value = attr(application, "AXWindows");
   if (!value) return {};
-  return platform::elementsOf(*value, platform::ListPolicy::Lenient).value_or(std::vector<Element>{});
+  return platform::elementsOf(*value, platform::ListPolicy::Lenient)
+      .value_or(std::vector<Element>{});
 }
 
 std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
@@ -159,7 +160,8 @@ std::optional<Element> Overlays::onlyDialog() const {
 std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows) {
   std::vector<Element> starts = std::move(windows);
   if (auto children = attr(application, "AXChildren")) {
-    auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient).value_or(std::vector<Element>{});
+    auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient)
+                    .value_or(std::vector<Element>{});
     starts.insert(starts.end(), list.begin(), list.end());
   }
   // The menu the focused element lies in: the focused element and 11 ancestors at most, one
@@ -186,9 +188,7 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
 std::vector<Element> menus(const Element& application, Deadline deadline) {
   return findAll(
       overlayStarts(application, windows(application)),
-      [](const Element&, const std::string& role, const std::string&) {
-        return role == "AXMenu";
-      },
+      [](const Element&, const std::string& role, const std::string&) { return role == "AXMenu"; },
       deadline);
 }
 

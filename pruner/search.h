@@ -110,8 +110,8 @@ void press(const std::optional<Element>& element);
 template <class Condition>
 auto waitFor(platform::Platform& desk, const std::string& message, Deadline deadline,
              Condition&& condition) -> decltype(condition()) {
-  auto yielded = platform::pollUntil(desk, deadline - desk.now(), kSlice,
-                                     std::forward<Condition>(condition));
+  auto yielded =
+      platform::pollUntil(desk, deadline - desk.now(), kSlice, std::forward<Condition>(condition));
   if (!yielded) fail(message);
   return yielded;
 }

@@ -20,8 +20,8 @@ TEST_F(Inspect, FindsTheRowAndChangesNothing) {
   EXPECT_EQ(sim.desk.frontmost(), pid("corvane"));
   EXPECT_EQ(sim.desk.pointer(), pointer);
   auto log = sim.desk.log();
-  for (const char* op : {"performAction", "postMouse", "postKey", "activate", "activateFrom",
-                         "yieldActivation"})
+  for (const char* op :
+       {"performAction", "postMouse", "postKey", "activate", "activateFrom", "yieldActivation"})
     EXPECT_EQ(log.count(op), 0) << op;
   // The only write switches on the accessibility of Codex's web content.
   EXPECT_EQ(log.count("setAttribute"), 1);
@@ -121,8 +121,9 @@ TEST_F(Inspect, ARowOutsideAListIsNotAProject) {
   // The same row one group deeper: row, group, group, list.
   sim.desk.remove("cx-li-alpha");
   sim.desk.append("cx-projects",
-                  node("AXGroup").kids({node("AXGroup").domId("codex:project:42").kids(
-                      {node("AXGroup", "deep-row").desc("alpha")})}));
+                  node("AXGroup").kids({node("AXGroup")
+                                            .domId("codex:project:42")
+                                            .kids({node("AXGroup", "deep-row").desc("alpha")})}));
   EXPECT_EQ(call(Operation::Inspect).error, kNotVisible);
   // A list item by its own subrole needs no list.
   sim.desk.set("deep-row", "AXSubrole", "AXListItem");

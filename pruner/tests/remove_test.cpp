@@ -56,9 +56,9 @@ TEST_F(Remove, RemovesTheProjectThroughItsEditDialog) {
 TEST_F(Remove, TheFullPathOnScreenNeedsNoHover) {
   Call c = call(Operation::Remove, "千问实验", kQwRoot, "420");
   EXPECT_EQ(c.error, "");
-  EXPECT_EQ(pressed(), (std::vector<std::string>{"cx-actions-qw", "cx-menu-qw-edit",
-                                                 "cx-edit-qw-remove-local",
-                                                 "cx-confirm-qw-remove"}));
+  EXPECT_EQ(pressed(),
+            (std::vector<std::string>{"cx-actions-qw", "cx-menu-qw-edit", "cx-edit-qw-remove-local",
+                                      "cx-confirm-qw-remove"}));
   EXPECT_EQ(sim.desk.log().count("postMouse"), 1);  // the row only
 }
 
@@ -123,7 +123,8 @@ TEST_F(RemoveVariant, ASecondDialogStopsEverythingBeforeTheIrreversiblePress) {
                     {{{"role", "AXHeading"}, {"key", "cx-update-title"}, {"title", "Update ready"}},
                      {{"role", "AXButton"}, {"key", "cx-update-restart"}, {"title", "Restart"}}}}};
     sceneNode(scene, "cx-web")["children"].push_back(update);
-    sceneNode(scene, "cx-edit-alpha-remove-local")["on"][0]["do"].push_back({{"show", "cx-update"}});
+    sceneNode(scene, "cx-edit-alpha-remove-local")["on"][0]["do"].push_back(
+        {{"show", "cx-update"}});
   });
   Call c = call(Operation::Remove);
   EXPECT_EQ(c.error, kWrongConfirmation);
@@ -215,7 +216,8 @@ TEST_F(RemoveVariant, ThePointerGoesBackOnlyWhenTheUserLeftIt) {
     // The tooltip takes half a second; meanwhile the user moves the pointer away.
     auto& hover = sceneNode(scene, "cx-edit-alpha-folder")["on"][0]["do"];
     hover[0]["after"] = 0.5;
-    hover.push_back({{"hook", "userPointer"}, {"args", {{"x", "900"}, {"y", "700"}}}, {"after", 0.2}});
+    hover.push_back(
+        {{"hook", "userPointer"}, {"args", {{"x", "900"}, {"y", "700"}}}, {"after", 0.2}});
   });
   EXPECT_EQ(call(Operation::Remove).error, "");
   EXPECT_EQ(sim.desk.pointer(), (platform::Point{900, 700}));

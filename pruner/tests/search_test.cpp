@@ -55,11 +55,11 @@ TEST_F(Search, ReadsTellAbsenceFromBrokenRequests) {
 }
 
 TEST_F(Search, SearchSkipsVanishedElementsAndNeverEntersMenuBars) {
-  sim.desk.fail("cx-chat-1",
-                {simdesk::Fault::Op::Read, "", platform::kAXErrorInvalidUIElement});
-  sim.desk.append("cx-main", node("AXMenuBar", "cx-menubar")
-                                 .kids({node("AXMenu", "cx-menubar-file")
-                                            .kids({node("AXMenuItem", "cx-menubar-edit").title("Edit")})}));
+  sim.desk.fail("cx-chat-1", {simdesk::Fault::Op::Read, "", platform::kAXErrorInvalidUIElement});
+  sim.desk.append("cx-main",
+                  node("AXMenuBar", "cx-menubar")
+                      .kids({node("AXMenu", "cx-menubar-file")
+                                 .kids({node("AXMenuItem", "cx-menubar-edit").title("Edit")})}));
   auto texts = findAll(
       windows(app),
       [](const Element&, const std::string& role, const std::string&) {
