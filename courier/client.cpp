@@ -2,7 +2,7 @@
 
 #include "courier/pointer.h"
 #include "courier/step.h"
-#include "platform/bundle.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -22,23 +22,12 @@ constexpr double kFocusTimeout = 4;
 constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 
 std::optional<Element> focusedWindow(const Element& application) {
-  auto value = attr(application, "AXFocusedWindow");
-  const auto* window = value ? value->as<Element>() : nullptr;
-  if (!window || !window->valid()) return std::nullopt;
-  return *window;
+  return platform::readElement(application, "AXFocusedWindow");
 }
 
 std::vector<Element> windows(const Element& application) {
-  auto value = attr(application, "AXWindows");
-  const auto* list = value ? value->as<platform::Value::List>() : nullptr;
-  std::vector<Element> out;
-  if (!list) return out;
-  for (const auto& entry : *list) {
-    const auto* window = entry.as<Element>();
-    if (!window) return {};
-    out.push_back(*window);
-  }
-  return out;
+  return platform::readElements(application, "AXWindows", platform::ListPolicy::Strict)
+      .value_or(std::vector<Element>{});
 }
 
 int hexDigit(char c) {
@@ -63,24 +52,14 @@ std::string percentDecoded(const std::string& s) {
 
 }  // namespace
 
-BundleLocation bundleLocation(const std::string& path) {
-  std::string standardized = platform::standardizePath(path);
-  return {standardized, platform::canonicalPath(standardized).value_or(standardized)};
-}
-
-std::optional<platform::RunningApp> runningClient(platform::Platform& desk,
+std::optional<platform::RunningApp> runningClient(platform::Platform& desktop,
                                                   const std::string& bundleIdentifier,
                                                   const BundleLocation& bundle) {
-  for (auto& app : desk.runningApplications(bundleIdentifier)) {
-    if (!app.bundlePath) continue;
-    if (bundleLocation(*app.bundlePath).key == bundle.key) return app;
-  }
-  return std::nullopt;
+  return platform::runningCopy(desktop, bundleIdentifier, bundle);
 }
 
 bool isFront(const Client& client) {
-  auto front = client.desk.frontmostApplication();
-  return front && front->pid == client.app.pid;
+  return platform::isFrontmost(client.desktop, client.app.pid);
 }
 
 void assertFront(const Client& client) {
@@ -127,7 +106,7 @@ std::optional<Element> agentTabInIDE(const Element& application) {
   walk(*focused, [&](const Element& element, const std::string& elementRole) {
     if (!ide && elementRole == "AXWebArea") {
       auto url = attr(element, "AXURL");
-      const auto* u = url ? url->as<platform::Url>() : nullptr;
+      auto u = url ? platform::urlOf(*url) : std::nullopt;
       ide = u && lastPathComponent(u->text) == kIdePage;
     }
     if (elementRole == "AXButton" && match(element, kSwitchLabels)) buttons.push_back(element);
@@ -138,7 +117,7 @@ std::optional<Element> agentTabInIDE(const Element& application) {
 }
 
 void selectAgentWindow(Client& client) {
-  if (client.r.provider != "trae") return;
+  if (client.request.provider != "trae") return;
   const Element application = client.application();
   platform::setAttribute(application, "AXManualAccessibility", true);
 
@@ -146,7 +125,7 @@ void selectAgentWindow(Client& client) {
     std::optional<Element> window, button;
     explicit operator bool() const { return window || button; }
   };
-  Found found = wait(client.desk, kFindAgentTimeout, [&] {
+  Found found = platform::pollUntil(client.desktop, kFindAgentTimeout, kSlice, [&] {
     Found pass;
     pass.window = agentWindow(application);
     if (!pass.window) pass.button = agentTabInIDE(application);
@@ -157,24 +136,22 @@ void selectAgentWindow(Client& client) {
   std::optional<Element> window = found.window;
   if (!window) {
     pressTrae(client, *found.button);
-    window = wait(client.desk, kSwitchTimeout, [&] { return agentWindow(application); });
+    window = platform::pollUntil(client.desktop, kSwitchTimeout, kSlice,
+                                 [&] { return agentWindow(application); });
     if (!window) fail("TRAE 未切换到 Agent 窗口，请重试。");
   }
 
   platform::setAttribute(*window, "AXMinimized", false);
   platform::performAction(*window, "AXRaise");
-  bool focused =
-      wait(client.desk, kFocusTimeout, [&] { return focusedWindow(application) == window; });
+  bool focused = platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+                                     [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
 }
 
 std::optional<Element> web(Client& client) {
-  const Element application = client.application();
-  platform::Platform& desk = client.desk;
-  desk.setMessagingTimeout(application, kMessagingTimeout);
-  platform::setAttribute(application, "AXManualAccessibility", true);
+  const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
 
-  if (client.r.provider == "trae") {
+  if (client.request.provider == "trae") {
     auto focused = focusedWindow(application);
     if (!focused || !isAgentWindow(*focused)) return std::nullopt;
     return firstWithRole(*focused, "AXWebArea");
@@ -184,7 +161,7 @@ std::optional<Element> web(Client& client) {
   if (list.size() > kWindowsExamined) list.resize(kWindowsExamined);
   for (const auto& window : list) {
     if (auto centre = point(window)) {
-      auto hit = elementAtPosition(application, *centre);
+      auto hit = platform::elementAtPosition(application, *centre);
       std::optional<Element> found;
       if (hit.ok() && hit.value.valid()) found = hit.value;
       for (const auto& entry : ancestry(found))

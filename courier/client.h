@@ -8,38 +8,35 @@
 
 #include "courier/queries.h"
 #include "courier/request.h"
+#include "platform/client.h"
 #include "platform/platform.h"
 
 namespace courier {
 
 // The client of one run, made once the client has been activated.
 struct Client {
-  Request r;
+  Request request;
   platform::RunningApp app;
-  platform::Platform& desk;
+  platform::Platform& desktop;
   // Set just before the final send action; a failure after it may have sent the message.
   bool submitted = false;
 
-  Element application() const { return desk.applicationElement(app.pid); }
+  Element application() const { return desktop.applicationElement(app.pid); }
 };
 
-// Where a bundle lives, for comparing one named in a request with one a process runs from.
-// `path` is the standardized path (".", ".." and repeated slashes resolved by text); the key
-// also resolves symbolic links when the folder exists, so two spellings of one folder agree.
-struct BundleLocation {
-  std::string path;
-  std::string key;
-};
-BundleLocation bundleLocation(const std::string& path);
+// Bundle locations compare by the shared rule: standardized, then symbolic links resolved.
+using platform::BundleLocation;
+using platform::bundleLocation;
 
 // The running application with this identifier whose bundle lies at `bundle`; another copy of
 // the same client installed elsewhere is never taken.
-std::optional<platform::RunningApp> runningClient(platform::Platform& desk,
+std::optional<platform::RunningApp> runningClient(platform::Platform& desktop,
                                                   const std::string& bundleIdentifier,
                                                   const BundleLocation& bundle);
 
 bool isFront(const Client& client);
-// Fails with the focus message unless the client is the frontmost application.
+// Fails with the focus message unless the client is the frontmost application; every action
+// checks this before it acts.
 void assertFront(const Client& client);
 
 bool isAgentWindow(const Element& window);

@@ -11,6 +11,7 @@
 #include "courier/request.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -32,32 +33,33 @@ bool mayStartTrae(const Request& r, const std::string& identifier) {
 
 // Everything up to and including the action; the client is kept in `client` for the exit
 // status.
-nlohmann::json perform(platform::Platform& desk, std::istream& in, const Actions& actions,
+nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Actions& actions,
                        std::optional<Client>& client) {
   std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   Request r = decodeRequest(input);
   if (!isSupported(r.provider)) fail("不支持此客户端。");
 
   const BundleLocation bundle = bundleLocation(r.bundle);
-  const bool trusted = desk.isProcessTrusted();
+  const bool trusted = desktop.isProcessTrusted();
   const auto identifier = platform::bundleIdentifier(bundle.path);
   if (!trusted || !identifier) fail("请打开客户端并在系统设置中允许Corvane使用辅助功能。");
 
-  if (!runningClient(desk, *identifier, bundle) && mayStartTrae(r, *identifier)) {
+  if (!runningClient(desktop, *identifier, bundle) && mayStartTrae(r, *identifier)) {
     // The request's own text names the bundle for the starter, as the host gave it.
-    if (auto error = desk.openWithArguments({"-g", "-a", r.bundle, "--args", "--mode", "agent"}))
+    if (auto error = desktop.openWithArguments({"-g", "-a", r.bundle, "--args", "--mode", "agent"}))
       fail(*error);
   }
 
-  auto app = wait(desk, kClientTimeout, [&] { return runningClient(desk, *identifier, bundle); });
+  auto app = platform::pollUntil(desktop, kClientTimeout, kSlice,
+                                 [&] { return runningClient(desktop, *identifier, bundle); });
   if (!app) fail("没有找到正在运行的客户端。");
-  desk.activate(app->pid, platform::kActivateIgnoringOtherApps);
-  client.emplace(Client{std::move(r), *app, desk});
+  desktop.activate(app->pid, platform::kActivateIgnoringOtherApps);
+  client.emplace(Client{std::move(r), *app, desktop});
 
-  if (!wait(desk, kFrontTimeout, [&] { return isFront(*client); }))
+  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, [&] { return isFront(*client); }))
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
-  if (!wait(desk, kPageTimeout, [&] { return web(*client); }))
+  if (!platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); }))
     fail("客户端窗口未显示可操作的项目页面。");
 
   return dispatch(*client, actions);
@@ -65,17 +67,17 @@ nlohmann::json perform(platform::Platform& desk, std::istream& in, const Actions
 
 }  // namespace
 
-int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err) {
-  return run(desk, in, out, err, builtActions());
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run(desktop, in, out, err, builtActions());
 }
 
-int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err,
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
         const Actions& actions) {
   std::optional<Client> client;
   auto status = [&] { return client && client->submitted ? kFailedAfterSend : kFailed; };
   std::string line;
   try {
-    line = perform(desk, in, actions, client).dump();
+    line = perform(desktop, in, actions, client).dump();
   } catch (const Step& step) {
     err << step.message << std::flush;
     return status();

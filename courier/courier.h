@@ -13,9 +13,9 @@ inline constexpr int kDone = 0;
 inline constexpr int kFailed = 2;
 inline constexpr int kFailedAfterSend = 3;
 
-int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err);
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err);
 // The same run with the dispatched operations taken from `actions`.
-int run(platform::Platform& desk, std::istream& in, std::ostream& out, std::ostream& err,
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
         const Actions& actions);
 
 }  // namespace courier

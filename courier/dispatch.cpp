@@ -4,6 +4,7 @@
 
 #include "courier/queries.h"
 #include "courier/step.h"
+#include "platform/polling.h"
 #include "platform/text.h"
 
 namespace courier {
@@ -16,22 +17,23 @@ constexpr double kMarkerTimeout = 3;
 
 bool markerSearch(Client& client) {
   // A search that ends without a match answers false; it is not a failure.
-  auto match = wait(client.desk, kMarkerTimeout, [&]() -> std::optional<bool> {
-    bool found = false;
-    if (auto area = web(client)) {
-      walk(*area, [&](const Element& element, const std::string& elementRole) {
-        if (elementRole != "AXStaticText") return false;
-        // Without a marker nothing may match: a fresh random needle stands in for it. An empty
-        // marker is no marker, since every text contains it and would prove nothing.
-        const auto& marker = client.r.marker;
-        std::string needle = marker && !marker->empty() ? *marker : platform::randomUuid();
-        found = text(element, "AXValue").find(needle) != std::string::npos;
-        return found;
+  auto match =
+      platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
+        bool found = false;
+        if (auto area = web(client)) {
+          walk(*area, [&](const Element& element, const std::string& elementRole) {
+            if (elementRole != "AXStaticText") return false;
+            // Without a marker nothing may match: a fresh random needle stands in for it. An empty
+            // marker is no marker, since every text contains it and would prove nothing.
+            const auto& marker = client.request.marker;
+            std::string needle = marker && !marker->empty() ? *marker : platform::randomUuid();
+            found = text(element, "AXValue").find(needle) != std::string::npos;
+            return found;
+          });
+        }
+        if (!found) return std::nullopt;
+        return true;
       });
-    }
-    if (!found) return std::nullopt;
-    return true;
-  });
   return match.has_value();
 }
 
@@ -46,8 +48,8 @@ nlohmann::json listedRows(const std::vector<TaskRow>& rows) {
 }
 
 nlohmann::json dispatch(Client& client, const Actions& actions) {
-  const std::string& action = client.r.action;
-  const std::string& provider = client.r.provider;
+  const std::string& action = client.request.action;
+  const std::string& provider = client.request.provider;
   const bool trae = provider == "trae";
 
   if (action == "prepareProject" && trae) {

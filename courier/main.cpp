@@ -3,6 +3,6 @@
 #include "courier/courier.h"
 
 int main() {
-  auto desk = platform::systemPlatform("agent-courier");
-  return courier::run(*desk, std::cin, std::cout, std::cerr);
+  auto desktop = platform::systemPlatform("agent-courier");
+  return courier::run(*desktop, std::cin, std::cout, std::cerr);
 }

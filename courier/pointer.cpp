@@ -4,6 +4,8 @@
 #include <array>
 
 #include "courier/step.h"
+#include "platform/input.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -21,22 +23,12 @@ constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr double kMostHoverInset = 18;
 constexpr double kHoverTimeout = 1;
 
-constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 constexpr const char* kControlMissing = "客户端未显示所需的项目或会话控件。";
 constexpr const char* kMoved = "目标控件已移动，请重试。";
 
-bool isDisabled(const Element& element) {
-  auto value = attr(element, "AXEnabled");
-  const auto* enabled = value ? value->as<bool>() : nullptr;
-  return enabled && !*enabled;
-}
-
-// Hit-tests the screen and answers whether `element` is what shows at `at`.
-std::vector<Element> shownAt(platform::Platform& desk, platform::Point at) {
-  auto hit = platform::elementAtPosition(desk.systemWideElement(), at);
-  std::optional<Element> found;
-  if (hit.ok() && hit.value.valid()) found = hit.value;
-  return ancestry(found);
+// What the screen shows at `at`: the element hit and its ancestors, within the ancestry bound.
+std::vector<Element> shownAt(platform::Platform& desktop, platform::Point at) {
+  return platform::shownAt(desktop, at, kMostAncestors);
 }
 
 bool contains(const std::vector<Element>& list, const Element& element) {
@@ -45,21 +37,29 @@ bool contains(const std::vector<Element>& list, const Element& element) {
 
 }  // namespace
 
+bool isDisabled(const Element& element) {
+  return truth(element, "AXEnabled") == false;
+}
+
+bool isActionableRole(std::string_view elementRole) {
+  return std::find(kActionableRoles.begin(), kActionableRoles.end(), elementRole) !=
+         kActionableRoles.end();
+}
+
 void pressTrae(Client& client, const Element& element) {
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
   if (platform::performAction(element, "AXPress") != platform::kAXErrorSuccess)
     fail("TRAE Agent 中的会话控件无法打开。");
 }
 
 void click(Client& client, const std::optional<Element>& element) {
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
   if (!element) fail(kControlMissing);
   if (isDisabled(*element)) fail(kControlMissing);
   auto at = point(*element);
   if (!at) fail("客户端控件当前不可点击。");
-  if (contains(shownAt(client.desk, *at), *element)) {
-    client.desk.postMouse({platform::MouseType::LeftDown, *at});
-    client.desk.postMouse({platform::MouseType::LeftUp, *at});
+  if (contains(shownAt(client.desktop, *at), *element)) {
+    platform::click(client.desktop, *at);
     return;
   }
   // Covered or moved: a link is never pressed blind, other controls are pressed instead.
@@ -73,7 +73,7 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
   if (!rect) return std::nullopt;
   platform::Point at{rect->x + std::min(rect->width * 0.5, kMostHoverInset),
                      rect->y + rect->height / 2};
-  auto shown = shownAt(client.desk, at);
+  auto shown = shownAt(client.desktop, at);
   if (contains(shown, title)) return at;
   if (header && !shown.empty() && shown.front() == *header) return at;
   return std::nullopt;
@@ -86,7 +86,7 @@ void hoverTraeRow(Client& client, const Element& row) {
     return title.has_value();
   });
   if (!title) fail("未找到 TRAE 项目标题。");
-  if (!isFront(client)) fail(kFocusChanged);
+  assertFront(client);
 
   std::optional<Element> header;
   for (const auto& entry : ancestry(title)) {
@@ -100,21 +100,27 @@ void hoverTraeRow(Client& client, const Element& row) {
     platform::setAttribute(*title, "AXFocused", true);
     platform::performAction(*title, "AXScrollToVisible");
   }
-  auto at = wait(client.desk, kHoverTimeout, [&] { return hoverPoint(client, *title, header); });
+  auto at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
+                                [&] { return hoverPoint(client, *title, header); });
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
-  if (!isFront(client)) fail(kFocusChanged);
-  client.desk.postMouse({platform::MouseType::Moved, *at});
+  assertFront(client);
+  platform::hover(client.desktop, *at);
 }
 
-std::optional<Element> control(const std::vector<Element>& list,
-                               const std::vector<std::string>& names) {
-  for (const auto& element : list) {
-    auto elementRole = role(element);
-    bool actionable = std::find(kActionableRoles.begin(), kActionableRoles.end(), elementRole) !=
-                      kActionableRoles.end();
-    if (actionable && match(element, names)) return element;
-  }
+std::optional<Element> controlLabelled(const std::vector<Element>& list,
+                                       const std::vector<std::string>& names) {
+  for (const auto& element : list)
+    if (isActionableRole(role(element)) && match(element, names)) return element;
   return std::nullopt;
+}
+
+std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names) {
+  std::optional<Element> found;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (isActionableRole(elementRole) && match(element, names)) found = element;
+    return found.has_value();
+  });
+  return found;
 }
 
 std::optional<Element> input(const std::vector<Element>& list) {
@@ -124,6 +130,19 @@ std::optional<Element> input(const std::vector<Element>& list) {
     if (found) return std::nullopt;
     found = element;
   }
+  return found;
+}
+
+std::optional<Element> inputIn(const Element& root) {
+  std::optional<Element> found;
+  bool several = false;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole != "AXTextArea" || isDisabled(element)) return false;
+    several = found.has_value();
+    found = element;
+    return several;
+  });
+  if (several) return std::nullopt;
   return found;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "courier/client.h"
@@ -23,10 +24,17 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header);
 
 // The first actionable element of `list` whose label is one of `names`.
-std::optional<Element> control(const std::vector<Element>& list,
-                               const std::vector<std::string>& names);
+std::optional<Element> controlLabelled(const std::vector<Element>& list,
+                                       const std::vector<std::string>& names);
+// controlLabelled over nodes(root), by one walk that stops at the first match.
+std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names);
+bool isActionableRole(std::string_view role);
+// AXEnabled reads as the boolean false; an unreadable or other value counts as enabled.
+bool isDisabled(const Element& element);
 // The single enabled text area of `list`; none when there is none or more than one.
 std::optional<Element> input(const std::vector<Element>& list);
+// input over nodes(root), by one walk that stops at a second text area.
+std::optional<Element> inputIn(const Element& root);
 // The text area holds no user text: nothing but blanks or a placeholder.
 bool blank(const Element& element);
 

@@ -9,8 +9,8 @@ namespace courier {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kLabelAttributes = {"AXTitle", "AXDescription",
-                                                              "AXValue"};
+using platform::ListPolicy;
+
 constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage", "AXTextArea",
                                                         "AXTextField", "AXMenuBar"};
 
@@ -18,6 +18,30 @@ constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage
 
 bool isLeafRole(std::string_view role) {
   return std::find(kLeafRoles.begin(), kLeafRoles.end(), role) != kLeafRoles.end();
+}
+
+platform::WalkRules pageWalk() {
+  platform::WalkRules rules;
+  rules.mostNodes = kMostNodes;
+  rules.closedRoles.assign(kLeafRoles.begin(), kLeafRoles.end());
+  rules.children = ListPolicy::Strict;
+  return rules;
+}
+
+void walk(const Element& root,
+          const std::function<bool(const Element&, const std::string& role)>& visit) {
+  platform::walk(root, pageWalk(), [&](const platform::WalkNode& node) {
+    return visit(node.element, node.role) ? platform::WalkStep::Stop : platform::WalkStep::Enter;
+  });
+}
+
+std::vector<Element> nodes(const Element& root) {
+  std::vector<Element> result;
+  walk(root, [&](const Element& element, const std::string&) {
+    result.push_back(element);
+    return false;
+  });
+  return result;
 }
 
 std::optional<Element> firstWithRole(const Element& root, std::string_view wanted) {
@@ -30,11 +54,18 @@ std::optional<Element> firstWithRole(const Element& root, std::string_view wante
   return found;
 }
 
+std::optional<Element> firstOf(
+    const Element& root, const std::function<bool(const Element&, const std::string& role)>& test) {
+  std::optional<Element> found;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (test(element, elementRole)) found = element;
+    return found.has_value();
+  });
+  return found;
+}
+
 std::string text(const Element& element, const std::string& attribute) {
-  auto value = attr(element, attribute);
-  if (!value) return {};
-  const auto* s = value->as<std::string>();
-  return s ? *s : std::string();
+  return platform::readText(element, attribute).value_or("");
 }
 
 std::string role(const Element& element) {
@@ -42,22 +73,16 @@ std::string role(const Element& element) {
 }
 
 std::optional<platform::Value> attr(const Element& element, const std::string& attribute) {
-  auto read = platform::copyAttribute(element, attribute);
-  if (!read.ok()) return std::nullopt;
-  return std::move(read.value);
+  return platform::readValue(element, attribute);
+}
+
+std::optional<bool> truth(const Element& element, const std::string& attribute) {
+  return platform::readTruth(element, attribute);
 }
 
 std::vector<std::string> cls(const Element& element) {
-  auto value = attr(element, "AXDOMClassList");
-  const auto* list = value ? value->as<platform::Value::List>() : nullptr;
-  if (!list) return {};
-  std::vector<std::string> out;
-  for (const auto& entry : *list) {
-    const auto* s = entry.as<std::string>();
-    if (!s) return {};
-    out.push_back(*s);
-  }
-  return out;
+  return platform::readTexts(element, "AXDOMClassList", ListPolicy::Strict)
+      .value_or(std::vector<std::string>{});
 }
 
 bool has(const Element& element, std::string_view name) {
@@ -74,87 +99,41 @@ bool hasExactly(const Element& element, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-std::vector<Element> children(const Element& element) {
-  auto value = attr(element, "AXChildren");
-  const auto* list = value ? value->as<platform::Value::List>() : nullptr;
-  if (!list) return {};
-  std::vector<Element> out;
-  out.reserve(list->size());
-  for (const auto& entry : *list) {
-    const auto* e = entry.as<Element>();
-    if (!e) return {};
-    out.push_back(*e);
-  }
-  return out;
-}
-
-std::optional<Element> parent(const Element& element) {
-  auto value = attr(element, "AXParent");
-  const auto* e = value ? value->as<Element>() : nullptr;
-  if (!e || !e->valid()) return std::nullopt;
-  return *e;
-}
-
-std::string label(const Element& element) {
-  for (auto name : kLabelAttributes) {
-    auto value = text(element, std::string(name));
-    if (!value.empty()) return value;
-  }
-  return {};
-}
-
-bool match(const Element& element, const std::vector<std::string>& names) {
-  for (auto name : kLabelAttributes) {
-    auto value = text(element, std::string(name));
-    if (!value.empty() && std::find(names.begin(), names.end(), value) != names.end()) return true;
-  }
+bool classContains(const Element& element, std::string_view part) {
+  for (const auto& name : cls(element))
+    if (name.find(part) != std::string::npos) return true;
   return false;
 }
 
-std::vector<Element> nodes(const Element& root) {
-  std::vector<Element> result;
-  std::vector<Element> stack{root};
-  while (!stack.empty()) {
-    Element current = stack.back();
-    stack.pop_back();
-    result.push_back(current);
-    // Once full, nothing more is added: the last element's role and children are not read.
-    if (result.size() >= kMostNodes) break;
-    if (isLeafRole(role(current))) continue;
-    auto kids = children(current);
-    stack.insert(stack.end(), kids.rbegin(), kids.rend());
-  }
-  return result;
+std::vector<Element> children(const Element& element) {
+  return platform::readElements(element, "AXChildren", ListPolicy::Strict)
+      .value_or(std::vector<Element>{});
+}
+
+std::optional<Element> parent(const Element& element) {
+  return platform::readElement(element, "AXParent");
+}
+
+std::string label(const Element& element) {
+  return platform::firstLabel(element);
+}
+
+bool match(const Element& element, const std::vector<std::string>& names) {
+  return platform::hasLabel(element, names);
 }
 
 std::optional<Rect> frame(const Element& element) {
-  auto position = attr(element, "AXPosition");
-  if (!position || position->empty()) return std::nullopt;
-  auto size = attr(element, "AXSize");
-  if (!size || size->empty()) return std::nullopt;
-  const auto* p = position->as<platform::Point>();
-  const auto* s = size->as<platform::Size>();
-  if (!p || !s) return std::nullopt;
-  if (!(s->width > 0 && s->height > 0)) return std::nullopt;
-  return Rect{p->x, p->y, s->width, s->height};
+  return platform::readFrame(element);
 }
 
 std::optional<platform::Point> point(const Element& element) {
   auto rect = frame(element);
   if (!rect) return std::nullopt;
-  return platform::Point{rect->x + rect->width / 2, rect->y + rect->height / 2};
+  return platform::centre(*rect);
 }
 
 std::vector<Element> ancestry(const std::optional<Element>& element) {
-  std::vector<Element> result;
-  std::optional<Element> current = element;
-  while (current && current->valid()) {
-    result.push_back(*current);
-    // The parent of the last entry that fits is never needed.
-    if (result.size() >= kMostAncestors) break;
-    current = parent(*current);
-  }
-  return result;
+  return platform::ancestry(element, kMostAncestors);
 }
 
 std::string clean(std::string_view text) {

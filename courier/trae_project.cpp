@@ -5,6 +5,7 @@
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -36,18 +37,11 @@ constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// Some DOM class of the element contains `part` anywhere in it.
-bool classContains(const Element& element, std::string_view part) {
-  for (const auto& name : cls(element))
-    if (name.find(part) != std::string::npos) return true;
-  return false;
-}
-
 bool sidebarShown(Client& client) {
   auto list = page(client);
   for (const auto& element : list)
     if (hasExactly(element, kSidebarGroupClass)) return true;
-  return control(list, kNewProjectLabels).has_value();
+  return controlLabelled(list, kNewProjectLabels).has_value();
 }
 
 // The folder manager or the project details dialog is open.
@@ -56,21 +50,6 @@ bool projectDialogOpen(Client& client) {
     if (match(element, kFolderManagerLabels) || classContains(element, kDetailsDialogClass))
       return true;
   return false;
-}
-
-// The texts of the form that show its chosen folder, in order.
-std::vector<std::string> folderTexts(const std::vector<Element>& formNodes) {
-  std::vector<std::string> out;
-  for (const auto& element : formNodes) {
-    if (role(element) != "AXStaticText") continue;
-    for (const auto& entry : ancestry(element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        out.push_back(label(element));
-        break;
-      }
-    }
-  }
-  return out;
 }
 
 // The first text field labelled as the name field.
@@ -84,9 +63,7 @@ std::optional<Element> nameField(const Element& form) {
 }
 
 bool readsTrue(const Element& element, const std::string& attribute) {
-  auto value = attr(element, attribute);
-  const auto* flag = value ? value->as<bool>() : nullptr;
-  return flag && *flag;
+  return platform::readTruth(element, attribute) == true;
 }
 
 // The form shows exactly the request's folder and name, and its create button may be pressed;
@@ -95,33 +72,49 @@ std::optional<Element> confirmedCreateButton(const Client& client,
                                              const std::vector<Element>& formNodes) {
   auto folders = folderTexts(formNodes);
   if (folders.size() != 1 || folders.front().rfind('/', 0) != 0) return std::nullopt;
-  if (comparableFolder(folders.front()) != comparableFolder(client.r.root)) return std::nullopt;
+  if (comparableFolder(folders.front()) != comparableFolder(client.request.root))
+    return std::nullopt;
 
   bool named = false;
   for (const auto& element : formNodes) {
-    if (role(element) == "AXTextField" && text(element, "AXValue") == client.r.project) {
+    if (role(element) == "AXTextField" && text(element, "AXValue") == client.request.project) {
       named = true;
       break;
     }
   }
   if (!named) return std::nullopt;
 
-  auto create = control(formNodes, kCreateLabels);
+  auto create = controlLabelled(formNodes, kCreateLabels);
   if (!create || !readsTrue(*create, "AXEnabled")) return std::nullopt;
   return create;
 }
 
 }  // namespace
 
+std::vector<std::string> folderTexts(const std::vector<Element>& list) {
+  std::vector<std::string> out;
+  for (const auto& element : list) {
+    if (role(element) != "AXStaticText") continue;
+    for (const auto& entry : ancestry(element)) {
+      if (classContains(entry, kFolderPathClass)) {
+        out.push_back(label(element));
+        break;
+      }
+    }
+  }
+  return out;
+}
+
 std::string comparableFolder(const std::string& path) {
   return platform::standardizePath(platform::canonicalPath(path).value_or(path));
 }
 
 void showTraeSidebar(Client& client) {
-  auto show = control(page(client), kShowSidebarLabels);
+  auto show = controlLabelled(page(client), kShowSidebarLabels);
   if (!show) return;
   pressTrae(client, *show);
-  if (!wait(client.desk, kSidebarTimeout, [&] { return sidebarShown(client); }))
+  if (!platform::pollUntil(client.desktop, kSidebarTimeout, kSlice,
+                           [&] { return sidebarShown(client); }))
     fail("TRAE Agent 的项目侧栏尚未打开。");
 }
 
@@ -144,21 +137,23 @@ std::optional<Element> traeProjectForm(Client& client) {
 }
 
 void prepareTraeProject(Client& client) {
-  platform::Platform& desk = client.desk;
+  platform::Platform& desktop = client.desktop;
   showTraeSidebar(client);
   if (traeProjectForm(client)) fail(kFormAlreadyOpen);
   if (projectDialogOpen(client)) fail(kFormAlreadyOpen);
 
-  auto newProject = control(page(client), kNewProjectLabels);
+  auto newProject = controlLabelled(page(client), kNewProjectLabels);
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 
-  auto entry =
-      wait(desk, kMenuTimeout, [&] { return control(page(client), kNewLocalProjectLabels); });
+  auto entry = platform::pollUntil(desktop, kMenuTimeout, kSlice, [&] {
+    return controlLabelled(page(client), kNewLocalProjectLabels);
+  });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 
-  auto form = wait(desk, kFormTimeout, [&] { return traeProjectForm(client); });
+  auto form =
+      platform::pollUntil(desktop, kFormTimeout, kSlice, [&] { return traeProjectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的「创建本地项目」表单。");
 
   // The name goes into the field the form was recognised by. The form is the nearest
@@ -169,21 +164,23 @@ void prepareTraeProject(Client& client) {
   auto field = nameField(*form);
   if (!field || !text(*field, "AXValue").empty()) fail("TRAE 项目名称已有内容，请在客户端核对。");
 
-  const std::string& name = client.r.project;
+  const std::string& name = client.request.project;
   platform::setAttribute(*field, "AXFocused", true);
   if (platform::setAttribute(*field, "AXValue", name) != platform::kAXErrorSuccess)
     fail(kNameRefused);
-  if (!wait(desk, kNameTimeout, [&] { return text(*field, "AXValue") == name; }))
+  if (!platform::pollUntil(desktop, kNameTimeout, kSlice,
+                           [&] { return text(*field, "AXValue") == name; }))
     fail(kNameRefused);
 
-  auto addFolder = control(nodes(*form), kAddFolderLabels);
+  auto addFolder = controlLabelled(nodes(*form), kAddFolderLabels);
   if (!addFolder) fail("未找到 TRAE 的「去添加」按钮。");
   // The open panel TRAE shows now is driven outside this request.
   pressTrae(client, *addFolder);
 }
 
 void finishTraeProject(Client& client) {
-  auto form = wait(client.desk, kFormTimeout, [&] { return traeProjectForm(client); });
+  auto form = platform::pollUntil(client.desktop, kFormTimeout, kSlice,
+                                  [&] { return traeProjectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的新建项目表单。");
 
   // One reading of the form serves every check and the press, so what is checked is what is
@@ -193,7 +190,8 @@ void finishTraeProject(Client& client) {
   pressTrae(client, *create);
 
   // TRAE keeps the form open when it rejects the input, and says why there.
-  if (!wait(client.desk, kCloseTimeout, [&] { return !traeProjectForm(client); }))
+  if (!platform::pollUntil(client.desktop, kCloseTimeout, kSlice,
+                           [&] { return !traeProjectForm(client); }))
     fail("TRAE 尚未完成创建，请查看项目表单的提示。");
 }
 

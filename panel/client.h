@@ -2,15 +2,16 @@
 // strokes it sends only while that client is frontmost.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 
+#include "platform/input.h"
 #include "platform/platform.h"
 
 namespace panel {
 
 inline constexpr double kMessagingTimeout = 0.5;
+// The slice of every deadline polling of panel-pilot (platform::pollUntil).
+inline constexpr double kSlice = 0.12;
 
 // Built from the arguments before the screen is looked at.
 struct ExpectedClient {
@@ -24,19 +25,16 @@ struct ClientHandle {
   platform::Element application;
 };
 
-struct KeyStroke {
-  uint16_t keyCode = 0;
-  uint64_t flags = 0;
-};
+using platform::KeyStroke;
 inline constexpr KeyStroke kColumnView{20, platform::kFlagCommand};
 inline constexpr KeyStroke kGoToFolder{5, platform::kFlagCommand | platform::kFlagShift};
 inline constexpr KeyStroke kReturn{36, 0};
 
 // True when the client has not ended and is the frontmost application.
-bool isFront(platform::Platform& desk, const ClientHandle& client);
+bool isFront(platform::Platform& desktop, const ClientHandle& client);
 
 // Posts the key down and up at the event tap; fails the run, posting nothing, when the client
 // is not frontmost.
-void key(platform::Platform& desk, const ClientHandle& client, KeyStroke stroke);
+void key(platform::Platform& desktop, const ClientHandle& client, KeyStroke stroke);
 
 }  // namespace panel

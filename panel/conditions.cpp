@@ -2,7 +2,9 @@
 
 #include <set>
 
+#include "platform/ax.h"
 #include "platform/bundle.h"
+#include "platform/client.h"
 #include "platform/text.h"
 
 namespace panel {
@@ -24,36 +26,37 @@ bool ancestorOrSelf(const std::string& member, const std::string& folder) {
 }  // namespace
 
 std::optional<Element> readyPanel(PanelState& state) {
-  auto front = state.desk.frontmostApplication();
+  auto front = state.desktop.frontmostApplication();
   if (!front || front->bundleIdentifier != state.expected.bundleIdentifier || !front->bundlePath)
     return std::nullopt;
   auto bundle = platform::canonicalPath(*front->bundlePath);
   if (!bundle || *bundle != state.expected.canonicalBundle) return std::nullopt;
 
   if (!state.client || state.client->pid != front->pid) {
-    state.client = ClientHandle{front->pid, state.desk.applicationElement(front->pid)};
-    state.desk.setMessagingTimeout(state.client->application, kMessagingTimeout);
+    state.client =
+        ClientHandle{front->pid, platform::attach(state.desktop, front->pid, kMessagingTimeout,
+                                                  platform::ManualAccessibility::Leave)};
   }
   const Element app = state.client->application;
 
   auto focusedWindow = elementValue(app, "AXFocusedWindow");
-  auto panel = control(windows(app), "open-panel");
+  auto panel = controlWithIdentifier(windows(app), "open-panel");
   if (!focusedWindow || !panel) return std::nullopt;
   bool focused =
       within(focusedWindow, panel) ||
       (within(panel, focusedWindow) && within(elementValue(app, "AXFocusedUIElement"), panel));
   if (!focused) return std::nullopt;
-  if (!control({*panel}, "OKButton", "AXButton")) return std::nullopt;
-  if (!control({*panel}, "where popup", "AXPopUpButton")) return std::nullopt;
+  if (!controlWithIdentifier({*panel}, "OKButton", "AXButton")) return std::nullopt;
+  if (!controlWithIdentifier({*panel}, "where popup", "AXPopUpButton")) return std::nullopt;
   return panel;
 }
 
 std::optional<Element> browserShown(const PanelState& state) {
-  return control(only(state.panel), "ColumnView", "AXBrowser");
+  return controlWithIdentifier(only(state.panel), "ColumnView", "AXBrowser");
 }
 
 std::optional<Element> goToSheet(const PanelState& state) {
-  return control(only(state.panel), "GoToWindow");
+  return controlWithIdentifier(only(state.panel), "GoToWindow");
 }
 
 std::optional<Element> pathField(const PanelState& state) {
@@ -74,8 +77,8 @@ std::optional<Element> pathField(const PanelState& state) {
 }
 
 std::optional<bool> folderShown(const PanelState& state) {
-  if (!state.client || !isFront(state.desk, *state.client)) return std::nullopt;
-  if (!control(windows(state.client->application), "open-panel")) return std::nullopt;
+  if (!state.client || !isFront(state.desktop, *state.client)) return std::nullopt;
+  if (!controlWithIdentifier(windows(state.client->application), "open-panel")) return std::nullopt;
   if (goToSheet(state)) return std::nullopt;
   auto shown = textValue(state.popup, "AXValue");
   if (!shown || platform::nfc(*shown) != state.folderName) return std::nullopt;
@@ -83,14 +86,12 @@ std::optional<bool> folderShown(const PanelState& state) {
 }
 
 std::optional<Element> selectionConfirmed(const PanelState& state) {
-  if (!state.client || !isFront(state.desk, *state.client)) return std::nullopt;
-  auto current = control(windows(state.client->application), "open-panel");
+  if (!state.client || !isFront(state.desktop, *state.client)) return std::nullopt;
+  auto current = controlWithIdentifier(windows(state.client->application), "open-panel");
   if (!current || !state.panel || !(*current == *state.panel)) return std::nullopt;
-  auto button = control({*state.panel}, "OKButton", "AXButton");
-  auto browser = control({*state.panel}, "ColumnView", "AXBrowser");
-  auto enabled = value(button, "AXEnabled");
-  if (!button || !enabled || enabled->as<bool>() == nullptr || !*enabled->as<bool>())
-    return std::nullopt;
+  auto button = controlWithIdentifier({*state.panel}, "OKButton", "AXButton");
+  auto browser = controlWithIdentifier({*state.panel}, "ColumnView", "AXBrowser");
+  if (!button || platform::readTruth(*button, "AXEnabled") != true) return std::nullopt;
   if (!browser || state.canonicalFolder.empty()) return std::nullopt;
 
   std::set<std::string> selected;
@@ -103,7 +104,7 @@ std::optional<Element> selectionConfirmed(const PanelState& state) {
 
 std::optional<bool> panelGone(const PanelState& state) {
   if (!state.client) return std::nullopt;
-  if (control(windows(state.client->application), "open-panel")) return std::nullopt;
+  if (controlWithIdentifier(windows(state.client->application), "open-panel")) return std::nullopt;
   return true;
 }
 

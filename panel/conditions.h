@@ -10,7 +10,7 @@
 namespace panel {
 
 struct PanelState {
-  platform::Platform& desk;
+  platform::Platform& desktop;
   ExpectedClient expected;
   std::optional<ClientHandle> client;  // set by readyPanel only
   std::optional<Element> panel;

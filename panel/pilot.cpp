@@ -6,8 +6,8 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
-#include "panel/polling.h"
 #include "platform/bundle.h"
+#include "platform/polling.h"
 #include "platform/text.h"
 
 namespace panel {
@@ -37,34 +37,35 @@ std::string lastComponent(std::string path) {
 }
 
 // Steps before any desktop request: the client, the folder, the right and the bundle's place.
-ExpectedClient accept(platform::Platform& desk, const Arguments& args) {
+ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   const std::string identifier = platform::bundleIdentifier(args.clientPath).value_or("");
   bool accepted =
       identifier == kWorkBuddy || identifier == kQwen || (args.adapter && identifier == kTrae);
   if (!accepted) fail("无法识别接入的客户端。");
   if (args.folder.empty() || args.folder[0] != '/' || !isDirectory(args.folder))
     fail("项目文件夹不可用。");
-  if (!desk.isProcessTrusted())
+  if (!desktop.isProcessTrusted())
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
   auto bundle = platform::canonicalPath(args.clientPath);
   if (!bundle) fail("客户端已移动，请重新检测。");
   return {identifier, *bundle};
 }
 
-std::string drive(platform::Platform& desk, const Arguments& args) {
-  PanelState state{desk, accept(desk, args), {}, {}, {}, {}, {}};
+std::string drive(platform::Platform& desktop, const Arguments& args) {
+  PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}};
 
-  state.panel = waitFor(desk, args.adapter ? 5.0 : 60.0, [&] { return readyPanel(state); });
+  state.panel = platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
+                                    [&] { return readyPanel(state); });
   if (!state.panel) fail("未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
   const ClientHandle client = *state.client;
 
   if (args.adapter && !browserShown(state) && !goToSheet(state)) {
-    key(desk, client, kColumnView);
-    waitFor(desk, 1.0, [&] { return browserShown(state); });
+    key(desktop, client, kColumnView);
+    platform::pollUntil(desktop, 1.0, kSlice, [&] { return browserShown(state); });
   }
-  if (!goToSheet(state)) key(desk, client, kGoToFolder);
+  if (!goToSheet(state)) key(desktop, client, kGoToFolder);
 
-  auto field = waitFor(desk, 3.0, [&] { return pathField(state); });
+  auto field = platform::pollUntil(desktop, 3.0, kSlice, [&] { return pathField(state); });
   if (!field) fail("目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。");
 
   std::string text = args.folder;
@@ -75,29 +76,31 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   auto focused = elementValue(client.application, "AXFocusedUIElement");
   if (!focused || !(*focused == *field)) fail("文件夹窗口已切换。");
 
-  key(desk, client, kReturn);
+  key(desktop, client, kReturn);
 
-  state.popup = control({*state.panel}, "where popup", "AXPopUpButton");
+  state.popup = controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
   state.folderName = platform::nfc(lastComponent(args.folder));
-  if (!waitFor(desk, 4.0, [&] { return folderShown(state); }))
+  if (!platform::pollUntil(desktop, 4.0, kSlice, [&] { return folderShown(state); }))
     fail("未能核对选中的目录，请在客户端检查后确认。");
 
   if (!args.adapter) return "prepared";
 
   state.canonicalFolder = platform::canonicalPath(args.folder).value_or("");
-  auto button = waitFor(desk, 4.0, [&] { return selectionConfirmed(state); });
-  if (!button || !isFront(desk, client)) return "prepared";
+  auto button =
+      platform::pollUntil(desktop, 4.0, kSlice, [&] { return selectionConfirmed(state); });
+  if (!button || !isFront(desktop, client)) return "prepared";
   if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
-  return waitFor(desk, 3.0, [&] { return panelGone(state); }) ? "selected" : "prepared";
+  return platform::pollUntil(desktop, 3.0, kSlice, [&] { return panelGone(state); }) ? "selected"
+                                                                                     : "prepared";
 }
 
 }  // namespace
 
-int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
+int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
   try {
     if (args.size() != 3) fail("缺少项目目录。");
-    std::string word = drive(desk, {args[0], args[1], args[2] == "adapter"});
+    std::string word = drive(desktop, {args[0], args[1], args[2] == "adapter"});
     out << word << "\n";
     return 0;
   } catch (const PilotError& failure) {

@@ -12,7 +12,7 @@ namespace panel {
 
 // `args` are the arguments after the program name: client bundle path, folder, mode. Writes the
 // result word to `out` (status 0) or the failure message to `err` (status 1).
-int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream& in,
+int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream& in,
         std::ostream& out, std::ostream& err);
 
 }  // namespace panel

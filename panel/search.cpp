@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 
+#include "platform/ax.h"
 #include "platform/bundle.h"
+#include "platform/tree.h"
 
 namespace panel {
 
 namespace {
+
+using platform::ListPolicy;
 
 constexpr std::array<const char*, 5> kNoDescentRoles = {"AXWebArea", "AXBrowser", "AXOutline",
                                                         "AXTable", "AXMenuBar"};
@@ -19,13 +22,9 @@ bool isOneOf(const std::string& role, const std::array<const char*, N>& set) {
   return std::any_of(set.begin(), set.end(), [&](const char* member) { return role == member; });
 }
 
+// Lists of panel-pilot pass over an entry that is not an element.
 std::vector<Element> elementsOf(const platform::Value& list) {
-  std::vector<Element> out;
-  if (const auto* items = list.as<platform::Value::List>()) {
-    for (const auto& item : *items)
-      if (const auto* e = item.as<Element>()) out.push_back(*e);
-  }
-  return out;
+  return platform::elementsOf(list, ListPolicy::Lenient).value_or(std::vector<Element>{});
 }
 
 }  // namespace
@@ -33,61 +32,51 @@ std::vector<Element> elementsOf(const platform::Value& list) {
 std::optional<platform::Value> value(const std::optional<Element>& element,
                                      const std::string& attribute) {
   if (!element) return std::nullopt;
-  auto answer = platform::copyAttribute(*element, attribute);
-  if (!answer.ok()) return std::nullopt;
-  return answer.value;
+  return platform::readValue(*element, attribute);
 }
 
 std::optional<Element> elementValue(const std::optional<Element>& element,
                                     const std::string& attribute) {
-  auto v = value(element, attribute);
-  if (!v) return std::nullopt;
-  if (const auto* e = v->as<Element>()) return *e;
-  return std::nullopt;
+  if (!element) return std::nullopt;
+  return platform::readElement(*element, attribute);
 }
 
 std::optional<std::string> textValue(const std::optional<Element>& element,
                                      const std::string& attribute) {
-  auto v = value(element, attribute);
-  if (!v) return std::nullopt;
-  if (const auto* s = v->as<std::string>()) return *s;
-  return std::nullopt;
+  if (!element) return std::nullopt;
+  return platform::readText(*element, attribute);
 }
 
 std::vector<Element> windows(const Element& application) {
-  auto v = value(application, "AXWindows");
-  if (!v || !v->as<platform::Value::List>()) return {};
-  return elementsOf(*v);
+  return platform::readElements(application, "AXWindows", ListPolicy::Lenient)
+      .value_or(std::vector<Element>{});
 }
 
-std::optional<Element> control(const std::vector<Element>& starts, const std::string& identifier,
-                               const std::optional<std::string>& role) {
-  std::deque<Element> queue(starts.begin(), starts.end());
-  for (int examined = 0; !queue.empty() && examined < kSearchLimit; ++examined) {
-    Element entry = queue.front();
-    queue.pop_front();
-    auto answer = platform::copyAttributes(entry, {"AXRole", "AXIdentifier", "AXChildren"});
-    if (!answer.ok() || answer.value.size() < 3) continue;
-    const auto* entryRole = answer.value[0].as<std::string>();
-    const auto* entryIdentifier = answer.value[1].as<std::string>();
-    if (entryIdentifier && *entryIdentifier == identifier &&
-        (!role || (entryRole && *entryRole == *role)))
-      return entry;
-    if (entryRole && isOneOf(*entryRole, kNoDescentRoles)) continue;
-    for (const auto& child : elementsOf(answer.value[2])) queue.push_back(child);
-  }
-  return std::nullopt;
+std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
+                                             const std::string& identifier,
+                                             const std::optional<std::string>& role) {
+  platform::WalkRules rules;
+  rules.order = platform::WalkOrder::BreadthFirst;
+  rules.mostNodes = kSearchLimit;
+  rules.closedRoles.assign(kNoDescentRoles.begin(), kNoDescentRoles.end());
+  rules.children = ListPolicy::Lenient;
+  rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
+  std::optional<Element> found;
+  platform::walk(starts, rules, [&](const platform::WalkNode& node) {
+    if (!node.readable) return platform::WalkStep::Skip;
+    const auto entryRole = platform::textOf(node.values[0]);
+    const auto entryIdentifier = platform::textOf(node.values[1]);
+    if (entryIdentifier == identifier && (!role || entryRole == *role)) {
+      found = node.element;
+      return platform::WalkStep::Stop;
+    }
+    return platform::WalkStep::Enter;
+  });
+  return found;
 }
 
 bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor) {
-  if (!ancestor) return false;
-  std::optional<Element> current = element;
-  for (int compared = 0; current && compared < kAncestryLimit; ++compared) {
-    if (*current == *ancestor) return true;
-    if (compared + 1 == kAncestryLimit) break;
-    current = elementValue(current, "AXParent");
-  }
-  return false;
+  return platform::reaches(element, ancestor, kAncestryLimit);
 }
 
 void collectSelectedPaths(const std::optional<Element>& element, std::set<std::string>& paths,

@@ -27,13 +27,15 @@ std::optional<Element> elementValue(const std::optional<Element>& element,
 std::optional<std::string> textValue(const std::optional<Element>& element,
                                      const std::string& attribute);
 
-// The application's "AXWindows", or no windows.
+// The application's "AXWindows", or no windows; entries that are not elements are passed over.
 std::vector<Element> windows(const Element& application);
 
-// The first element in breadth-first order with this identifier (and role, when given). Web
-// areas, browsers, outlines, tables and menu bars are examined but not entered.
-std::optional<Element> control(const std::vector<Element>& starts, const std::string& identifier,
-                               const std::optional<std::string>& role = std::nullopt);
+// The first element in breadth-first order with this identifier (and role, when given), within
+// kSearchLimit examined elements (unreadable ones count). Web areas, browsers, outlines, tables
+// and menu bars are examined but not entered.
+std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
+                                             const std::string& identifier,
+                                             const std::optional<std::string>& role = std::nullopt);
 
 // True when `element` is `ancestor` or lies under it, within 15 levels.
 bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor);

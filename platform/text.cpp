@@ -57,6 +57,19 @@ std::string trim(std::string_view utf8, std::u32string_view extra) {
   return std::string(utf8.substr(start, end - start));
 }
 
+std::vector<std::string> splitAtWhiteSpace(std::string_view utf8) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  for (size_t i = 0; i < utf8.size();) {
+    size_t at = i;
+    if (!isWhiteSpaceOrNewline(decode(utf8, i))) continue;
+    if (at > start) pieces.emplace_back(utf8.substr(start, at - start));
+    start = i;
+  }
+  if (start < utf8.size()) pieces.emplace_back(utf8.substr(start));
+  return pieces;
+}
+
 std::string nfc(std::string_view utf8) {
   utf8proc_uint8_t* out = nullptr;
   auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data()),

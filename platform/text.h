@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -11,6 +12,9 @@ bool isWhiteSpaceOrNewline(char32_t c);
 
 // Trims, at both ends only, every character of the white-space set and the extra characters.
 std::string trim(std::string_view utf8, std::u32string_view extra = {});
+
+// The pieces between characters of the white-space set, empty pieces left out.
+std::vector<std::string> splitAtWhiteSpace(std::string_view utf8);
 
 // Canonical composition (NFC); invalid UTF-8 comes back unchanged.
 std::string nfc(std::string_view utf8);

@@ -100,10 +100,9 @@ void execute(napi_env, void* data) {
   auto* work = static_cast<Work*>(data);
   Instance& instance = *work->instance;
   pruner::Pruner context{*instance.desk,
-                         pruner::Host{0,
-                                      [&instance](const std::function<bool()>& step) {
-                                        return instance.onMainThread(step);
-                                      }},
+                         pruner::Host{[&instance](const std::function<bool()>& step) {
+                           return instance.onMainThread(step);
+                         }},
                          instance.sessions};
   pruner::execute(context, work->call);
 }

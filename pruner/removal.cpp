@@ -56,10 +56,10 @@ struct Removal {
   // Activation moves to Codex on the host's main thread, which only the active host may give.
   void bringForward() {
     bool handedOver = pruner.host.onMainThread([this] {
-      platform::Pid host = pruner.host.pid;
-      if (!platform::isFrontmost(desk, host)) return false;
-      desk.yieldActivation(host, codex.pid);
-      return desk.activateFrom(codex.pid, host, 0);
+      auto host = desk.currentApplication();
+      if (!host || !platform::isFrontmost(desk, host->pid)) return false;
+      desk.yieldActivation(host->pid, codex.pid);
+      return desk.activateFrom(codex.pid, host->pid, 0);
     });
     if (!handedOver) fail("请保持Corvane窗口可见后重试。");
   }

@@ -78,6 +78,10 @@ bool readField(Tag tag, std::string_view value, BookmarkRecord& record) {
         // The kernel reports up to 16 bytes; some file systems have shorter ones.
         return !record.volume.bytes.empty() && record.volume.bytes.size() <= 16;
       }
+      if (kind == static_cast<std::uint8_t>(VolumeIdentity::Kind::deviceKey)) {
+        record.volume.kind = VolumeIdentity::Kind::deviceKey;
+        return !record.volume.bytes.empty();
+      }
       record.volume.kind = VolumeIdentity::Kind::mountKey;
       return kind == static_cast<std::uint8_t>(VolumeIdentity::Kind::mountKey) &&
              !record.volume.bytes.empty();

@@ -28,7 +28,7 @@ struct BookmarkRecord {
 // Version 1 layout, integers little-endian:
 //   "CSKB", version byte 1, then fields, each: tag byte, u32 length, value.
 //   1 path       UTF-8 bytes
-//   2 volume     kind byte (1 uuid of 1 to 16 bytes, 2 mount key), then its bytes
+//   2 volume     kind byte (1 uuid of 1 to 16 bytes, 2 mount key, 3 device key), then its bytes
 //   3 fs type    bytes
 //   4 file       u64 device, u64 inode, u32 file type
 //   5 mount      u64 mount id

@@ -1,9 +1,15 @@
 #include "scope/mounts.h"
 
+#include <fcntl.h>
+#include <sys/statfs.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "scope/item_facts.h"
 
 namespace scope {
 namespace {
@@ -51,7 +57,9 @@ std::optional<MountEntry> parseLine(std::string_view line) {
   const auto fields = splitSpaces(line);
   if (fields.size() < 7) return std::nullopt;
   MountEntry entry;
-  if (!parseNumber(fields[0], entry.id)) return std::nullopt;
+  if (!parseNumber(fields[0], entry.id) || !parseNumber(fields[1], entry.parentId)) {
+    return std::nullopt;
+  }
   const auto colon = fields[2].find(':');
   if (colon == std::string_view::npos || !parseNumber(fields[2].substr(0, colon), entry.major) ||
       !parseNumber(fields[2].substr(colon + 1), entry.minor)) {
@@ -65,6 +73,28 @@ std::optional<MountEntry> parseLine(std::string_view line) {
   entry.fsType = unescape(fields[dash + 1]);
   entry.source = unescape(fields[dash + 2]);
   return entry;
+}
+
+// The type name of a file system known only by its statfs magic number; ext2, ext3 and ext4
+// share one number.
+std::string fsTypeOfMagic(long magic) {
+  switch (static_cast<unsigned long>(magic)) {
+    case 0xEF53:
+      return "ext4";
+    case 0x01021994:
+      return "tmpfs";
+    case 0x9123683E:
+      return "btrfs";
+    case 0x58465342:
+      return "xfs";
+    case 0x794C7630:
+      return "overlay";
+    default: {
+      char name[24];
+      std::snprintf(name, sizeof name, "0x%lx", static_cast<unsigned long>(magic));
+      return name;
+    }
+  }
 }
 
 }  // namespace
@@ -87,6 +117,27 @@ std::vector<MountEntry> readMountTable() {
   std::ostringstream text;
   text << file.rdbuf();
   return parseMountInfo(text.str());
+}
+
+std::vector<MountEntry> withRootMount(std::vector<MountEntry> mounts) {
+  const auto root = factsAt(AT_FDCWD, "/", Follow::none);
+  if (!root) return mounts;
+  const bool listed = std::any_of(mounts.begin(), mounts.end(), [&](const MountEntry& m) {
+    return root->mountId ? m.id == *root->mountId
+                         : m.major == root->major && m.minor == root->minor;
+  });
+  struct statfs fs {};
+  if (listed || statfs("/", &fs) != 0) return mounts;
+  MountEntry entry;
+  entry.id = root->mountId.value_or(0);
+  entry.major = root->major;
+  entry.minor = root->minor;
+  entry.root = "/";  // unknown; the part of the volume this process can reach starts here
+  entry.mountPoint = "/";
+  entry.fsType = fsTypeOfMagic(fs.f_type);
+  entry.listed = false;
+  mounts.push_back(entry);
+  return mounts;
 }
 
 const MountEntry* findMountById(const std::vector<MountEntry>& mounts, std::uint64_t id) {

@@ -49,9 +49,14 @@ VolumeIdentity mountKeyOf(const MountEntry& mount) {
   return {VolumeIdentity::Kind::mountKey, key};
 }
 
+VolumeIdentity deviceKeyOf(const MountEntry& mount) {
+  return {VolumeIdentity::Kind::deviceKey,
+          mount.fsType + '\0' + std::to_string(mount.major) + ':' + std::to_string(mount.minor)};
+}
+
 VolumeIdentity volumeIdentityOf(const MountEntry& mount) {
   if (auto uuid = uuidOfMount(mount)) return {VolumeIdentity::Kind::uuid, *uuid};
-  return mountKeyOf(mount);
+  return mount.listed ? mountKeyOf(mount) : deviceKeyOf(mount);
 }
 
 }  // namespace scope

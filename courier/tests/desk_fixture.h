@@ -5,13 +5,42 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "courier/client.h"
 #include "courier/step.h"
 #include "simdesk/desktop.h"
 
 namespace courier {
+
+// The node of the scene (windows and templates) with this key, or null.
+inline simdesk::NodeSpec* findSpec(std::vector<simdesk::NodeSpec>& list, const std::string& key) {
+  for (auto& spec : list) {
+    if (spec.key == key) return &spec;
+    if (auto* inside = findSpec(spec.children, key)) return inside;
+  }
+  return nullptr;
+}
+inline simdesk::NodeSpec* findSpec(simdesk::Scene& scene, const std::string& key) {
+  for (auto& app : scene.apps)
+    if (auto* found = findSpec(app.windows, key)) return found;
+  for (auto& [name, nodes] : scene.templates)
+    if (auto* found = findSpec(nodes, key)) return found;
+  return nullptr;
+}
+
+using Change = std::function<void(simdesk::Scene&)>;
+
+// A change of one node of the scene, found by its key.
+inline Change changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit) {
+  return [key, edit](simdesk::Scene& scene) {
+    simdesk::NodeSpec* spec = findSpec(scene, key);
+    ASSERT_NE(spec, nullptr) << key;
+    edit(*spec);
+  };
+}
 
 class DeskTest : public ::testing::Test {
  protected:
@@ -29,6 +58,13 @@ class DeskTest : public ::testing::Test {
   void loadScene(const std::string& name) {
     if (auto error = desk.loadFile(std::string(CORVANE_SCENES_DIR) + "/" + name, bundleRoot))
       FAIL() << *error;
+  }
+  // The scene of a file, changed before it is loaded.
+  void loadScene(const std::string& name, const Change& change) {
+    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/" + name);
+    ASSERT_TRUE(read.ok()) << read.error;
+    change(*read.scene);
+    load(*read.scene);
   }
 
   platform::Pid pid(const std::string& appKey) { return desk.pidOf(appKey).value_or(0); }

@@ -200,9 +200,9 @@ TEST_F(PointerTest, ControlTakesTheFirstActionableMatch) {
             node("AXLink", "later").title("发送")});
   Client client_ = client("trae", "trae");
   auto all = page(client_);
-  EXPECT_EQ(control(all, {"发送", "Send"}), el("send"));
-  EXPECT_EQ(control(all, {"发送"}), el("later"));
-  EXPECT_FALSE(control(all, {"send"}));
+  EXPECT_EQ(controlLabelled(all, {"发送", "Send"}), el("send"));
+  EXPECT_EQ(controlLabelled(all, {"发送"}), el("later"));
+  EXPECT_FALSE(controlLabelled(all, {"send"}));
 }
 
 TEST_F(PointerTest, InputIsTheOnlyEnabledTextArea) {

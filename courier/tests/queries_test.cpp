@@ -2,6 +2,7 @@
 #include "courier/queries.h"
 
 #include "courier/tests/desk_fixture.h"
+#include "platform/polling.h"
 
 namespace courier {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(QueriesTest, WaitChecksAtOnceThenAfterEachSlice) {
   loadPage({});
   int calls = 0;
   const double start = p().now();
-  auto never = wait(p(), 2, [&]() -> std::optional<int> {
+  auto never = platform::pollUntil(p(), 2, kSlice, [&]() -> std::optional<int> {
     ++calls;
     // Never evaluated once the deadline has passed.
     EXPECT_LT(p().now(), start + 2);
@@ -237,7 +238,7 @@ TEST_F(QueriesTest, WaitChecksAtOnceThenAfterEachSlice) {
   EXPECT_EQ(calls, 15);
 
   calls = 0;
-  auto third = wait(p(), [&]() -> std::optional<int> {
+  auto third = platform::pollUntil(p(), kDefaultWait, kSlice, [&]() -> std::optional<int> {
     return ++calls == 3 ? std::optional<int>(42) : std::nullopt;
   });
   EXPECT_EQ(third, 42);

@@ -1,11 +1,12 @@
 // The search primitives and the polled conditions on small synthetic trees.
 #include <gtest/gtest.h>
 
+#include "panel/client.h"
 #include "panel/conditions.h"
-#include "panel/polling.h"
 #include "panel/search.h"
 #include "panel_desk.h"
 #include "platform/bundle.h"
+#include "platform/polling.h"
 
 namespace fs = std::filesystem;
 using namespace simdesk;
@@ -32,10 +33,11 @@ TEST_F(SearchTest, RoleMismatchIsSkippedAndSearchedBelow) {
   loadWindow({node("AXCheckBox", "fake")
                   .ident("OKButton")
                   .kids({node("AXButton", "real").ident("OKButton")})});
-  auto found = control({handle("win")}, "OKButton", "AXButton");
+  auto found = controlWithIdentifier({handle("win")}, "OKButton", "AXButton");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->id, *desk_.find("real"));
-  EXPECT_EQ(control({handle("win")}, "OKButton")->id, *desk_.find("fake")) << "no role: first";
+  EXPECT_EQ(controlWithIdentifier({handle("win")}, "OKButton")->id, *desk_.find("fake"))
+      << "no role: first";
 }
 
 TEST_F(SearchTest, NoDescentRolesAreExaminedButNotEntered) {
@@ -44,10 +46,11 @@ TEST_F(SearchTest, NoDescentRolesAreExaminedButNotEntered) {
                   .kids({node("AXList", "inBrowser").ident("Deep")}),
               node("AXWebArea", "web").kids({node("AXButton", "inWeb").ident("WebButton")}),
               node("AXGroup", "group").kids({node("AXButton", "inGroup").ident("GroupButton")})});
-  EXPECT_EQ(control({handle("win")}, "ColumnView", "AXBrowser")->id, *desk_.find("browser"));
-  EXPECT_FALSE(control({handle("win")}, "Deep"));
-  EXPECT_FALSE(control({handle("win")}, "WebButton"));
-  EXPECT_EQ(control({handle("win")}, "GroupButton")->id, *desk_.find("inGroup"));
+  EXPECT_EQ(controlWithIdentifier({handle("win")}, "ColumnView", "AXBrowser")->id,
+            *desk_.find("browser"));
+  EXPECT_FALSE(controlWithIdentifier({handle("win")}, "Deep"));
+  EXPECT_FALSE(controlWithIdentifier({handle("win")}, "WebButton"));
+  EXPECT_EQ(controlWithIdentifier({handle("win")}, "GroupButton")->id, *desk_.find("inGroup"));
 }
 
 TEST_F(SearchTest, SearchExaminesAtMost260Elements) {
@@ -56,9 +59,9 @@ TEST_F(SearchTest, SearchExaminesAtMost260Elements) {
   for (int i = 1; i <= 300; ++i)
     kids.push_back(node("AXButton", "b" + std::to_string(i)).ident("button" + std::to_string(i)));
   loadWindow(std::move(kids));
-  EXPECT_TRUE(control({handle("win")}, "button259")) << "the 260th element examined";
+  EXPECT_TRUE(controlWithIdentifier({handle("win")}, "button259")) << "the 260th element examined";
   desk_.clearLog();
-  EXPECT_FALSE(control({handle("win")}, "button260"));
+  EXPECT_FALSE(controlWithIdentifier({handle("win")}, "button260"));
   EXPECT_EQ(desk_.log().count("copyAttributes"), 260);
 }
 
@@ -82,7 +85,7 @@ TEST_F(SearchTest, WaitTriesOnceAndAfterEverySliceBeforeTheDeadline) {
   for (const auto& c : cases) {
     int tries = 0;
     const double start = tool().now();
-    auto result = waitFor(tool(), c.seconds, [&]() -> std::optional<int> {
+    auto result = platform::pollUntil(tool(), c.seconds, kSlice, [&]() -> std::optional<int> {
       ++tries;
       return std::nullopt;
     });
@@ -223,7 +226,7 @@ TEST_F(SearchTest, SelectionMustBeTheFolderAndItsAncestors) {
     const platform::Pid wb = *fresh.pidOf("wb");
     PanelState state{p,  {},   ClientHandle{wb, p.applicationElement(wb)}, std::nullopt, {},
                      {}, alpha};
-    state.panel = control(windows(state.client->application), "open-panel");
+    state.panel = controlWithIdentifier(windows(state.client->application), "open-panel");
     EXPECT_EQ(selectionConfirmed(state).has_value(), c.confirmed) << c.what;
   }
 }

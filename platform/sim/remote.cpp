@@ -69,13 +69,21 @@ void RemotePlatform::release(std::unique_ptr<Connection> c) {
 template <class Read>
 AXError RemotePlatform::exchange(Writer& request, Read read) {
   try {
+    if (lost_) return kAXErrorCannotComplete;
     auto c = acquire();
-    if (!c) return kAXErrorAPIDisabled;
+    if (!c) {
+      if (opened_ == 0) return kAXErrorAPIDisabled;
+      lost_ = true;
+      return kAXErrorCannotComplete;
+    }
     auto answer = c->call(request, this);
     if (!answer) {
-      AXError why = c->broken() ? kAXErrorCannotComplete : kAXErrorFailure;
+      if (c->broken()) {
+        lost_ = true;
+        return kAXErrorCannotComplete;
+      }
       release(std::move(c));
-      return why;
+      return kAXErrorFailure;
     }
     read(*answer);
     bool good = answer->ok() && answer->atEnd();
@@ -205,6 +213,13 @@ std::optional<RunningApp> RemotePlatform::frontmostApplication() {
   return app;
 }
 
+std::optional<RunningApp> RemotePlatform::currentApplication() {
+  Writer w(Op::CurrentApplication);
+  std::optional<RunningApp> app;
+  if (exchange(w, [&](Reader& r) { app = readOptionalApp(r); }) != kAXErrorSuccess) return {};
+  return app;
+}
+
 std::optional<RunningApp> RemotePlatform::application(Pid pid) {
   Writer w(Op::Application);
   w.i32(pid);
@@ -318,10 +333,22 @@ int32_t RemotePlatform::checkSignature(Pid pid, const std::string& requirement) 
 
 // --- Clock
 
+void RemotePlatform::sawDesktopTime(double desktop) {
+  std::lock_guard lock(clockMutex_);
+  lastSeen_ = {desktop, localNow()};
+}
+
+double RemotePlatform::continuedTime() {
+  std::lock_guard lock(clockMutex_);
+  if (!lastSeen_) return localNow();
+  return lastSeen_->first + (localNow() - lastSeen_->second);
+}
+
 double RemotePlatform::now() {
   Writer w(Op::Now);
   double t = 0;
-  if (exchange(w, [&](Reader& r) { t = r.f64(); }) != kAXErrorSuccess) return localNow();
+  if (exchange(w, [&](Reader& r) { t = r.f64(); }) != kAXErrorSuccess) return continuedTime();
+  sawDesktopTime(t);
   return t;
 }
 
@@ -329,8 +356,14 @@ void RemotePlatform::wait(double seconds) {
   Writer w(Op::Wait);
   w.f64(seconds);
   AXError sent = exchange(w, [](Reader&) {});
-  // Without a desktop the slice still passes, so polling loops keep their pace.
-  if (sent == kAXErrorAPIDisabled || sent == kAXErrorCannotComplete) localSleep(seconds);
+  if (sent == kAXErrorSuccess) {
+    // The desktop's clock moved by the slice at least; the next `now` reads it exactly.
+    std::lock_guard lock(clockMutex_);
+    if (lastSeen_) *lastSeen_ = {lastSeen_->first + std::max(seconds, 0.0), localNow()};
+  } else if (sent == kAXErrorAPIDisabled || sent == kAXErrorCannotComplete) {
+    // Without a desktop the slice still passes, so polling loops keep their pace.
+    localSleep(seconds);
+  }
 }
 
 void RemotePlatform::reapTimers() {

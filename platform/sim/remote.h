@@ -55,6 +55,7 @@ class RemotePlatform : public Platform {
   bool yieldActivation(Pid from, Pid to) override;
   bool activateFrom(Pid pid, Pid from, uint32_t options) override;
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
+  std::optional<RunningApp> currentApplication() override;
 
   bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
   bool postMouse(const MouseEvent& event) override;
@@ -76,7 +77,8 @@ class RemotePlatform : public Platform {
 
  private:
   // Sends `request` and hands the answer to `read`. Answers success, or why there is no answer:
-  // kAXErrorAPIDisabled (no desktop), kAXErrorCannotComplete (connection lost),
+  // kAXErrorAPIDisabled (no desktop), kAXErrorCannotComplete (the desktop was lost, then or
+  // before),
   // kAXErrorFailure (the desktop refused the request or its answer was malformed).
   template <class Read>
   AXError exchange(Writer& request, Read read);
@@ -94,9 +96,19 @@ class RemotePlatform : public Platform {
     std::shared_ptr<std::atomic<bool>> done;
   };
 
+  // The desktop's clock as last seen, and the local time then: once the desktop is lost the
+  // clock goes on from there in local time, so deadlines taken on it still come.
+  void sawDesktopTime(double desktop);
+  double continuedTime();
+
   const std::string path_;
   const std::string tool_;
   std::atomic<int> opened_{0};
+  // Set when a desktop that answered goes away: every later request fails as lost, without
+  // connecting again.
+  std::atomic<bool> lost_{false};
+  std::mutex clockMutex_;
+  std::optional<std::pair<double, double>> lastSeen_;  // desktop time, local time
 
   std::mutex poolMutex_;
   std::vector<std::unique_ptr<Connection>> idle_;

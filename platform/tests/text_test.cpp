@@ -32,6 +32,16 @@ TEST(WhiteSpace, IsExactlyTheTwentySixCodePoints) {
   EXPECT_TRUE(isWhiteSpaceOrNewline(0x0085));
 }
 
+TEST(SplitAtWhiteSpace, CutsAtEveryCharacterOfTheSetAndDropsEmptyPieces) {
+  using Pieces = std::vector<std::string>;
+  EXPECT_EQ(splitAtWhiteSpace("  a \t\n b\u00A0\u3000c  "), (Pieces{"a", "b", "c"}));
+  EXPECT_EQ(splitAtWhiteSpace("\u5343\u95EE\u2028Go!"), (Pieces{"\u5343\u95EE", "Go!"}));
+  // U+FEFF is no white space: it stays inside its piece.
+  EXPECT_EQ(splitAtWhiteSpace("a\uFEFFb"), (Pieces{"a\uFEFFb"}));
+  EXPECT_EQ(splitAtWhiteSpace(" \r\n "), Pieces{});
+  EXPECT_EQ(splitAtWhiteSpace(""), Pieces{});
+}
+
 TEST(Nfc, ComposesDecomposedNames) {
   EXPECT_EQ(nfc("Cafe\u0301"), "Caf\u00E9");
   EXPECT_EQ(nfc("\u5343\u95EE"), "\u5343\u95EE");

@@ -37,7 +37,7 @@ FreshRemove::FreshRemove(const std::function<void(simdesk::Desktop&)>& change)
   call.root = kAlphaRoot;
   call.projectId = "42";
   QuietSessions none;
-  Host host{sim.pid("corvane"), [](const std::function<bool()>& step) { return step(); }};
+  Host host{[](const std::function<bool()>& step) { return step(); }};
   Pruner context{sim.tool("sidebar-pruner"), host, none};
   execute(context, call);
 }

@@ -65,10 +65,10 @@ class CodexDesk : public ::testing::Test {
 
   // The host's main thread: each step runs on a thread of its own while the caller waits.
   Host host() {
-    return Host{pid("corvane"), [this](const std::function<bool()>& step) {
-                  ++mainThreadSteps;
-                  return std::async(std::launch::async, step).get();
-                }};
+    return Host{[this](const std::function<bool()>& step) {
+      ++mainThreadSteps;
+      return std::async(std::launch::async, step).get();
+    }};
   }
 
   bool shown(const std::string& key) const { return sim.desk.shown(key); }

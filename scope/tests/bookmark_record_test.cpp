@@ -28,7 +28,11 @@ BookmarkRecord complete() {
 }
 
 TEST(BookmarkRecord, RoundTrips) {
-  for (const auto& record : {requiredOnly(), complete()}) {
+  auto deviceKeyed = requiredOnly();
+  deviceKeyed.volume = {VolumeIdentity::Kind::deviceKey, std::string("tmpfs\0"
+                                                                     "0:45",
+                                                                     10)};
+  for (const auto& record : {requiredOnly(), complete(), deviceKeyed}) {
     const auto bytes = encodeRecord(record);
     EXPECT_EQ(bytes.substr(0, 5), std::string("CSKB\x01"));
     EXPECT_EQ(decodeRecord(bytes), record);
@@ -74,7 +78,7 @@ TEST(BookmarkRecord, RefusesBytesThatAreNotOneOfOurs) {
       {"uuid of 17 bytes",
        magic + path + field(2, "\x01" + std::string(17, 'u')) + type + file + mount},
       {"empty uuid", magic + path + field(2, "\x01") + type + file + mount},
-      {"unknown volume kind", magic + path + field(2, "\x03key") + type + file + mount},
+      {"unknown volume kind", magic + path + field(2, "\x04key") + type + file + mount},
       {"relative path", magic + field(1, "a") + volume + type + file + mount},
       {"path with a zero byte",
        magic + field(1, std::string("/a\0b", 4)) + volume + type + file + mount},

@@ -24,6 +24,7 @@ TEST(MountInfo, ParsesEntriesAndSkipsMalformedLines) {
   ASSERT_EQ(mounts.size(), 6u);
   const auto& spaced = mounts[3];
   EXPECT_EQ(spaced.id, 40u);
+  EXPECT_EQ(spaced.parentId, 28u);
   EXPECT_EQ(spaced.major, 254u);
   EXPECT_EQ(spaced.minor, 0u);
   EXPECT_EQ(spaced.root, "/home/a b");

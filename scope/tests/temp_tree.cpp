@@ -93,7 +93,7 @@ namespace {
 std::optional<MountEntry> mountOf(const std::string& path) {
   const auto facts = factsAt(AT_FDCWD, path.c_str(), Follow::symlinks);
   if (!facts || !facts->mountId) return std::nullopt;
-  const auto mounts = readMountTable();
+  const auto mounts = withRootMount(readMountTable());
   const auto* mount = findMountById(mounts, *facts->mountId);
   if (!mount) return std::nullopt;
   return *mount;

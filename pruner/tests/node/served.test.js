@@ -77,9 +77,10 @@ test('a quiet removal is prepared, committed once, and then expired', async () =
   assert.doesNotMatch(log, /sidebar-pruner (activate|activateFrom|postMouse|postKey) /);
 });
 
-test('remove presses the confirmation and resolves', async () => {
-  simdesk('front', 'codex');
+test('remove takes activation from the host, presses the confirmation and resolves', async () => {
+  // Corvane, the host the addon runs in, is frontmost: the hand-over runs on this thread.
   assert.strictEqual(await pruner.remove('alpha', alphaRoot, '42'), undefined);
+  assert.match(simdesk('log'), /sidebar-pruner activateFrom pid=500 codex 300 0 -> 0/);
   const shown = simdesk('dump', 'codex');
   assert.doesNotMatch(shown, /#cx-li-alpha/);
   assert.match(shown, /#cx-li-beta/);

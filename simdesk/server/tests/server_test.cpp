@@ -202,14 +202,23 @@ TEST_F(Served, ConnectsLazilyAndOnce) {
   EXPECT_EQ(backend.tools[0], "agent-courier");
 }
 
-// The desktop going away mid-run: the request in flight cannot complete, later ones find no
-// desktop.
-TEST_F(Served, LostDesktopFailsRequests) {
-  EXPECT_EQ(remote.now(), 100);
+// The desktop going away mid-run: the request in flight and every later one fail as lost, and
+// the clock goes on from the desktop's last time, so deadlines taken on it still come.
+TEST_F(Served, LostDesktopFailsRequestsAndKeepsTheClock) {
+  remote.wait(900);
+  EXPECT_EQ(remote.now(), 1000);
   server.stop();
   EXPECT_EQ(copyAttribute(remote.applicationElement(501), "AXRole").error, kAXErrorCannotComplete);
   EXPECT_FALSE(remote.isProcessTrusted());
-  EXPECT_EQ(copyAttribute(remote.applicationElement(501), "AXRole").error, kAXErrorAPIDisabled);
+  EXPECT_EQ(copyAttribute(remote.applicationElement(501), "AXRole").error, kAXErrorCannotComplete);
+  EXPECT_EQ(performAction(remote.applicationElement(501), "AXPress"), kAXErrorCannotComplete);
+  EXPECT_TRUE(remote.runningApplications("cn.trae.app").empty());
+  double lost = remote.now();
+  EXPECT_GE(lost, 1000);
+  EXPECT_LT(lost, 1030) << "the clock must continue from the desktop's, not the machine's";
+  remote.wait(0.01);  // the slice passes in local time
+  EXPECT_GT(remote.now(), lost);
+  EXPECT_EQ(remote.connectionsOpened(), 1) << "no new connection after the loss";
 }
 
 TEST_F(Served, WaitsMoveTheDesktopClockAndFireTimers) {

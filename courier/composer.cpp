@@ -1,0 +1,221 @@
+#include "courier/composer.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "courier/pointer.h"
+#include "courier/step.h"
+#include "platform/polling.h"
+
+namespace courier {
+
+namespace {
+
+constexpr double kComposerTimeout = 4;
+
+// WorkBuddy and Qwen.
+constexpr const char* kPickerClass = "cr-workspace-picker";
+constexpr const char* kHomeComposerClass = "wb-home-composer";
+constexpr const char* kWelcomePickerClass = "welcomeProjectRow";
+const std::vector<std::string> kNewTaskLabels = {"新建任务", "New task"};
+const std::vector<std::string> kNewTaskLabelOther = {"新任务"};
+constexpr std::array<std::string_view, 7> kMenuItemRoles = {
+    "AXMenuItem",    "AXMenuItemRadio", "AXMenuItemCheckBox", "AXOption",
+    "AXRadioButton", "AXButton",        "AXStaticText"};
+constexpr std::array<std::string_view, 4> kMenuRoles = {"AXMenu", "AXListBox", "AXPopover",
+                                                        "AXDialog"};
+constexpr const char* kMenuSubrole = "AXApplicationDialog";
+constexpr std::array<std::string_view, 2> kMenuClassParts = {"popover", "dropdown"};
+
+// TRAE.
+constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
+constexpr const char* kRowActionsClass = "task-list-group-actions";
+constexpr const char* kNewTaskButtonClass = "task-list-group-new-btn";
+constexpr std::array<std::string_view, 2> kNewTaskClassParts = {"new-task", "add-task"};
+const std::vector<std::string> kNewTraeTaskLabels = {"新建任务", "添加任务", "New Task", "New task",
+                                                     "Add task"};
+
+// Qwen.
+const std::vector<std::string> kLocalModeLabel = {"本地"};
+const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"};
+
+template <size_t N>
+bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+std::string lowerCased(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The element or one of its ancestors is a menu, a list box, a popover or a dialog, by role,
+// subrole or a class that speaks of a popover or a dropdown.
+bool inMenu(const Element& element) {
+  for (const auto& entry : ancestry(element)) {
+    if (isOneOf(role(entry), kMenuRoles)) return true;
+    if (text(entry, "AXSubrole") == kMenuSubrole) return true;
+    for (const auto& c : cls(entry)) {
+      auto lower = lowerCased(c);
+      for (auto part : kMenuClassParts)
+        if (lower.find(part) != std::string::npos) return true;
+    }
+  }
+  return false;
+}
+
+// The project's item in the open picker menu: a control when exactly one control is named like
+// the project, else the only element so named (a static text), else none.
+std::optional<Element> projectMenuItem(Client& client) {
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  const std::vector<std::string> names{client.request.project};
+  std::vector<Element> items, controls;
+  walk(*area, [&](const Element& element, const std::string& elementRole) {
+    if (isOneOf(elementRole, kMenuItemRoles) && match(element, names) && inMenu(element)) {
+      items.push_back(element);
+      if (elementRole != "AXStaticText") controls.push_back(element);
+    }
+    return false;
+  });
+  if (controls.size() == 1) return controls.front();
+  if (items.size() == 1) return items.front();
+  return std::nullopt;
+}
+
+// The picker shows the project: itself or an element inside it is named like it.
+bool showsProject(const Element& pickerElement, const std::string& project) {
+  bool shown = false;
+  walk(pickerElement, [&](const Element& element, const std::string&) {
+    shown = match(element, {project});
+    return shown;
+  });
+  return shown;
+}
+
+// The draft guard: a composer input that holds anything but blanks or its placeholder.
+void refuseDraft(Client& client) {
+  auto area = web(client);
+  auto composer = area ? inputIn(*area) : std::nullopt;
+  if (composer && !blank(*composer)) fail("客户端有未发送的草稿，请先保存草稿。");
+}
+
+void chooseProjectInPicker(Client& client) {
+  const std::string& project = client.request.project;
+  if (!picker(client)) {
+    // The first choice of label wins over the second wherever each stands on the page.
+    std::optional<Element> first, other;
+    if (auto area = web(client)) {
+      walk(*area, [&](const Element& element, const std::string& elementRole) {
+        if (!isActionableRole(elementRole)) return false;
+        if (match(element, kNewTaskLabels)) first = element;
+        if (!other && match(element, kNewTaskLabelOther)) other = element;
+        return first.has_value();
+      });
+    }
+    click(client, first ? first : other);
+  }
+
+  auto shown =
+      platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] { return picker(client); });
+  if (!shown) fail("未进入空白任务的项目选择页。");
+
+  if (!match(*shown, {project})) {
+    click(client, shown);
+    auto item = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                    [&] { return projectMenuItem(client); });
+    click(client, item);
+  }
+
+  bool confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
+    auto current = picker(client);
+    return current && showsProject(*current, project);
+  });
+  if (!confirmed) fail("未确认新任务已选中此项目。");
+}
+
+}  // namespace
+
+std::optional<Element> picker(Client& client) {
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  std::optional<Element> found;
+  walk(*area, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole != "AXPopUpButton") return false;
+    if (has(element, kWelcomePickerClass)) {
+      found = element;
+    } else if (has(element, kPickerClass)) {
+      for (const auto& entry : ancestry(element)) {
+        if (has(entry, kHomeComposerClass)) {
+          found = element;
+          break;
+        }
+      }
+    }
+    return found.has_value();
+  });
+  return found;
+}
+
+std::optional<Element> addButton(const Element& scope) {
+  // The row's header holds the buttons; older rows keep them in an actions bar.
+  std::optional<Element> header, actions;
+  walk(scope, [&](const Element& element, const std::string&) {
+    if (hasExactly(element, kRowHeaderClass)) header = element;
+    if (!actions && hasExactly(element, kRowActionsClass)) actions = element;
+    return header.has_value();
+  });
+  std::optional<Element> container = header ? header : actions;
+  if (!container) return std::nullopt;
+
+  std::optional<Element> found;
+  bool several = false;
+  walk(*container, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole != "AXButton" || isDisabled(element)) return false;
+    bool byClass = false;
+    for (const auto& c : cls(element)) {
+      byClass = c == kNewTaskButtonClass;
+      for (auto part : kNewTaskClassParts) byClass = byClass || c.find(part) != std::string::npos;
+      if (byClass) break;
+    }
+    if (!byClass && !match(element, kNewTraeTaskLabels)) return false;
+    several = found.has_value();
+    found = element;
+    return several;
+  });
+  if (several) return std::nullopt;
+  return found;
+}
+
+void qwenLocal(Client& client) {
+  auto localMode = [&]() -> std::optional<Element> {
+    auto area = web(client);
+    return area ? firstControl(*area, kLocalModeLabel) : std::nullopt;
+  };
+  auto local = localMode();
+  if (!local) {
+    std::optional<Element> productSwitch;
+    if (auto area = web(client)) productSwitch = firstControl(*area, kProductSwitchLabels);
+    click(client, productSwitch);
+    local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, localMode);
+    if (!local) fail("千问 Go! 的本地模式未就绪。");
+  }
+  if (truth(*local, "AXValue") != true) click(client, local);
+  bool on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
+    auto current = localMode();
+    return current && truth(*current, "AXValue") == true;
+  });
+  if (!on) fail("未进入千问本地模式。");
+}
+
+void prepare(Client& client) {
+  refuseDraft(client);
+  if (client.request.provider == "qianwen") qwenLocal(client);
+  chooseProjectInPicker(client);
+}
+
+}  // namespace courier

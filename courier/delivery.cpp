@@ -1,0 +1,353 @@
+#include "courier/delivery.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "courier/pointer.h"
+#include "courier/step.h"
+#include "platform/input.h"
+#include "platform/polling.h"
+#include "platform/text.h"
+
+namespace courier {
+
+namespace {
+
+constexpr double kComposerTimeout = 4;
+constexpr double kFocusTimeout = 4;
+constexpr double kPasteTimeout = 7;
+constexpr double kSendButtonTimeout = 4;
+constexpr double kTrailingEditTimeout = 4;
+constexpr double kNearbyButtonTimeout = 1.5;
+// The input and its nearest ancestors among which a send button must stand.
+constexpr size_t kInputNeighbourhood = 8;
+
+constexpr uint16_t kKeyV = 9;
+constexpr uint16_t kKeyReturn = 36;
+constexpr uint16_t kKeySpace = 49;
+constexpr uint16_t kKeyDelete = 51;
+
+const std::vector<std::string> kSendLabels = {"发送", "发送消息", "Send", "Send message"};
+constexpr const char* kSendClassPart = "send-button";
+constexpr const char* kSendClassStart = "sendButton";
+constexpr const char* kInputContainerClass = "cr-input-container";
+constexpr const char* kHomeComposerClass = "wb-home-composer";
+constexpr const char* kPickerClass = "cr-workspace-picker";
+constexpr const char* kWorkBuddySendClass = "cr-send-button";
+
+constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
+constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
+
+// The composer input as the page shows it now.
+std::optional<Element> currentInput(Client& client) {
+  auto area = web(client);
+  return area ? inputIn(*area) : std::nullopt;
+}
+
+bool focused(const Element& element) {
+  return truth(element, "AXFocused") == true;
+}
+
+// The pasteboard lent to the message. It is put back on every way out, failures included,
+// until it has been given back once.
+class BorrowedPasteboard {
+ public:
+  explicit BorrowedPasteboard(platform::Platform& desktop)
+      : desktop_(desktop), saved_(snapshotPasteboard(desktop)) {}
+  ~BorrowedPasteboard() { giveBack(); }
+  BorrowedPasteboard(const BorrowedPasteboard&) = delete;
+  BorrowedPasteboard& operator=(const BorrowedPasteboard&) = delete;
+
+  // One item: the message as plain text, marked transient so clipboard managers skip it.
+  bool write(const std::string& message) {
+    desktop_.clearPasteboard();
+    bool written = desktop_.writePasteboard(
+        {{{{platform::kPlainTextType, message}, {platform::kTransientType, "1"}}}});
+    changeCount_ = desktop_.pasteboardChangeCount();
+    lent_ = true;
+    return written;
+  }
+  void giveBack() {
+    if (!lent_) return;
+    lent_ = false;
+    restorePasteboard(desktop_, saved_, changeCount_);
+  }
+
+ private:
+  platform::Platform& desktop_;
+  PasteboardSnapshot saved_;
+  int64_t changeCount_ = 0;
+  bool lent_ = false;
+};
+
+// WorkBuddy's composer around an input that holds the message: its send button.
+struct Composer {
+  Element input;
+  Element button;
+};
+
+std::optional<Composer> workBuddyComposer(Client& client, const Element& input) {
+  auto chain = ancestry(input);
+  auto container = std::find_if(chain.begin(), chain.end(), [](const Element& entry) {
+    return hasExactly(entry, kInputContainerClass);
+  });
+  if (container == chain.end()) return std::nullopt;
+  // The container's own ancestry is the rest of the input's, unless the input's was cut short.
+  std::vector<Element> above(container, chain.end());
+  if (chain.size() >= kMostAncestors) above = ancestry(*container);
+  auto home = std::find_if(above.begin(), above.end(),
+                           [](const Element& entry) { return has(entry, kHomeComposerClass); });
+  if (home == above.end()) return std::nullopt;
+
+  bool showsProject = false;
+  walk(*home, [&](const Element& element, const std::string& elementRole) {
+    showsProject = elementRole == "AXPopUpButton" && has(element, kPickerClass) &&
+                   match(element, {client.request.project});
+    return showsProject;
+  });
+  if (!showsProject) return std::nullopt;
+
+  std::optional<Element> button;
+  walk(*container, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole == "AXButton" && hasExactly(element, kWorkBuddySendClass) &&
+        match(element, kSendLabels))
+      button = element;
+    return button.has_value();
+  });
+  if (!button) return std::nullopt;
+  return Composer{input, *button};
+}
+
+std::optional<Composer> currentWorkBuddyComposer(Client& client) {
+  auto in = currentInput(client);
+  if (!in || !matchesMessage(client, *in)) return std::nullopt;
+  return workBuddyComposer(client, *in);
+}
+
+void sendToWorkBuddy(Client& client, const Element& confirmed) {
+  // The first pass takes the input just confirmed; later ones read the page afresh.
+  bool firstPass = true;
+  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice, [&] {
+    if (std::exchange(firstPass, false)) return workBuddyComposer(client, confirmed);
+    return currentWorkBuddyComposer(client);
+  });
+  if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
+
+  std::optional<Element> ready;
+  auto enabled = truth(found->button, "AXEnabled");
+  if (enabled == true) ready = found->button;
+  if (enabled == false) {
+    // WorkBuddy enables its send button on typing, not on a paste: one trailing edit, a space
+    // typed and taken back, makes it see the content. The input was read and matched by the
+    // pass that found the button.
+    editKey(client, kKeySpace, found->input);
+    const std::string brief = workBuddyBriefText(*client.request.message);
+    auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
+                                      [&]() -> std::optional<Element> {
+                                        auto in = currentInput(client);
+                                        if (!in) return std::nullopt;
+                                        auto shown = workBuddyBriefText(text(*in, "AXValue"));
+                                        if (shown == brief + " " || shown == brief + "\u00A0")
+                                          return in;
+                                        return std::nullopt;
+                                      });
+    if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
+    editKey(client, kKeyDelete, *edited);
+  }
+  if (!ready) {
+    ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
+                                [&]() -> std::optional<Element> {
+                                  auto current = currentWorkBuddyComposer(client);
+                                  if (!current || truth(current->button, "AXEnabled") != true)
+                                    return std::nullopt;
+                                  return current->button;
+                                });
+  }
+  if (!ready) fail("WorkBuddy 的发送按钮尚未启用，请核对草稿。");
+  assertFront(client);
+  client.submitted = true;
+  click(client, ready);
+}
+
+bool looksLikeSendButton(const Element& element) {
+  if (match(element, kSendLabels)) return true;
+  for (const auto& c : cls(element))
+    if (c.find(kSendClassPart) != std::string::npos || c.starts_with(kSendClassStart)) return true;
+  return false;
+}
+
+// The input and its nearest ancestors, at most kInputNeighbourhood entries.
+std::vector<Element> neighbourhood(const Element& input) {
+  std::vector<Element> out;
+  std::optional<Element> current = input;
+  while (current && out.size() < kInputNeighbourhood) {
+    out.push_back(*current);
+    if (out.size() < kInputNeighbourhood) current = parent(*current);
+  }
+  return out;
+}
+
+// Some entry of the element's ancestry is one of `near`; the climb stops at the first.
+bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
+  std::optional<Element> current = element;
+  for (size_t entries = 0; current && entries < kMostAncestors; ++entries) {
+    if (std::find(near.begin(), near.end(), *current) != near.end()) return true;
+    if (entries + 1 < kMostAncestors) current = parent(*current);
+  }
+  return false;
+}
+
+void sendNearby(Client& client, const Element& confirmed) {
+  const auto near = neighbourhood(confirmed);
+  auto button = platform::pollUntil(
+      client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        if (!area) return std::nullopt;
+        std::optional<Element> found;
+        walk(*area, [&](const Element& element, const std::string& elementRole) {
+          if (elementRole == "AXButton" && looksLikeSendButton(element) && !isDisabled(element) &&
+              sharesAncestor(element, near))
+            found = element;
+          return found.has_value();
+        });
+        return found;
+      });
+  if (button) {
+    client.submitted = true;
+    click(client, button);
+    return;
+  }
+  // No button of this composer: Return sends, but only into the input that still has focus.
+  if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
+  client.submitted = true;
+  if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
+    platform::pressKey(client.desktop, {kKeyReturn, 0}, owner.value);
+}
+
+// A paragraph of nothing but zero-width characters (or nothing at all).
+bool zeroWidthOnly(std::string_view line) {
+  static constexpr std::string_view kZeroWidth[] = {"\uFEFF", "\u200B"};
+  while (!line.empty()) {
+    auto it = std::find_if(std::begin(kZeroWidth), std::end(kZeroWidth),
+                           [&](std::string_view z) { return line.starts_with(z); });
+    if (it == std::end(kZeroWidth)) return false;
+    line.remove_prefix(it->size());
+  }
+  return true;
+}
+
+// LF, VT, FF, CR, U+0085, U+2028, U+2029 at both ends.
+std::string_view trimLineBreaks(std::string_view s) {
+  static constexpr std::string_view kBreaks[] = {"\n",     "\v",     "\f",    "\r",
+                                                 "\u0085", "\u2028", "\u2029"};
+  for (bool trimmed = true; trimmed;) {
+    trimmed = false;
+    for (auto b : kBreaks) {
+      if (s.starts_with(b)) s.remove_prefix(b.size()), trimmed = true;
+      if (s.ends_with(b)) s.remove_suffix(b.size()), trimmed = true;
+    }
+  }
+  return s;
+}
+
+}  // namespace
+
+std::string workBuddyBriefText(std::string_view text) {
+  std::string joined;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    std::string_view line =
+        text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    if (!zeroWidthOnly(line)) joined += line;
+    if (end == std::string_view::npos) break;
+    joined += '\n';
+    start = end + 1;
+  }
+  return std::string(trimLineBreaks(joined));
+}
+
+std::string plainText(std::string_view text) {
+  std::string joined;
+  for (const auto& piece : platform::splitAtWhiteSpace(platform::trim(text, U"\uFEFF\u200B"))) {
+    if (!joined.empty()) joined += ' ';
+    joined += piece;
+  }
+  return joined;
+}
+
+bool matchesMessage(const Client& client, const Element& input) {
+  if (!client.request.message) return false;
+  const std::string shown = text(input, "AXValue");
+  if (client.request.provider == "workbuddy")
+    return workBuddyBriefText(shown) == workBuddyBriefText(*client.request.message);
+  return plainText(shown) == plainText(*client.request.message);
+}
+
+std::optional<Element> sendButton(Client& client) {
+  auto found = currentWorkBuddyComposer(client);
+  if (!found) return std::nullopt;
+  return found->button;
+}
+
+void editKey(Client& client, uint16_t code, const Element& element) {
+  assertFront(client);
+  if (!focused(element)) fail("WorkBuddy 输入框焦点已变化。");
+  platform::pressKey(client.desktop, {code, 0}, client.app.pid);
+}
+
+PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop) {
+  return {desktop.pasteboardItems()};
+}
+
+void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
+                       int64_t changeCount) {
+  // Someone wrote to it since: what they put there stays.
+  if (desktop.pasteboardChangeCount() != changeCount) return;
+  desktop.clearPasteboard();
+  if (!snapshot.items.empty()) desktop.writePasteboard(snapshot.items);
+}
+
+void send(Client& client) {
+  if (!client.request.message) fail(kNotReady);
+  const std::string& message = *client.request.message;
+
+  auto composer = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                      [&] { return currentInput(client); });
+  if (!composer || !blank(*composer)) fail(kNotReady);
+  assertFront(client);
+  click(client, composer);
+  platform::setAttribute(*composer, "AXFocused", true);
+  if (!platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+                           [&] { return focused(*composer); }))
+    fail(kInputNotReady);
+  if (!blank(*composer)) fail(kInputNotReady);
+
+  {
+    BorrowedPasteboard pasteboard(client.desktop);
+    if (!pasteboard.write(message)) fail("无法将说明填入新会话。");
+    assertFront(client);
+    if (!focused(*composer)) fail("输入框焦点已变化。");
+    if (auto owner = client.desktop.pidOf(*composer); owner.ok())
+      platform::pressKey(client.desktop, {kKeyV, platform::kFlagCommand}, owner.value);
+    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
+      auto in = currentInput(client);
+      return in && matchesMessage(client, *in);
+    });
+    if (!pasted) fail("未能核对输入框中的项目说明。");
+    pasteboard.giveBack();
+  }
+
+  auto confirmed = currentInput(client);
+  if (!confirmed || !matchesMessage(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
+  assertFront(client);
+
+  if (client.request.provider == "workbuddy")
+    sendToWorkBuddy(client, *confirmed);
+  else
+    sendNearby(client, *confirmed);
+}
+
+}  // namespace courier

@@ -1,0 +1,46 @@
+// Delivering the request's message into the empty composer that `prepare` left, and sending
+// it. The text travels through the general pasteboard and one paste keystroke; the user's
+// pasteboard is saved before and put back after (unless someone wrote to it meanwhile), and
+// once the message is in the composer it is either sent or left there as a draft.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "courier/client.h"
+
+namespace courier {
+
+// Puts the message in, confirms the composer shows exactly it, and makes the one send action
+// (the send button, or Return), setting `submitted` just before it.
+void send(Client& client);
+
+// The composer holds the message: both in the brief form for WorkBuddy, the plain form else.
+bool matchesMessage(const Client& client, const Element& input);
+
+// WorkBuddy: the send button of the home composer that holds the message and shows the
+// project, or none.
+std::optional<Element> sendButton(Client& client);
+
+// One key stroke to the client, only while it is frontmost and `element` has focus.
+void editKey(Client& client, uint16_t code, const Element& element);
+
+// WorkBuddy's editor and a message compared as paragraphs: CR LF as LF, a paragraph of nothing
+// but U+FEFF and U+200B as an empty one, line breaks trimmed at both ends.
+std::string workBuddyBriefText(std::string_view text);
+// Other clients: blanks trimmed at both ends (and U+FEFF, U+200B), runs of white space inside
+// as one space.
+std::string plainText(std::string_view text);
+
+// The user's pasteboard, item by item, and putting it back.
+struct PasteboardSnapshot {
+  std::vector<platform::PasteboardItem> items;
+};
+PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop);
+// Puts the snapshot back when the change count is still `changeCount`: nobody wrote since.
+void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
+                       int64_t changeCount);
+
+}  // namespace courier

@@ -1,0 +1,139 @@
+// Opening a new, empty session bound to the project: Qwen's local mode, WorkBuddy's and Qwen's
+// project picker, TRAE's new-task button.
+#include "courier/composer.h"
+
+#include "courier/pointer.h"
+#include "courier/tests/desk_fixture.h"
+
+namespace courier {
+namespace {
+
+using Events = std::vector<std::string>;
+
+class ComposerTest : public DeskTest {
+ protected:
+  Client qwen(const std::string& project = "corvane") {
+    Client c = client("qwen", "qianwen");
+    c.request.project = project;
+    c.request.action = "create";
+    return c;
+  }
+  // The mouse click a click on the element posts: down and up at its centre.
+  Events clickOn(const std::string& key) {
+    auto position = desk.attribute(key, "AXPosition");
+    auto size = desk.attribute(key, "AXSize");
+    EXPECT_TRUE(position && size) << key;
+    if (!position || !size) return {};
+    const auto* p = position->as<platform::Point>();
+    const auto* s = size->as<platform::Size>();
+    std::string xy =
+        std::to_string(int(p->x + s->width / 2)) + "," + std::to_string(int(p->y + s->height / 2));
+    return {"mouse 1 " + xy, "mouse 2 " + xy};
+  }
+  static Events join(std::initializer_list<Events> parts) {
+    Events out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  }
+  bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(true); }
+  // Every request the tool made went to the requested copy of the client.
+  void expectOtherCopyUntouched() {
+    const auto copy = pid("qwen-copy");
+    const simdesk::Log log = desk.log();
+    for (const auto& e : log.entries()) {
+      if (e.tool == "agent-courier") {
+        EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
+      }
+    }
+  }
+};
+
+TEST_F(ComposerTest, QwenLocalSwitchesProductThenTurnsTheLocalModeOn) {
+  loadScene("qwen-local.json");
+  Client c = qwen();
+  const Events productClick = clickOn("qw-product-go");
+  desk.clearLog();
+  const double start = p().now();
+  EXPECT_EQ(failure([&] { qwenLocal(c); }), "");
+  EXPECT_TRUE(localOn());
+  // The Go! page comes 0.4 s after the switch: the wait polled until it was there.
+  EXPECT_GE(p().now() - start, 0.4);
+  EXPECT_EQ(desk.log().events(), join({productClick, clickOn("qw-local")}));
+  expectOtherCopyUntouched();
+}
+
+TEST_F(ComposerTest, QwenAlreadyInLocalModeIsLeftAlone) {
+  loadScene("qwen-local.json");
+  Client c = qwen();
+  qwenLocal(c);
+  desk.clearLog();
+  EXPECT_EQ(failure([&] { qwenLocal(c); }), "");
+  EXPECT_EQ(desk.log().events(), Events{});
+  EXPECT_EQ(desk.log().count("press"), 0);
+}
+
+struct QwenFault {
+  const char* name;
+  std::function<void(simdesk::Desktop&, platform::Platform&)> edit;
+  const char* message;
+};
+void PrintTo(const QwenFault& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class QwenLocalFault : public ComposerTest, public ::testing::WithParamInterface<QwenFault> {};
+
+TEST_P(QwenLocalFault, FailsWithItsMessage) {
+  loadScene("qwen-local.json");
+  GetParam().edit(desk, p());
+  desk.clearLog();
+  Client c = qwen();
+  EXPECT_EQ(failure([&] { qwenLocal(c); }), GetParam().message);
+  EXPECT_FALSE(localOn());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Qwen, QwenLocalFault,
+    ::testing::Values(
+        // No product switch at all: nothing to click.
+        QwenFault{"no-switch",
+                  [](simdesk::Desktop& d, platform::Platform&) { d.remove("qw-product-go"); },
+                  "客户端未显示所需的项目或会话控件。"},
+        // The switch does nothing: no local mode control within 4 s.
+        QwenFault{"switch-ignored",
+                  [](simdesk::Desktop& d, platform::Platform&) {
+                    d.remove("qw-product-go");
+                    d.append("qw-products", simdesk::node("AXRadioButton", "qw-product-go")
+                                                .title("千问Go!")
+                                                .frame(590, 50, 100, 28));
+                  },
+                  "千问 Go! 的本地模式未就绪。"},
+        // The check box is pressed but stays off.
+        QwenFault{"stays-off",
+                  [](simdesk::Desktop& d, platform::Platform&) {
+                    // The Go! page shows a check box that turns itself off again.
+                    d.remove("qw-product-go");
+                    auto stubborn =
+                        simdesk::node("AXCheckBox", "qw-local")
+                            .title("本地")
+                            .value(false)
+                            .frame(52, 142, 80, 24)
+                            .on(simdesk::Trigger::Press,
+                                {simdesk::setAttr("self", "AXValue", false).after(0.1)});
+                    d.append("qw-products", simdesk::node("AXRadioButton", "qw-product-go")
+                                                .title("千问 Go!")
+                                                .frame(590, 50, 100, 28)
+                                                .on(simdesk::Trigger::Press,
+                                                    {simdesk::call([stubborn](simdesk::Context& c) {
+                                                      c.desk.fill("qw-body", {stubborn});
+                                                    })}));
+                  },
+                  "未进入千问本地模式。"}),
+    [](const auto& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '-', '_');
+      return name;
+    });
+
+}  // namespace
+}  // namespace courier
