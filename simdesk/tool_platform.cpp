@@ -619,8 +619,12 @@ int32_t ToolPlatform::checkSignature(Pid pid, const std::string& requirement) {
   const App* a = s_.running(pid);
   int32_t code = a ? kSignatureUnsatisfied : kNoSuchCode;
   if (a) {
-    const auto& sigs = s_.specOf(*a).signatures;
-    if (std::find(sigs.begin(), sigs.end(), requirement) != sigs.end()) code = 0;
+    const AppSpec& spec = s_.specOf(*a);
+    const auto& sigs = spec.signatures;
+    if (std::find(sigs.begin(), sigs.end(), requirement) != sigs.end())
+      code = 0;
+    else
+      code = checkRequirement(spec.signing ? &*spec.signing : nullptr, requirement);
   }
   s_.record(tool_, "checkSignature", pid, 0, requirement, code);
   return code;

@@ -83,6 +83,22 @@ class DeskTest : public ::testing::Test {
     EXPECT_TRUE(app) << "no app " << appKey;
     return Client{r, app.value_or(platform::RunningApp{}), p()};
   }
+  // The keys of what the courier's clicks and hovers landed on (the element hit-testing found
+  // at the point just before the event), in order.
+  std::vector<std::string> clicked() { return pointed(platform::MouseType::LeftDown); }
+  std::vector<std::string> hovered() { return pointed(platform::MouseType::Moved); }
+  std::vector<std::string> pointed(platform::MouseType type) {
+    std::vector<std::string> out;
+    std::string lastHit;
+    const std::string prefix = std::to_string(static_cast<int>(type)) + " ";
+    const simdesk::Log log = desk.log();
+    for (const auto& e : log.entries()) {
+      if (e.tool != "agent-courier") continue;
+      if (e.op == "elementAtPosition") lastHit = e.key;
+      if (e.op == "postMouse" && e.name.starts_with(prefix)) out.push_back(lastHit);
+    }
+    return out;
+  }
   std::string bundlePath(const std::string& relative) const { return bundleRoot + "/" + relative; }
   // Runs `body` and answers the message of the Step it ends with ("" when none).
   template <class Body>

@@ -53,21 +53,6 @@ class ScopeTest : public DeskTest {
                 .win(simdesk::window("Notes", "notes-win").frame(1500, 0, 300, 200)));
     });
   }
-  // The keys of the elements the courier clicked and hovered, in order.
-  Keys clicked() { return pointed(platform::MouseType::LeftDown); }
-  Keys hovered() { return pointed(platform::MouseType::Moved); }
-  Keys pointed(platform::MouseType type) {
-    Keys out;
-    std::string lastHit;
-    const std::string prefix = std::to_string(static_cast<int>(type)) + " ";
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool != "agent-courier") continue;
-      if (e.op == "elementAtPosition") lastHit = e.key;
-      if (e.op == "postMouse" && e.name.starts_with(prefix)) out.push_back(lastHit);
-    }
-    return out;
-  }
   int64_t keysPosted() { return desk.log().count("postKey"); }
   bool anyDetailsOpen() {
     for (const char* group :
