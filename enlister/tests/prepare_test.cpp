@@ -70,6 +70,15 @@ TEST_F(Prepare, ASidebarThatOpensLateIsLookedAtAgainBeforeTheSwitchIsPressed) {
   EXPECT_EQ(pressed(), Keys{"qw-local-new"});
 }
 
+TEST_F(Prepare, LocalModeOnWithoutTheSectionHeadingIsNotConfirmed) {
+  localMode();
+  sim.desk.remove("qw-local-heading");
+  const Outcome r = prepare();
+  expectFailed(r, kNotConfirmed);
+  EXPECT_EQ(r.seconds, 0);
+  EXPECT_EQ(pressed(), Keys{});
+}
+
 TEST_F(Prepare, CheckBoxesReportedAsBooleansCountTheSame) {
   localMode();
   sim.desk.set("qw-mode-local", "AXValue", true);
