@@ -39,6 +39,9 @@ class Desktop {
   std::optional<std::string> load(const Scene& scene, const std::string& bundleRoot);
   std::optional<std::string> loadJson(const std::string& jsonText, const std::string& bundleRoot);
   std::optional<std::string> loadFile(const std::string& path, const std::string& bundleRoot);
+  // Empties the desktop: no apps, bundles, templates, pasteboard items, pending effects or log;
+  // the clock, latency, hooks and the tools' platforms stay (load a scene again after it).
+  void reset();
   // Hooks named by scenes ({"hook": name}); register them before loading the scene.
   void registerHook(const std::string& name, Hook hook);
 
