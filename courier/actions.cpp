@@ -1,6 +1,10 @@
 #include "courier/actions.h"
 
+#include "courier/scope.h"
+#include "courier/session.h"
 #include "courier/step.h"
+#include "courier/tasks.h"
+#include "courier/trae_open.h"
 #include "courier/trae_project.h"
 
 namespace courier {
@@ -17,10 +21,10 @@ Actions builtActions() {
   Actions a;
   a.prepareTraeProject = prepareTraeProject;
   a.finishTraeProject = finishTraeProject;
-  a.openTraeProject = [](Client&) { notBuilt("openTraeProject"); };
-  a.namedScope = [](Client&) -> Element { notBuilt("namedScope"); };
-  a.traeTasks = [](Client&, const Element&) -> std::vector<TaskRow> { notBuilt("traeTasks"); };
-  a.openTask = [](Client&) { notBuilt("openTask"); };
+  a.openTraeProject = openTraeProject;
+  a.namedScope = namedScope;
+  a.traeTasks = traeTasks;
+  a.openTask = openTask;
   a.prepare = [](Client&) { notBuilt("prepare"); };
   a.send = [](Client&) { notBuilt("send"); };
   return a;

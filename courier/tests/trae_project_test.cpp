@@ -21,38 +21,11 @@ constexpr const char* kNameTaken = "TRAE 项目名称已有内容，请在客户
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// The node of the scene (windows and templates) with this key, or null.
-NodeSpec* findSpec(std::vector<NodeSpec>& list, const std::string& key) {
-  for (auto& spec : list) {
-    if (spec.key == key) return &spec;
-    if (auto* inside = findSpec(spec.children, key)) return inside;
-  }
-  return nullptr;
-}
-NodeSpec* findSpec(simdesk::Scene& scene, const std::string& key) {
-  for (auto& app : scene.apps)
-    if (auto* found = findSpec(app.windows, key)) return found;
-  for (auto& [name, nodes] : scene.templates)
-    if (auto* found = findSpec(nodes, key)) return found;
-  return nullptr;
-}
-
 NodeSpec heading(const char* text) {
   return node("AXStaticText").value(text);
 }
 NodeSpec field(const char* label) {
   return node("AXTextField").desc(label);
-}
-
-using Change = std::function<void(simdesk::Scene&)>;
-
-// A change of one node of the scene, found by its key.
-Change changing(const std::string& key, std::function<void(NodeSpec&)> edit) {
-  return [key, edit](simdesk::Scene& scene) {
-    NodeSpec* spec = findSpec(scene, key);
-    ASSERT_NE(spec, nullptr) << key;
-    edit(*spec);
-  };
 }
 
 class TraeProjectTest : public DeskTest {
