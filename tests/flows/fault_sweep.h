@@ -16,28 +16,9 @@
 #include "platform/platform.h"
 #include "simdesk/desktop.h"
 #include "simdesk/request_faults.h"
-#include "tests/support/scene.h"
+#include "tests/flows/flow_steps.h"
 
 namespace testsupport {
-
-// What one run of a tool answered.
-struct ToolAnswer {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
-
-struct SweepFlow {
-  std::string name;
-  std::string tool;  // the tool's name on the desktop
-  // Loads the scene and brings the desktop to the step (earlier steps run here, unfaulted).
-  std::function<void(SimDesk&)> setUp;
-  // Runs the step on `platform` (the tool's platform on `sim`, behind the fault layer).
-  std::function<ToolAnswer(SimDesk& sim, platform::Platform& platform)> run;
-  std::set<int> failureStatuses;  // the statuses the tool's protocol gives a failure
-  // The flow's own checks after every run (a draft or a pre-filled field unchanged, ...).
-  std::function<void(SimDesk&, const ToolAnswer&)> check;
-};
 
 struct SweepReport {
   int runs = 0;
@@ -46,11 +27,11 @@ struct SweepReport {
 };
 
 // Every N when `full`, else the first requests and a spread sample of the rest.
-SweepReport sweepFaults(const SweepFlow& flow, bool full);
+SweepReport sweepFaults(const FlowStep& flow, bool full);
 
 // Whether the whole sweep was asked for (CORVANE_FULL_SWEEP=1).
 bool fullSweepRequested();
 
-void printReport(std::ostream& out, const SweepFlow& flow, const SweepReport& report);
+void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report);
 
 }  // namespace testsupport

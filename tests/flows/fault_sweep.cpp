@@ -1,4 +1,4 @@
-#include "tests/support/fault_sweep.h"
+#include "tests/flows/fault_sweep.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,9 @@ struct Run {
   bool injected = false;
 };
 
-Run runOnce(const SweepFlow& flow, std::optional<simdesk::RequestFault> rule) {
+Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   SimDesk sim;
-  flow.setUp(sim);
+  flow.setUp(sim, {});
   auto pasteboardBefore = sim.desk.pasteboard();
   simdesk::FaultingPlatform faulting(sim.tool(flow.tool), rule);
   Run r;
@@ -62,7 +62,7 @@ bool fullSweepRequested() {
   return v && std::string(v) == "1";
 }
 
-SweepReport sweepFaults(const SweepFlow& flow, bool full) {
+SweepReport sweepFaults(const FlowStep& flow, bool full) {
   SweepReport report;
   Run clean = runOnce(flow, std::nullopt);
   EXPECT_EQ(clean.answer.status, 0)
@@ -88,7 +88,7 @@ SweepReport sweepFaults(const SweepFlow& flow, bool full) {
   return report;
 }
 
-void printReport(std::ostream& out, const SweepFlow& flow, const SweepReport& report) {
+void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report) {
   out << flow.name << ": " << report.runs << " runs, " << report.requestsUnfaulted
       << " requests without faults\n";
   for (const auto& [what, count] : report.outcomes) out << "  " << count << " x " << what << "\n";
