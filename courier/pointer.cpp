@@ -58,7 +58,7 @@ void click(Client& client, const std::optional<Element>& element) {
   if (isDisabled(*element)) fail(kControlMissing);
   auto at = point(*element);
   if (!at) fail("客户端控件当前不可点击。");
-  if (contains(shownAt(client.desktop, *at), *element)) {
+  if (platform::showsAt(client.desktop, *at, *element, kMostAncestors)) {
     platform::click(client.desktop, *at);
     return;
   }

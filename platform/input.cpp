@@ -48,4 +48,8 @@ std::vector<Element> shownAt(Platform& desktop, Point at, size_t mostEntries) {
   return ancestry(elementShownAt(desktop, at), mostEntries);
 }
 
+bool showsAt(Platform& desktop, Point at, const Element& element, size_t mostEntries) {
+  return reaches(elementShownAt(desktop, at), element, mostEntries);
+}
+
 }  // namespace platform

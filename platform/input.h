@@ -30,5 +30,8 @@ std::optional<Element> elementShownAt(Platform& desktop, Point at);
 // What is shown at `at`: the element found and its ancestors, nearest first, at most
 // `mostEntries` entries (empty when nothing is found).
 std::vector<Element> shownAt(Platform& desktop, Point at, size_t mostEntries);
+// `element` is what is shown at `at`, or one of its ancestors within `mostEntries` entries; the
+// climb stops at `element`, so no ancestor above it is read.
+bool showsAt(Platform& desktop, Point at, const Element& element, size_t mostEntries);
 
 }  // namespace platform

@@ -16,6 +16,7 @@ void FaultingPlatform::setRule(std::optional<RequestFault> rule) {
   injected_ = false;
   firstFailedCheck_.clear();
   actsAfterFailedCheck_.clear();
+  failedPasteboardRequest_ = false;
 }
 
 int FaultingPlatform::requests() const {
@@ -31,6 +32,11 @@ bool FaultingPlatform::injected() const {
 std::vector<std::string> FaultingPlatform::actsAfterFailedCheck() const {
   std::lock_guard lock(mutex_);
   return actsAfterFailedCheck_;
+}
+
+bool FaultingPlatform::failedPasteboardRequest() const {
+  std::lock_guard lock(mutex_);
+  return failedPasteboardRequest_;
 }
 
 std::string FaultingPlatform::firstFailedCheck() const {
@@ -197,22 +203,38 @@ Point FaultingPlatform::pointerLocation() {
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {
-  if (fails("pasteboardChangeCount")) return -1;
+  if (fails("pasteboardChangeCount")) {
+    std::lock_guard lock(mutex_);
+    failedPasteboardRequest_ = true;
+    return -1;
+  }
   return inner_.pasteboardChangeCount();
 }
 
 std::vector<PasteboardItem> FaultingPlatform::pasteboardItems() {
-  if (fails("pasteboardItems")) return {};
+  if (fails("pasteboardItems")) {
+    std::lock_guard lock(mutex_);
+    failedPasteboardRequest_ = true;
+    return {};
+  }
   return inner_.pasteboardItems();
 }
 
 int64_t FaultingPlatform::clearPasteboard() {
-  if (fails("clearPasteboard", Kind::Prepare)) return -1;
+  if (fails("clearPasteboard", Kind::Prepare)) {
+    std::lock_guard lock(mutex_);
+    failedPasteboardRequest_ = true;
+    return -1;
+  }
   return inner_.clearPasteboard();
 }
 
 bool FaultingPlatform::writePasteboard(const std::vector<PasteboardItem>& items) {
-  if (fails("writePasteboard", Kind::Prepare)) return false;
+  if (fails("writePasteboard", Kind::Prepare)) {
+    std::lock_guard lock(mutex_);
+    failedPasteboardRequest_ = true;
+    return false;
+  }
   return inner_.writePasteboard(items);
 }
 

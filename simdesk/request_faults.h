@@ -31,6 +31,9 @@ class FaultingPlatform : public platform::Platform {
   // The acts the tool made after the first failed check, by name ("postKey 9 down",
   // "performAction AXPress", ...), whether or not they were failed themselves.
   std::vector<std::string> actsAfterFailedCheck() const;
+  // Whether a pasteboard request was failed: the pasteboard may then hold what the tool could
+  // not take back, or left in place because it could not tell whether the user had copied.
+  bool failedPasteboardRequest() const;
   // The first check failed, by name ("copyAttribute AXValue", "frontmostApplication", ...).
   std::string firstFailedCheck() const;
 
@@ -93,6 +96,7 @@ class FaultingPlatform : public platform::Platform {
   int count_ = 0;
   bool injected_ = false;
   std::string firstFailedCheck_;
+  bool failedPasteboardRequest_ = false;
   std::vector<std::string> actsAfterFailedCheck_;
 };
 

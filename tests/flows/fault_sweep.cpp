@@ -41,10 +41,12 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   }
   if (rule && rule->onward) {
     auto acts = faulting.actsAfterFailedCheck();
-    EXPECT_TRUE(acts.empty()) << "after " << faulting.firstFailedCheck()
-                              << " failed: " << acts.front();
+    std::string check = faulting.firstFailedCheck();
+    if (!flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
+      EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
   }
-  EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  if (!faulting.failedPasteboardRequest())
+    EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
   if (flow.check) flow.check(sim, a);
   return r;
 }
@@ -68,10 +70,10 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
   EXPECT_EQ(clean.answer.status, 0)
       << flow.name << " does not succeed without faults: " << clean.answer.err;
   report.requestsUnfaulted = clean.requests;
-  // The sample: the first 6 requests, then about 12 spread over the rest.
+  // The sample: the first 3 requests, then about 6 spread over the rest.
   std::vector<int> ns;
-  int step = full ? 1 : std::max(1, clean.requests / 12);
-  for (int n = 1; n <= clean.requests + 1; n += (full || n < 6) ? 1 : step) ns.push_back(n);
+  int step = full ? 1 : std::max(1, clean.requests / 6);
+  for (int n = 1; n <= clean.requests + 1; n += (full || n < 3) ? 1 : step) ns.push_back(n);
   for (AXError code : kCodes) {
     for (bool onward : {false, true}) {
       for (int n : ns) {

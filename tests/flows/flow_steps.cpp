@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "courier/courier.h"
+#include "enlister/enlister.h"
+#include "group-binder/binder.h"
 #include "panel/pilot.h"
 #include "simdesk/open_panel.h"
 
@@ -60,6 +62,92 @@ void chosen(SimDesk& sim, const SceneEdit& edit) {
 }
 }  // namespace trae
 
+template <class Run>
+ToolAnswer argsRun(Run run, P& p, const std::vector<std::string>& args) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  int status = run(p, args, in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A flow of two runs of one tool around panel-pilot: a WorkBuddy group or a Qwen local project.
+struct PanelFlow {
+  const char* sceneFile;
+  const char* bundle;
+  const char* tool;
+  int (*run)(P&, const std::vector<std::string>&, std::istream&, std::ostream&, std::ostream&);
+  std::vector<std::string> extra;  // after the folder
+
+  std::string folder(SimDesk& sim) const { return sim.root / "Projects/corvane-site"; }
+  ToolAnswer step(SimDesk& sim, P& p, const std::string& verb) const {
+    std::vector<std::string> a = {verb, sim.bundle(bundle), folder(sim)};
+    a.insert(a.end(), extra.begin(), extra.end());
+    return argsRun(run, p, a);
+  }
+  std::vector<std::string> pilotArgs(SimDesk& sim) const {
+    return {sim.bundle(bundle), folder(sim), "adapter"};
+  }
+  void scene(SimDesk& sim, const SceneEdit& edit) const {
+    loadScene(sim, sceneFile, edit);
+    fs::create_directories(folder(sim));
+  }
+  void prepared(SimDesk& sim, const SceneEdit& edit) const {
+    scene(sim, edit);
+    ASSERT_EQ(step(sim, sim.tool(tool), "prepare").status, 0);
+  }
+  void chosen(SimDesk& sim, const SceneEdit& edit) const {
+    prepared(sim, edit);
+    ASSERT_EQ(pilotRun(sim.tool("panel-pilot"), pilotArgs(sim)).status, 0);
+  }
+};
+
+const PanelFlow kGroup{
+    "workbuddy-group.json", "WorkBuddy.app", "group-binder", &binder::run, {"Corvane 站点 2"}};
+const PanelFlow kQwenProject{
+    "qwen-local-project.json", "千问.app", "folder-enlister", &enlister::run, {}};
+
+void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const PanelFlow& f,
+                  const std::set<std::string>& actsAfterFailed = {}) {
+  steps.push_back({name + " prepare",
+                   f.tool,
+                   [&f](SimDesk& sim, const SceneEdit& edit) { f.scene(sim, edit); },
+                   [&f](SimDesk& sim, P& p) { return f.step(sim, p, "prepare"); },
+                   {1},
+                   nullptr,
+                   actsAfterFailed});
+  steps.push_back({"panel-pilot adapter (" + name + ")",
+                   "panel-pilot",
+                   [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
+                   [&f](SimDesk& sim, P& p) { return pilotRun(p, f.pilotArgs(sim)); },
+                   {1},
+                   nullptr});
+  steps.push_back({name + " finish",
+                   f.tool,
+                   [&f](SimDesk& sim, const SceneEdit& edit) { f.chosen(sim, edit); },
+                   [&f](SimDesk& sim, P& p) { return f.step(sim, p, "finish"); },
+                   {1},
+                   nullptr,
+                   actsAfterFailed});
+}
+
+// One agent-courier request on a scene of its own; the request's bundle is a name under the
+// desktop's bundle root. A control the hit test does not find at its point is pressed through
+// accessibility instead (a link never is), also when the hit test itself failed.
+void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const char* scene,
+                    json request) {
+  steps.push_back({name,
+                   "agent-courier",
+                   [scene](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, scene, edit); },
+                   [request](SimDesk& sim, P& p) {
+                     json r = request;
+                     r["bundle"] = sim.bundle(r["bundle"].get<std::string>());
+                     return courierRun(p, r);
+                   },
+                   {2, 3},
+                   nullptr,
+                   {"elementAtPosition"}});
+}
+
 }  // namespace
 
 void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
@@ -71,7 +159,7 @@ void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
 }
 
 std::vector<FlowStep> flowSteps() {
-  return {
+  std::vector<FlowStep> steps = {
       {"TRAE prepareProject",
        "agent-courier",
        trae::scene,
@@ -105,6 +193,53 @@ std::vector<FlowStep> flowSteps() {
        {2, 3},
        nullptr},
   };
+  // group-binder's snapshots take an element whose read fails as missing with its subtree.
+  addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes"});
+  addPanelFlow(steps, "Qwen local project", kQwenProject);
+  auto with = [](json base, json more) {
+    base.update(more);
+    return base;
+  };
+  const json site = {{"provider", "trae"},
+                     {"bundle", "TRAE.app"},
+                     {"project", "corvane-site"},
+                     {"root", "/Users/demo/Projects/corvane-site"},
+                     {"projectId", "p-1"}};
+  addCourierStep(steps, "TRAE list", "trae-agent-sidebar.json", with(site, {{"action", "list"}}));
+  addCourierStep(steps, "TRAE open", "trae-agent-sidebar.json",
+                 with(site, {{"action", "open"}, {"external", "task-3f9a08"}}));
+  addCourierStep(steps, "TRAE verify", "trae-agent-sidebar.json",
+                 with(site, {{"action", "verify"},
+                             {"external", "task-3f9a02"},
+                             {"marker", "[corvane:brief-site-2]"}}));
+  addCourierStep(steps, "TRAE openProject", "trae-agent-sidebar.json",
+                 with(site, {{"action", "openProject"}}));
+  const json corvane = {
+      {"project", "corvane"}, {"root", "/Users/demo/Projects/corvane"}, {"projectId", "p-1"}};
+  addCourierStep(
+      steps, "WorkBuddy list", "workbuddy-projects.json",
+      with(corvane, {{"provider", "workbuddy"}, {"bundle", "WorkBuddy.app"}, {"action", "list"}}));
+  addCourierStep(
+      steps, "Qwen list", "qwen-projects.json",
+      with(corvane, {{"provider", "qianwen"}, {"bundle", "千问.app"}, {"action", "list"}}));
+  const json create = {{"root", "/Users/mei/Projects/corvane"},
+                       {"project", "corvane"},
+                       {"projectId", "ws-1:p-corvane"},
+                       {"action", "create"}};
+  addCourierStep(
+      steps, "WorkBuddy create", "workbuddy-home.json",
+      with(create, {{"provider", "workbuddy"},
+                    {"bundle", "WorkBuddy.app"},
+                    {"message", "请先读 docs/architecture.md。\r\n\r\n然后运行 scripts/test。"}}));
+  addCourierStep(steps, "Qwen create", "qwen-local.json",
+                 with(create, {{"provider", "qianwen"},
+                               {"bundle", "千问.app"},
+                               {"message", "检查 README\n\n然后  提交"}}));
+  addCourierStep(steps, "TRAE create", "trae-new-task.json",
+                 with(create, {{"provider", "trae"},
+                               {"bundle", "TRAE.app"},
+                               {"message", "为 corvane 写一个发布清单。\n\n- 版本号"}}));
+  return steps;
 }
 
 }  // namespace testsupport
