@@ -41,24 +41,11 @@ std::optional<Element> mainWindow(const Element& app) {
   return window;
 }
 
-// Local mode is on and its list shows the project. One walk goes to the local check box and on
-// to the first new-project button, each the first of its kind as its own search would find it;
-// it ends at a check box that is not on, so the list is not looked at while local mode is off.
+// Local mode is on and its list shows the project; the list is not looked at otherwise.
 bool listed(const Element& window, const std::string& name) {
-  const Predicate isLocalBox = isLabelled("AXCheckBox", "本地");
-  const Predicate isNewProject = isLabelled("AXButton", "新建项目");
-  std::optional<platform::WalkNode> local, newProject;
-  auto on = [&] { return local && truth(searched(*local, "AXValue")) == true; };
-  search(window, [&](const platform::WalkNode& node) {
-    if (!local && isLocalBox(node)) {
-      local = node;
-      if (!on()) return platform::WalkStep::Stop;
-    }
-    if (!newProject && isNewProject(node)) newProject = node;
-    return local && newProject ? platform::WalkStep::Stop : platform::WalkStep::Enter;
-  });
-  if (!on()) return false;
-  auto list = projectListOf(newProject ? std::optional(newProject->element) : std::nullopt);
+  auto seen = newProjectPast(window, "本地", true);
+  if (!seen.asAsked) return false;
+  auto list = projectListOf(seen.newProject);
   return list && hasProject(*list, name);
 }
 
