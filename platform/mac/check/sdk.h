@@ -197,8 +197,9 @@ OSStatus SecRequirementCreateWithString(CFStringRef text, SecCSFlags flags,
 OSStatus SecCodeCheckValidity(SecCodeRef staticCode, SecCSFlags flags,
                               SecRequirementRef _Nullable requirement);
 
-// --- macOS system calls: descriptors for events only, a descriptor's path, exclusive rename
-enum { O_EVTONLY = 0x00008000, F_GETPATH = 50 };
+// --- macOS system calls: descriptors for events only, a descriptor's path, sockets that
+// never raise SIGPIPE, exclusive rename
+enum { O_EVTONLY = 0x00008000, F_GETPATH = 50, SO_NOSIGPIPE = 0x1022 };
 enum : unsigned int { RENAME_EXCL = 0x00000004 };
 int renamex_np(const char* from, const char* to, unsigned int flags);
 
