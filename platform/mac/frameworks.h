@@ -9,6 +9,7 @@
 #include <ApplicationServices/ApplicationServices.h>
 #include <CoreFoundation/CoreFoundation.h>
 #include <Security/Security.h>
+#include <crt_externs.h>
 #ifdef __OBJC__
 #import <AppKit/AppKit.h>
 #endif

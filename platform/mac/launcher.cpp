@@ -8,8 +8,6 @@
 
 #include "platform/mac/mac_platform.h"
 
-extern char** environ;
-
 namespace platform::mac {
 
 std::optional<std::string> MacPlatform::openWithArguments(const std::vector<std::string>& args) {
@@ -21,7 +19,9 @@ std::optional<std::string> MacPlatform::openWithArguments(const std::vector<std:
   argv.push_back(nullptr);
 
   pid_t child = 0;
-  int error = posix_spawn(&child, kOpen, nullptr, nullptr, argv.data(), environ);
+  // The environment through _NSGetEnviron: `environ` itself is not there for a plug-in (the
+  // addon is one).
+  int error = posix_spawn(&child, kOpen, nullptr, nullptr, argv.data(), *_NSGetEnviron());
   if (error != 0) return std::string("cannot start /usr/bin/open: ") + std::strerror(error);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
