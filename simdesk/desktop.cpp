@@ -411,6 +411,11 @@ void Desktop::userActivate(platform::Pid pid) {
   s_->setFront(pid);
 }
 
+void Desktop::userActivateAtFrontQuery(const std::string& tool, int64_t query, platform::Pid pid) {
+  Lock lock(s_->mutex);
+  s_->switchAtFrontQuery = State::SwitchAtFrontQuery{tool, query, pid};
+}
+
 void Desktop::userCopy(const std::string& text) {
   userSetPasteboard({platform::PasteboardItem{{{platform::kPlainTextType, text}}}});
 }
