@@ -336,8 +336,10 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
     code = resolve(e, t, cost);
     NodeId id = e.id;
     const Fault* fault = nullptr;
-    if (code == kAXErrorSuccess) {
-      fault = faultFor(faultsOf(t.node, t.app), Fault::Op::Action, action);
+    if (code == kAXErrorSuccess && !t.app) {
+      code = kAXErrorActionUnsupported;  // the system-wide element has no actions
+    } else if (code == kAXErrorSuccess) {
+      fault = faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Action, action);
       if (fault && !fault->acts)
         code = fault->code;
       else if (!t.node || std::find(t.node->actions.begin(), t.node->actions.end(), action) ==
