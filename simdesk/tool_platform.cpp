@@ -19,6 +19,13 @@ using namespace platform;  // the error codes
 constexpr int32_t kSignatureUnsatisfied = -67050;
 constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
+// The faults of a request's target: its node's, its application's, none for the system-wide
+// element (which has neither).
+const std::vector<Fault>& faultsOf(const Node* node, const App* app) {
+  static const std::vector<Fault> none;
+  return node ? node->faults : app ? app->faults : none;
+}
+
 const Fault* faultFor(const std::vector<Fault>& faults, Fault::Op op, const std::string& name) {
   for (const auto& f : faults)
     if (f.op == op && (f.name.empty() || f.name == name)) return &f;
@@ -245,8 +252,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
       const Fault* fault = nullptr;
       if (e.pid == 0) {
         code = kAXErrorAttributeUnsupported;
-      } else if ((fault =
-                      faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Write, name)) &&
+      } else if ((fault = faultFor(faultsOf(t.node, t.app), Fault::Op::Write, name)) &&
                  !fault->acts) {
         code = fault->code;
       } else {
