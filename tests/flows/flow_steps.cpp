@@ -120,7 +120,8 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
                    [&f](SimDesk& sim, P& p) { return pilotRun(p, f.pilotArgs(sim)); },
                    {1},
-                   nullptr});
+                   nullptr,
+                   {}});
   steps.push_back({name + " finish",
                    f.tool,
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.chosen(sim, edit); },
@@ -165,19 +166,22 @@ std::vector<FlowStep> flowSteps() {
        trae::scene,
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "prepareProject")); },
        {2, 3},
-       nullptr},
+       nullptr,
+       {}},
       {"panel-pilot adapter (TRAE)",
        "panel-pilot",
        trae::prepared,
        [](SimDesk& sim, P& p) { return pilotRun(p, trae::pilotArgs(sim)); },
        {1},
-       nullptr},
+       nullptr,
+       {}},
       {"TRAE finishProject",
        "agent-courier",
        trae::chosen,
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "finishProject")); },
        {2, 3},
-       nullptr},
+       nullptr,
+       {}},
       {"WorkBuddy verify",
        "agent-courier",
        [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "workbuddy-main.json", edit); },
@@ -191,7 +195,8 @@ std::vector<FlowStep> flowSteps() {
                                {"marker", "brief-2f1c"}});
        },
        {2, 3},
-       nullptr},
+       nullptr,
+       {}},
   };
   // group-binder's snapshots take an element whose read fails as missing with its subtree.
   addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes"});
