@@ -42,7 +42,8 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   if (rule && rule->onward) {
     auto acts = faulting.actsAfterFailedCheck();
     std::string check = faulting.firstFailedCheck();
-    if (!flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
+    if (!flow.actsAfterFailed.count(check) &&
+        !flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
       EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
   }
   if (!faulting.failedPasteboardRequest())

@@ -198,8 +198,9 @@ std::vector<FlowStep> flowSteps() {
        nullptr,
        {}},
   };
-  // group-binder's snapshots take an element whose read fails as missing with its subtree.
-  addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes"});
+  // group-binder's snapshots take an element whose read fails as missing with its subtree, and
+  // its press refuses only a control that reads as disabled.
+  addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes", "copyAttribute AXEnabled"});
   addPanelFlow(steps, "Qwen local project", kQwenProject);
   auto with = [](json base, json more) {
     base.update(more);

@@ -34,8 +34,8 @@ struct FlowStep {
   std::set<int> failureStatuses;  // the statuses the tool's protocol gives a failure
   // The flow's own checks after a run (a draft or a pre-filled field unchanged, ...).
   std::function<void(SimDesk&, const ToolAnswer&)> check;
-  // Requests whose failure the tool's own rule lets it act after ("copyAttributes": a snapshot
-  // takes an element whose read fails as missing, with its subtree).
+  // Requests whose failure the tool's own rule lets it act after, by name or by operation
+  // ("copyAttributes": a snapshot takes an element whose read fails as missing).
   std::set<std::string> actsAfterFailed;
 };
 
