@@ -27,6 +27,17 @@ TEST(AxValues, EachViewAnswersOnlyItsOwnKind) {
   EXPECT_FALSE(elementOf(Value(ErrorSlot{kAXErrorNoValue})));
 }
 
+TEST(AxValues, BridgedTruthTakesTheNumbersZeroAndOneOnly) {
+  EXPECT_EQ(bridgedTruthOf(Value(true)), true);
+  EXPECT_EQ(bridgedTruthOf(Value(false)), false);
+  EXPECT_EQ(bridgedTruthOf(Value(1)), true);
+  EXPECT_EQ(bridgedTruthOf(Value(0)), false);
+  EXPECT_FALSE(bridgedTruthOf(Value(2)));  // a mixed check box is neither
+  EXPECT_FALSE(bridgedTruthOf(Value(0.5)));
+  EXPECT_FALSE(bridgedTruthOf(Value("1")));
+  EXPECT_FALSE(bridgedTruthOf(Value()));
+}
+
 TEST(AxValues, StrictListsDropEverythingLenientOnesSkipTheStranger) {
   Element a{reinterpret_cast<Platform*>(8), 5, 1}, b{reinterpret_cast<Platform*>(8), 5, 2};
   const Value mixed = Value::List{a, "stray", b};
