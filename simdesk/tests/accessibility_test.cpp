@@ -286,3 +286,16 @@ TEST(Accessibility, ApplicationElementAndFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Accessibility, TheSystemWideElementHasNoActions) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  EXPECT_EQ(platform::performAction(p.systemWideElement(), "AXPress"),
+            platform::kAXErrorActionUnsupported);
+  EXPECT_EQ(sim.desk.log().count("performAction", {}, "AXPress"), 1);
+}
+
+}  // namespace
