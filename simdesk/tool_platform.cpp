@@ -258,6 +258,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
       }
     }
     s_.record(tool_, "setAttribute", e.pid, id, name, code);
+    s_.log.last().value = withOwner(value, nullptr);
   }
   pay(cost);
   return code;
@@ -330,7 +331,7 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
     code = resolve(e, t, cost);
     NodeId id = e.id;
     const Fault* fault = nullptr;
-    if (code == kAXErrorSuccess && e.pid == 0) {
+    if (code == kAXErrorSuccess && !t.app) {
       code = kAXErrorActionUnsupported;  // the system-wide element has no actions
     } else if (code == kAXErrorSuccess) {
       fault = faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Action, action);

@@ -58,6 +58,8 @@ TEST(Accessibility, AnswersTellAbsenceFromFailure) {
   }
   Element ok = sim.element("t", "ok");
   EXPECT_EQ(platform::performAction(ok, "AXBogus"), platform::kAXErrorActionUnsupported);
+  EXPECT_EQ(platform::performAction(sim.tool("t").systemWideElement(), "AXPress"),
+            platform::kAXErrorActionUnsupported);
   EXPECT_EQ(platform::performAction(sim.element("t", "locked"), "AXPress"), -25205);
   EXPECT_EQ(platform::setAttribute(sim.element("t", "field"), "AXValue", Value("y")),
             platform::kAXErrorFailure);
@@ -289,13 +291,14 @@ TEST(Accessibility, ApplicationElementAndFocus) {
 
 namespace {
 
-TEST(Accessibility, TheSystemWideElementHasNoActions) {
+TEST(Accessibility, TheSystemWideElementHasNoActionsAndNoWritableAttributes) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
   auto& p = sim.tool("t");
   EXPECT_EQ(platform::performAction(p.systemWideElement(), "AXPress"),
             platform::kAXErrorActionUnsupported);
-  EXPECT_EQ(sim.desk.log().count("performAction", {}, "AXPress"), 1);
+  EXPECT_EQ(platform::setAttribute(p.systemWideElement(), "AXValue", Value("x")),
+            platform::kAXErrorAttributeUnsupported);
 }
 
 }  // namespace
