@@ -39,12 +39,8 @@ class ComposerTest : public DeskTest {
   // Every request the tool made went to the requested copy of the client.
   void expectOtherCopyUntouched() {
     const auto copy = pid("qwen-copy");
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool == "agent-courier") {
-        EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
-      }
-    }
+    for (const auto& e : testsupport::actionsBy(desk.log(), "agent-courier"))
+      EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
   }
 };
 

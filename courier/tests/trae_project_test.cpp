@@ -21,22 +21,6 @@ constexpr const char* kNameTaken = "TRAE 项目名称已有内容，请在客户
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// The node of the scene (windows and templates) with this key, or null.
-NodeSpec* findSpec(std::vector<NodeSpec>& list, const std::string& key) {
-  for (auto& spec : list) {
-    if (spec.key == key) return &spec;
-    if (auto* inside = findSpec(spec.children, key)) return inside;
-  }
-  return nullptr;
-}
-NodeSpec* findSpec(simdesk::Scene& scene, const std::string& key) {
-  for (auto& app : scene.apps)
-    if (auto* found = findSpec(app.windows, key)) return found;
-  for (auto& [name, nodes] : scene.templates)
-    if (auto* found = findSpec(nodes, key)) return found;
-  return nullptr;
-}
-
 NodeSpec heading(const char* text) {
   return node("AXStaticText").value(text);
 }
@@ -44,16 +28,8 @@ NodeSpec field(const char* label) {
   return node("AXTextField").desc(label);
 }
 
-using Change = std::function<void(simdesk::Scene&)>;
-
-// A change of one node of the scene, found by its key.
-Change changing(const std::string& key, std::function<void(NodeSpec&)> edit) {
-  return [key, edit](simdesk::Scene& scene) {
-    NodeSpec* spec = findSpec(scene, key);
-    ASSERT_NE(spec, nullptr) << key;
-    edit(*spec);
-  };
-}
+using Change = testsupport::SceneEdit;
+using testsupport::editingNode;
 
 class TraeProjectTest : public DeskTest {
  public:
@@ -64,13 +40,10 @@ class TraeProjectTest : public DeskTest {
   // The TRAE Agent scene, changed before it is loaded, beside an application to switch to.
   void loadTrae(const Change& change = {}) {
     simdesk::installOpenPanel(desk);
-    auto read =
-        simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/trae-agent-project.json");
-    ASSERT_TRUE(read.ok()) << read.error;
-    if (change) change(*read.scene);
-    read.scene->add(simdesk::app("notes", "com.example.notes", "Notes.app")
-                        .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300)));
-    load(*read.scene);
+    loadScene("trae-agent-project.json", [&](simdesk::Scene& scene) {
+      if (change) change(scene);
+      scene.add(testsupport::bystander());
+    });
     fs::create_directories(folder);
     fs::create_directory_symlink(folder, bundleRoot + "/home/site-link");
   }
@@ -112,11 +85,8 @@ class TraeProjectTest : public DeskTest {
   // Presses and writes of agent-courier, besides the request that exposes TRAE's page.
   int64_t courierActions() {
     int64_t n = 0;
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool != "agent-courier") continue;
+    for (const auto& e : testsupport::actionsBy(desk.log(), "agent-courier"))
       n += e.op == "performAction" || (e.op == "setAttribute" && e.name != "AXManualAccessibility");
-    }
     return n;
   }
 
@@ -145,8 +115,8 @@ TEST_F(TraeProjectTest, PrepareOpensTheSidebarTheFormTypesTheNameAndAsksForTheFo
 // the form; the name still goes into the name field, never into another field of the page.
 TEST_F(TraeProjectTest, NameGoesOnlyIntoTheNameField) {
   loadTrae([](simdesk::Scene& scene) {
-    findSpec(scene, "trae-chat")->child(heading("创建本地项目"));
-    findSpec(scene, "trae-sidebar-top")
+    testsupport::findNode(scene, "trae-chat")->child(heading("创建本地项目"));
+    testsupport::findNode(scene, "trae-sidebar-top")
         ->child(node("AXTextField", "trae-search").placeholder("搜索项目").value(""));
   });
   Client c = trae();
@@ -167,7 +137,7 @@ TEST_F(TraeProjectTest, ShownSidebarIsTakenAsItIs) {
 }
 
 TEST_F(TraeProjectTest, SidebarThatDoesNotOpen) {
-  loadTrae(changing("trae-show-sidebar", [](NodeSpec& button) { button.reactions.clear(); }));
+  loadTrae(editingNode("trae-show-sidebar", [](NodeSpec& button) { button.reactions.clear(); }));
   Client c = trae();
   const double start = p().now();
   EXPECT_EQ(failure([&] { showTraeSidebar(c); }), "TRAE Agent 的项目侧栏尚未打开。");
@@ -212,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](TraeProjectTest& t) { t.desk.show("trae-folder-manager"); }}));
 
 TEST_F(TraeProjectTest, NameAlreadyInTheFieldIsLeftUntouched) {
-  loadTrae(changing("trae-form-name", [](NodeSpec& field) { field.value("上次的项目"); }));
+  loadTrae(editingNode("trae-form-name", [](NodeSpec& field) { field.value("上次的项目"); }));
   Client c = trae();
   EXPECT_EQ(failure([&] { prepareTraeProject(c); }), kNameTaken);
   EXPECT_EQ(desk.attribute("trae-form-name", "AXValue"), platform::Value("上次的项目"));
@@ -251,29 +221,30 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrepareFailure,
     ::testing::Values(
         PrepareCase{"no new-project button",
-                    changing("trae-new-project", [](NodeSpec& b) { b.title("新建任务"); }),
+                    editingNode("trae-new-project", [](NodeSpec& b) { b.title("新建任务"); }),
                     "未找到 TRAE Agent 侧栏的「新建项目」。", 0},
         PrepareCase{"menu that never opens",
-                    changing("trae-new-project", [](NodeSpec& b) { b.reactions.clear(); }),
+                    editingNode("trae-new-project", [](NodeSpec& b) { b.reactions.clear(); }),
                     "TRAE Agent 未显示「新建本地项目」。", 4},
         PrepareCase{"entry that opens no form",
-                    changing("trae-menu-local", [](NodeSpec& item) { item.reactions.clear(); }),
+                    editingNode("trae-menu-local", [](NodeSpec& item) { item.reactions.clear(); }),
                     "未找到 TRAE Agent 的「创建本地项目」表单。", 4},
         PrepareCase{"form whose name field is no text field",
-                    changing("trae-form-name", [](NodeSpec& f) { f.role = "AXTextArea"; }),
+                    editingNode("trae-form-name", [](NodeSpec& f) { f.role = "AXTextArea"; }),
                     "未找到 TRAE Agent 的「创建本地项目」表单。", 4},
         PrepareCase{"name write refused",
-                    changing("trae-form-name",
-                             [](NodeSpec& f) { f.fail(simdesk::Fault::Op::Write, "AXValue"); }),
+                    editingNode("trae-form-name",
+                                [](NodeSpec& f) { f.fail(simdesk::Fault::Op::Write, "AXValue"); }),
                     kNameRefused, 0},
         PrepareCase{"field that drops the name",
-                    changing("trae-form-name",
-                             [](NodeSpec& f) {
-                               f.on(Trigger::ValueWrite, {simdesk::setAttr("self", "AXValue", "")});
-                             }),
+                    editingNode("trae-form-name",
+                                [](NodeSpec& f) {
+                                  f.on(Trigger::ValueWrite,
+                                       {simdesk::setAttr("self", "AXValue", "")});
+                                }),
                     kNameRefused, 4},
         PrepareCase{"no add-folder button",
-                    changing("trae-form-add-folder", [](NodeSpec& b) { b.title("浏览"); }),
+                    editingNode("trae-form-add-folder", [](NodeSpec& b) { b.title("浏览"); }),
                     "未找到 TRAE 的「去添加」按钮。", 0}));
 
 struct FinishCase {
@@ -367,7 +338,7 @@ TEST_F(TraeProjectTest, FormKeptOpenAfterCreate) {
   // TRAE rejects the input and says why in the form.
   loadTrae([](simdesk::Scene& scene) {
     scene.templ("rejection", {node("AXStaticText", "trae-form-error").value("项目名称已存在")});
-    NodeSpec* create = findSpec(scene, "trae-form-create");
+    NodeSpec* create = testsupport::findNode(scene, "trae-form-create");
     ASSERT_NE(create, nullptr);
     create->reactions.clear();
     create->enabled(true).on(Trigger::Press, {simdesk::append("trae-project-form", "rejection")});
