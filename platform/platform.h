@@ -176,6 +176,8 @@ class Platform {
   // Starts an application bundle the way `/usr/bin/open` does with these arguments, and waits
   // for the starter to end. Answers the error description when it could not be started.
   virtual std::optional<std::string> openWithArguments(const std::vector<std::string>& args) = 0;
+  // The application this process is (a plug-in's host); none for a process that is no app.
+  virtual std::optional<RunningApp> currentApplication() { return std::nullopt; }
 
   // Input. `pid` empty posts at the event tap (the focused application).
   virtual bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) = 0;

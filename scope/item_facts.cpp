@@ -32,7 +32,9 @@ constexpr unsigned kWanted = STATX_TYPE | STATX_INO | STATX_BTIME | STATX_MNT_ID
 
 std::optional<ItemFacts> factsAt(int dirFd, const char* path, Follow follow) {
   struct statx sx {};
-  int flags = AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+  // Cached facts will do (type, inode and birth do not change), and a network or FUSE file
+  // system that stopped answering is not waited for.
+  int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
   if (follow == Follow::none) flags |= AT_SYMLINK_NOFOLLOW;
   if (statx(dirFd, path, flags, kWanted, &sx) != 0) return std::nullopt;
   return factsFromStatx(sx);
@@ -40,7 +42,7 @@ std::optional<ItemFacts> factsAt(int dirFd, const char* path, Follow follow) {
 
 std::optional<ItemFacts> factsOf(int fd) {
   struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kWanted, &sx) != 0) return std::nullopt;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kWanted, &sx) != 0) return std::nullopt;
   return factsFromStatx(sx);
 }
 

@@ -22,12 +22,40 @@
 namespace scope {
 namespace {
 
+// The path of `absolute` relative to a mount point, if it lies inside it.
+std::optional<std::string> insideMount(const std::string& absolute, const std::string& mountPoint) {
+  if (mountPoint == "/") return absolute.substr(1);
+  if (absolute == mountPoint) return std::string();
+  if (absolute.size() > mountPoint.size() &&
+      absolute.compare(0, mountPoint.size(), mountPoint) == 0 &&
+      absolute[mountPoint.size()] == '/') {
+    return absolute.substr(mountPoint.size() + 1);
+  }
+  return std::nullopt;
+}
+
 // The mount table of this run, with the volume identities worked out so far.
 class MountView {
  public:
-  MountView() : mounts_(withRootMount(readMountTable())) {}
+  MountView() {
+    auto table = readMountTable();
+    tableRead_ = !table.empty();
+    mounts_ = withRootMount(std::move(table));
+  }
 
   const std::vector<MountEntry>& mounts() const { return mounts_; }
+
+  // Where other mounts sit on `mount`, relative to its mount point; none without a table.
+  std::optional<std::vector<std::string>> mountPointsOn(const MountEntry& mount) const {
+    if (!tableRead_) return std::nullopt;
+    std::vector<std::string> inside;
+    for (const auto& m : mounts_) {
+      if (m.parentId != mount.id || m.id == mount.id) continue;
+      auto relative = insideMount(m.mountPoint, mount.mountPoint);
+      if (relative && !relative->empty()) inside.push_back(std::move(*relative));
+    }
+    return inside;
+  }
 
   const MountEntry* mountOf(const ItemFacts& facts) const {
     if (facts.mountId) {
@@ -58,6 +86,7 @@ class MountView {
 
  private:
   std::vector<MountEntry> mounts_;
+  bool tableRead_ = false;
   std::map<std::uint64_t, VolumeIdentity> identities_;
 };
 
@@ -101,18 +130,6 @@ std::string parentPath(const std::string& path) {
   const auto slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return path.substr(0, slash);
-}
-
-// The path of `absolute` relative to a mount point, if it lies inside it.
-std::optional<std::string> insideMount(const std::string& absolute, const std::string& mountPoint) {
-  if (mountPoint == "/") return absolute.substr(1);
-  if (absolute == mountPoint) return std::string();
-  if (absolute.size() > mountPoint.size() &&
-      absolute.compare(0, mountPoint.size(), mountPoint) == 0 &&
-      absolute[mountPoint.size()] == '/') {
-    return absolute.substr(mountPoint.size() + 1);
-  }
-  return std::nullopt;
 }
 
 struct StartFolder {
@@ -251,7 +268,8 @@ std::optional<Located> resolveBookmark(const BookmarkRecord& record, const Looku
 
   SearchBudget budget(options.bound, options.clock);
   for (const auto* mount : mounts) {
-    SearchArea area{mount->mountPoint, mount->id, makedev(mount->major, mount->minor), ""};
+    SearchArea area{mount->mountPoint, mount->id, makedev(mount->major, mount->minor), "",
+                    view.mountPointsOn(*mount)};
     if (start && start->mountId == mount->id) area.start = start->relative;
     const Accept accept = [&](int dirFd, const char* name) {
       return isRecordedItem(view, record, dirFd, name, Follow::none);
@@ -289,7 +307,8 @@ std::optional<Located> locateIdentity(const FileIdentity& identity, const Lookup
   SearchBudget budget(options.bound, options.clock);
   const Accept any = [](int, const char*) { return true; };
   for (const auto& mount : mounts) {
-    const SearchArea area{mount.mountPoint, mount.id, identity.volume, ""};
+    const SearchArea area{mount.mountPoint, mount.id, identity.volume, "",
+                          view.mountPointsOn(mount)};
     if (auto relative = searchMount(area, identity.file, any, budget)) {
       const auto path = joinPath(mount.mountPoint, *relative);
       if (verify(path)) return Located{path, Route::search};

@@ -108,6 +108,7 @@ struct Checker {
         using K = Effect::Kind;
         switch (e.kind) {
           case K::OpenWindow:
+          case K::OpenMenu:
           case K::Front:
           case K::Quit:
           case K::Start:
@@ -123,7 +124,7 @@ struct Checker {
             if (!nodeKnown(e.target)) fail(where, "unknown key \"" + e.target + "\"");
         }
         if ((e.kind == K::Replace || e.kind == K::Fill || e.kind == K::Append ||
-             e.kind == K::OpenWindow) &&
+             e.kind == K::OpenWindow || e.kind == K::OpenMenu) &&
             !templKnown(e.templateName))
           fail(where, "unknown template \"" + e.templateName + "\"");
       }
@@ -135,6 +136,8 @@ struct Checker {
     for (const auto& a : n.attrs)
       for (const auto& k : a.keys)
         if (!nodeKnown(k)) fail(here, "unknown key \"" + k + "\" in " + a.name);
+    if (!n.enabledBy.empty() && !nodeKnown(n.enabledBy))
+      fail(here, "unknown key \"" + n.enabledBy + "\" in enabledBy");
     effects(n.reactions, here);
     for (const auto& c : n.children) check(c, here);
   }
@@ -144,6 +147,7 @@ struct Checker {
       if (appKeys.count(a.key)) fail("app " + a.key, "duplicate app key");
       appKeys.insert(a.key);
       for (const auto& w : a.windows) collect(w);
+      for (const auto& m : a.menus) collect(m);
     }
     for (const auto& [name, t] : scene.templates)
       for (const auto& n : t) collect(n);
@@ -151,6 +155,7 @@ struct Checker {
       if (a.bundleId.empty()) fail("app " + a.key, "no bundle identifier");
       if (a.bundle.empty()) fail("app " + a.key, "no bundle path");
       for (const auto& w : a.windows) check(w, "app " + a.key);
+      for (const auto& m : a.menus) check(m, "app " + a.key);
       effects(a.reactions, "app " + a.key);
       if (a.pid && (*a.pid <= 0 || state.apps.count(*a.pid)))
         fail("app " + a.key, "pid " + std::to_string(*a.pid) + " is taken or invalid");
@@ -200,6 +205,8 @@ std::optional<std::string> State::loadScene(const Scene& scene, const std::strin
     changeCount = scene.changeCount;
   }
   pointer = scene.pointer;
+  if (scene.latency) latency = *scene.latency;
+  if (scene.pasteboardRefusesWrites) pasteboardRefusesWrites = true;
   for (const auto& t : scene.untrustedTools) untrusted.insert(t);
   if (scene.clock != mode) {
     realOffset = now();
@@ -221,9 +228,17 @@ Pid State::spawn(size_t index, std::optional<Pid> wanted) {
   a.unresponsive = spec.unresponsive;
   std::vector<std::pair<NodeId, const Attr*>> refs;
   NodeId focus = 0;
-  for (const auto& w : spec.windows) a.windows.push_back(build(w, pid, 0, refs, &focus));
+  for (const auto& w : spec.windows) {
+    a.windows.push_back(build(w, pid, 0, refs, &focus));
+    if (w.main && !a.main) a.main = a.windows.back();
+  }
+  for (const auto& m : spec.menus) {
+    a.menus.push_back(build(m, pid, 0, refs, &focus));
+    nodes[a.menus.back()].appMenu = true;
+  }
   a.focus = focus;
   resolveRefs(refs);
+  refreshEnabled();
   stacking.push_back(pid);
   return pid;
 }
@@ -236,6 +251,7 @@ NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
   n.parent = parent;
   n.pid = pid;
   n.hidden = spec.hidden;
+  n.electron = spec.electron;
   n.key = spec.key;
   n.role = spec.role;
   for (const auto& a : spec.attrs) {
@@ -253,6 +269,7 @@ NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
     n.reactions = std::make_shared<const std::vector<Reaction>>(spec.reactions);
   n.faults = spec.faults;
   if (spec.focused && focusOut) *focusOut = id;
+  if (!spec.enabledBy.empty()) enabledBy[id] = {spec.enabledBy, spec.enabledOnPaste};
   if (!n.key.empty()) byKey[n.key].push_back(id);
   n.children.reserve(spec.children.size());
   nodes.emplace(id, std::move(n));
@@ -294,6 +311,7 @@ std::vector<NodeId> State::buildAll(const std::vector<NodeSpec>& specs, Pid pid,
   NodeId focus = 0;
   for (const auto& s : specs) out.push_back(build(s, pid, parent, refs, &focus));
   resolveRefs(refs);
+  refreshEnabled();
   if (focus)
     if (App* a = running(pid)) a->focus = focus;
   return out;
@@ -311,7 +329,8 @@ void State::detach(Node& n) {
   if (n.parent) {
     if (Node* p = node(n.parent)) std::erase(p->children, n.id);
   } else if (App* a = app(n.pid)) {
-    std::erase(a->windows, n.id);
+    std::erase(n.appMenu ? a->menus : a->windows, n.id);
+    if (a->main == n.id) a->main = 0;
   }
 }
 
@@ -328,6 +347,7 @@ void State::destroy(NodeId id) {
       if (it->second.empty()) byKey.erase(it);
     }
   }
+  enabledBy.erase(id);
   nodes.erase(id);
   for (NodeId k : kids) destroy(k);
 }

@@ -1,6 +1,7 @@
 // Changes to the model and the reactions that make them.
 #include <algorithm>
 
+#include "platform/text.h"
 #include "simdesk/state.h"
 
 namespace simdesk {
@@ -45,6 +46,11 @@ void State::raiseWindow(App& a, NodeId window) {
   if (it == a.windows.end()) return;
   a.windows.erase(it);
   a.windows.insert(a.windows.begin(), window);
+  // A standard window raised becomes the main window too; a panel or dialog leaves it.
+  if (const Node* w = node(window)) {
+    const Value* sub = w->attr("AXSubrole");
+    if (sub && sub->as<std::string>() && *sub->as<std::string>() == "AXStandardWindow") a.main = 0;
+  }
   // The focused element stays only when it lies in the raised window.
   if (const Node* f = node(a.focus))
     if (windowOf(*f) != window) a.focus = 0;
@@ -72,8 +78,11 @@ void State::quitApp(Pid pid) {
   if (!a) return;
   a->terminated = true;
   for (NodeId w : std::vector<NodeId>(a->windows)) destroy(w);
+  for (NodeId m : std::vector<NodeId>(a->menus)) destroy(m);
   a->windows.clear();
+  a->menus.clear();
   a->focus = 0;
+  a->main = 0;
   std::erase(stacking, pid);
   if (front == pid) {
     front.reset();
@@ -114,7 +123,16 @@ std::optional<NodeId> State::openWindow(Pid pid, const NodeSpec& spec) {
   return ids.front();
 }
 
-void State::typeInto(Pid pid, const std::string& text, const std::string& tool) {
+std::optional<NodeId> State::openAppMenu(Pid pid, const NodeSpec& spec) {
+  if (!running(pid)) return std::nullopt;
+  std::vector<NodeId> ids = buildAll({spec}, pid, 0);
+  App* a = running(pid);
+  node(ids.front())->appMenu = true;
+  a->menus.insert(a->menus.begin(), ids.front());
+  return ids.front();
+}
+
+void State::typeInto(Pid pid, const std::string& text, const std::string& tool, bool pasted) {
   App* a = running(pid);
   if (!a) return;
   Node* f = node(a->focus);
@@ -122,7 +140,93 @@ void State::typeInto(Pid pid, const std::string& text, const std::string& tool) 
   const Value* v = f->attr("AXValue");
   std::string current = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
   f->setAttr("AXValue", current + text);
-  fireTrigger(pid, f->id, Trigger::ValueWrite, {}, tool);
+  valueChanged(f->id, tool, pasted);
+}
+
+void State::valueChanged(NodeId text, const std::string& tool, bool pasted) {
+  const Node* n = node(text);
+  if (!n) return;
+  std::string key = n->key;
+  Pid pid = n->pid;
+  if (!key.empty())
+    for (const auto& [button, rule] : enabledBy)
+      if (rule.first == key && (rule.second || !pasted)) updateEnabled(button);
+  fireTrigger(pid, text, Trigger::ValueWrite, {}, tool);
+}
+
+void State::updateEnabled(NodeId button) {
+  auto rule = enabledBy.find(button);
+  Node* b = node(button);
+  if (rule == enabledBy.end() || !b) return;
+  const Node* editor = node(findKey(rule->second.first));
+  const Value* v = editor ? editor->attr("AXValue") : nullptr;
+  const std::string* text = v ? v->as<std::string>() : nullptr;
+  // Blanks: white space, line breaks, U+200B (in the set) and U+FEFF.
+  bool filled = text && !platform::trim(*text, U"\uFEFF").empty();
+  b->setAttr("AXEnabled", filled);
+}
+
+void State::refreshEnabled() {
+  for (const auto& [button, rule] : enabledBy) updateEnabled(button);
+}
+
+void State::pressed(NodeId id) {
+  Node* n = node(id);
+  if (!n) return;
+  if (n->role == "AXCheckBox") {
+    const Value* v = n->attr("AXValue");
+    bool on =
+        v && ((v->as<double>() && *v->as<double>() != 0) || (v->as<bool>() && *v->as<bool>()));
+    n->setAttr("AXValue", on ? 0 : 1);
+  }
+  // Picking an item of a context menu closes the menu.
+  if (n->role.rfind("AXMenuItem", 0) == 0)
+    if (const Node* root = node(windowOf(*n)); root && root->appMenu) closeMenu(root->id);
+}
+
+bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool) {
+  constexpr uint16_t kReturn = 36, kEnter = 76, kEscape = 53, kDown = 125, kUp = 126;
+  if (code != kReturn && code != kEnter && code != kEscape && code != kDown && code != kUp)
+    return false;
+  Node* m = node(menu);
+  if (!m) return false;
+  // The items a menu lets the keys reach: shown, enabled menu items.
+  std::vector<NodeId> items;
+  int current = -1;
+  for (NodeId c : m->children) {
+    const Node* item = node(c);
+    if (!item || item->hidden || item->role.rfind("AXMenuItem", 0) != 0) continue;
+    const Value* enabled = item->attr("AXEnabled");
+    if (enabled && enabled->as<bool>() && !*enabled->as<bool>()) continue;
+    const Value* sel = item->attr("AXSelected");
+    if (sel && sel->as<bool>() && *sel->as<bool>()) current = static_cast<int>(items.size());
+    items.push_back(c);
+  }
+  if (code == kEscape) {
+    closeMenu(menu);
+  } else if (code == kReturn || code == kEnter) {
+    closeMenu(menu);
+    if (current >= 0) {
+      pressed(items[current]);
+      fireTrigger(pid, items[current], Trigger::Press, {}, tool);
+    }
+  } else if (!items.empty()) {
+    int count = static_cast<int>(items.size());
+    int next = current < 0
+                   ? (code == kDown ? 0 : count - 1)
+                   : (code == kDown ? std::min(current + 1, count - 1) : std::max(current - 1, 0));
+    for (int i = 0; i < count; ++i) node(items[i])->setAttr("AXSelected", i == next);
+    node(menu)->setAttr("AXSelectedChildren", Value::List{Element{nullptr, pid, items[next]}});
+  }
+  return true;
+}
+
+void State::closeMenu(NodeId menu) {
+  Node* m = node(menu);
+  if (!m) return;
+  m->hidden = true;
+  if (App* a = app(m->pid))
+    if (const Node* f = node(a->focus); f && windowOf(*f) == menu) a->focus = 0;
 }
 
 bool State::whileHolds(const Reaction& r) const {
@@ -251,6 +355,13 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       auto it = templates.find(e.templateName);
       if (!p || it == templates.end() || it->second.empty()) return failed("no window");
       openWindow(*p, it->second.front());
+      return;
+    }
+    case K::OpenMenu: {
+      auto p = targetApp();
+      auto it = templates.find(e.templateName);
+      if (!p || it == templates.end() || it->second.empty()) return failed("no menu");
+      openAppMenu(*p, it->second.front());
       return;
     }
     case K::CloseWindow: {

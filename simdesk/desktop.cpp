@@ -196,7 +196,17 @@ bool Desktop::set(const Target& t, const std::string& name, platform::Value valu
     if (auto s = value.as<std::string>()) n->role = *s;
     return true;
   }
+  if (name == "AXMain" && s_->isWindow(*n)) {  // the main window, focused or not
+    if (App* a = s_->app(n->pid); a && value.as<bool>())
+      a->main = *value.as<bool>() ? n->id : a->main == n->id ? 0 : a->main;
+    return true;
+  }
+  NodeId id = n->id;
   n->setAttr(name, std::move(value));
+  if (name == "AXValue" && !n->key.empty())
+    for (const auto& [button, rule] : s_->enabledBy)
+      if (rule.first == n->key) s_->updateEnabled(button);
+  if (name == "AXEnabled") s_->enabledBy.erase(id);  // set outright: no longer follows an editor
   return true;
 }
 
@@ -233,16 +243,21 @@ std::optional<std::string> Desktop::replace(const Target& t, const std::vector<N
   NodeId id = n->id, parent = n->parent;
   Pid pid = n->pid;
   std::vector<NodeId>* list = nullptr;
+  bool menu = n->appMenu;
   if (parent)
     list = &s_->node(parent)->children;
   else if (App* a = s_->app(pid))
-    list = &a->windows;
+    list = menu ? &a->menus : &a->windows;
   if (!list) return "no parent";
   size_t at = std::find(list->begin(), list->end(), id) - list->begin();
   s_->detach(*n);
   s_->destroy(id);
   std::vector<NodeId> ids = s_->buildAll(specs, pid, parent);
-  list = parent ? &s_->node(parent)->children : &s_->app(pid)->windows;
+  if (!parent)
+    for (NodeId i : ids) s_->node(i)->appMenu = menu;
+  list = parent ? &s_->node(parent)->children
+         : menu ? &s_->app(pid)->menus
+                : &s_->app(pid)->windows;
   list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
                ids.end());
   return std::nullopt;
@@ -279,6 +294,27 @@ bool Desktop::focus(const Target& t) {
 std::optional<NodeId> Desktop::openWindow(platform::Pid pid, const NodeSpec& window) {
   Lock lock(s_->mutex);
   return s_->openWindow(pid, window);
+}
+
+std::optional<NodeId> Desktop::openMenu(platform::Pid pid, const NodeSpec& menu) {
+  Lock lock(s_->mutex);
+  return s_->openAppMenu(pid, menu);
+}
+
+void Desktop::setLatency(const Latency& latency) {
+  Lock lock(s_->mutex);
+  s_->latency = latency;
+}
+
+Latency Desktop::latency() const {
+  Lock lock(s_->mutex);
+  return s_->latency;
+}
+
+void Desktop::refusePasteboardWrites(bool refuse) {
+  Lock lock(s_->mutex);
+  s_->pasteboardRefusesWrites = refuse;
+  s_->record("user", "user.pasteboardRefusesWrites", 0, 0, refuse ? "true" : "false", 0);
 }
 
 bool Desktop::closeWindow(const Target& t) {
@@ -349,6 +385,7 @@ void Desktop::userSetPasteboard(const std::vector<platform::PasteboardItem>& ite
   s_->pasteboard = items;
   ++s_->changeCount;
   s_->record("user", "user.copy", 0, 0, std::to_string(items.size()), 0);
+  s_->log.last().items = items;
 }
 
 void Desktop::userMovePointer(platform::Point at) {

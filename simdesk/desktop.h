@@ -88,12 +88,17 @@ class Desktop {
   std::optional<NodeId> append(const Target& parent, const NodeSpec& node);
   bool focus(const Target& t);
   std::optional<NodeId> openWindow(platform::Pid pid, const NodeSpec& window);
+  // A menu that is a child of the application and not one of its windows (a context menu).
+  std::optional<NodeId> openMenu(platform::Pid pid, const NodeSpec& menu);
   bool closeWindow(const Target& t);
   // Fires the reactions with Trigger::Signal and this name, of the app and its nodes.
   void signal(platform::Pid pid, const std::string& name,
               std::map<std::string, std::string> args = {});
 
   // --- Faults and the user's own actions.
+  void setLatency(const Latency& latency);  // what each request costs its caller from now on
+  Latency latency() const;
+  void refusePasteboardWrites(bool refuse);  // writePasteboard then answers false, writes nothing
   void setUnresponsive(platform::Pid pid, bool unresponsive);
   bool fail(const Target& t, Fault fault);  // later matching requests answer fault.code
   void clearFaults(const Target& t);

@@ -109,6 +109,7 @@ std::string State::dump(std::optional<Pid> only) const {
     if (a.unresponsive) out << " [unresponsive]";
     out << "\n";
     for (NodeId w : a.windows) line(w, 1);
+    for (NodeId m : a.menus) line(m, 1);
   }
   return out.str();
 }

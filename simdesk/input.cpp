@@ -52,6 +52,9 @@ NodeId State::hitNode(const Node& n, Point at, bool gatedApp) const {
 
 NodeId State::hitApp(const App& a, Point at, bool throughGate) const {
   if (a.terminated || a.hidden) return 0;
+  for (NodeId m : a.menus)  // open menus are above the app's windows
+    if (const Node* n = node(m))
+      if (NodeId found = hitNode(*n, at, false)) return found;
   for (NodeId w : a.windows) {
     const Node* n = node(w);
     if (!n) continue;
@@ -89,11 +92,19 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
   Pid pid = a->pid;
   uint64_t mods = e.flags & kModifierMask;
 
-  // Key reactions: the focused element, its ancestors, then the application.
+  // Key reactions: the focused element, its ancestors, then the application. While a menu is
+  // open the keys go to the menu instead: its own reactions (and its items'), the app's, then
+  // the menu's Up, Down, Return and Escape.
   std::vector<NodeId> chain;
-  if (const Node* f = node(a->focus); f && onScreen(*f))
+  NodeId menu = openMenu(*a);
+  if (menu) {
+    if (const Node* m = node(menu))
+      chain.insert(chain.end(), m->children.begin(), m->children.end());
+    chain.push_back(menu);
+  } else if (const Node* f = node(a->focus); f && onScreen(*f)) {
     for (const Node* cur = f; cur; cur = cur->parent ? node(cur->parent) : nullptr)
       chain.push_back(cur->id);
+  }
   chain.push_back(0);
   for (NodeId id : chain) {
     std::shared_ptr<const std::vector<Reaction>> rs =
@@ -107,6 +118,8 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
       return;
     }
   }
+  if (menu && menuKey(pid, menu, e.keyCode, tool)) return;
+  if (menu) return;  // other keys do not reach the window behind an open menu
 
   // Generic editing of the focused text element.
   Node* f = node(a->focus);
@@ -120,11 +133,11 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
     std::string s = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
     eraseLastCharacter(s);
     f->setAttr("AXValue", s);
-    fireTrigger(pid, f->id, Trigger::ValueWrite, {}, tool);
+    valueChanged(f->id, tool);
   } else if (e.keyCode == 9 && mods == platform::kFlagCommand) {
     for (const auto& item : pasteboard)
       for (const auto& [type, data] : item.entries)
-        if (type == platform::kPlainTextType) return typeInto(pid, data, tool);
+        if (type == platform::kPlainTextType) return typeInto(pid, data, tool, true);
   }
 }
 
@@ -142,6 +155,12 @@ void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
   hoverChain = chain;
   const App* target = found ? app(pid) : nullptr;
   bool answers = target && !target->unresponsive;
+  // Leave: elements no longer under the pointer, innermost first (their app must answer).
+  for (NodeId id : before)
+    if (std::find(chain.begin(), chain.end(), id) == chain.end())
+      if (const Node* n = node(id))
+        if (const App* owner = app(n->pid); owner && !owner->unresponsive)
+          fireTrigger(n->pid, id, Trigger::Leave, {}, tool);
   if (answers)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
       if (std::find(before.begin(), before.end(), *it) == before.end())
@@ -165,6 +184,13 @@ void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
       break;
     }
   }
+  // The control clicked (the nearest pressable ancestor) does what a press does.
+  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+    if (std::find(cur->actions.begin(), cur->actions.end(), "AXPress") != cur->actions.end() &&
+        !isTextRole(cur->role)) {
+      pressed(cur->id);
+      break;
+    }
   for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
     if (fireTrigger(pid, cur->id, Trigger::Click, {}, tool)) return;
   for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)

@@ -11,6 +11,21 @@ bool isRequest(const std::string& op) {
          op == "setMessagingTimeout";
 }
 
+// Data as a quoted text, bytes outside printable ASCII as \xNN.
+std::string printable(const std::string& data) {
+  std::string out = "\"";
+  for (unsigned char c : data) {
+    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    }
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 void Log::add(LogEntry e) {
@@ -54,6 +69,13 @@ std::map<std::string, int64_t> Log::counters() const {
   return out;
 }
 
+std::vector<std::vector<platform::PasteboardItem>> Log::pasteboardWrites() const {
+  std::vector<std::vector<platform::PasteboardItem>> out;
+  for (const auto& e : entries_)
+    if (e.op == "writePasteboard" && e.code == 0) out.push_back(e.items);
+  return out;
+}
+
 std::vector<std::string> Log::events() const {
   std::vector<std::string> out;
   for (const auto& e : entries_) {
@@ -74,6 +96,12 @@ std::string Log::text() const {
     if (e.pid) out += " pid=" + std::to_string(e.pid);
     if (!e.path.empty()) out += " " + e.path;
     if (!e.name.empty()) out += " " + e.name;
+    for (const auto& item : e.items) {
+      out += " [";
+      for (size_t i = 0; i < item.entries.size(); ++i)
+        out += (i ? " " : "") + item.entries[i].first + "=" + printable(item.entries[i].second);
+      out += "]";
+    }
     out += " -> " + std::to_string(e.code) + "\n";
   }
   return out;

@@ -19,7 +19,8 @@ struct LogEntry {
   // "isProcessTrusted", "runningApplications", "frontmostApplication", "application",
   // "activate", "unhide", "yieldActivation", "activateFrom", "openWithArguments", "postKey",
   // "postMouse", "pointerLocation", "pasteboardChangeCount", "pasteboardItems",
-  // "clearPasteboard", "writePasteboard", "checkSignature", "wait", "runAfter"), or a user
+  // "clearPasteboard", "writePasteboard", "checkSignature", "currentApplication", "wait",
+  // "runAfter"), or a user
   // action ("user.activate", "user.copy", "user.type", "user.pointer", "user.quit",
   // "user.restart", "user.start").
   std::string op;
@@ -29,11 +30,14 @@ struct LogEntry {
   std::string path;   // readable path: app key / role[key] / ...
   std::string name;   // attribute, attribute list ("AXRole,AXChildren"), action or detail
   int32_t code = 0;   // answer code
+  // Pasteboard writes ("writePasteboard", "user.copy"): the items written, byte for byte.
+  std::vector<platform::PasteboardItem> items;
 };
 
 class Log {
  public:
   void add(LogEntry e);
+  LogEntry& last() { return entries_.back(); }
   const std::vector<LogEntry>& entries() const { return entries_; }
 
   // Entries with this op (and this node key / name when given). Two short forms: "press" counts
@@ -49,6 +53,8 @@ class Log {
   int64_t requests() const;                        // every accessibility request of any tool
   // Counters per op.
   std::map<std::string, int64_t> counters() const;
+  // The items of every pasteboard write of the tools that the pasteboard took, in order.
+  std::vector<std::vector<platform::PasteboardItem>> pasteboardWrites() const;
   // Posted events, one readable line each ("key 9 flags=0x100000 pid=101", "mouse 1 10,20").
   std::vector<std::string> events() const;
   // The log as text, one entry a line (for failure messages).

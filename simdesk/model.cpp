@@ -4,6 +4,19 @@
 #include "simdesk/state.h"
 
 namespace simdesk {
+namespace {
+
+// A window among the app's open windows, or a menu among its open menus.
+bool isOpenRoot(const App& a, const Node& root) {
+  const auto& list = root.appMenu ? a.menus : a.windows;
+  return std::find(list.begin(), list.end(), root.id) != list.end();
+}
+
+bool isFlag(const Value* v, bool want) {
+  return v && v->as<bool>() && *v->as<bool>() == want;
+}
+
+}  // namespace
 
 bool isTextRole(const std::string& role) {
   return role == "AXTextArea" || role == "AXTextField" || role == "AXComboBox";
@@ -121,8 +134,7 @@ bool State::onScreen(const Node& n) const {
   const Node* cur = &n;
   for (;;) {
     if (cur->hidden) return false;
-    if (cur->parent == 0)
-      return std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
+    if (cur->parent == 0) return isOpenRoot(*a, *cur);
     cur = node(cur->parent);
     if (!cur) return false;
   }
@@ -135,9 +147,7 @@ bool State::exposed(const Node& n) const {
   const Node* cur = &n;
   for (;;) {
     if (cur->hidden) return false;
-    if (cur->parent == 0) {
-      return std::find(a->windows.begin(), a->windows.end(), cur->id) != a->windows.end();
-    }
+    if (cur->parent == 0) return isOpenRoot(*a, *cur);
     const Node* p = node(cur->parent);
     if (!p) return false;
     if (gate && p->role == "AXWebArea") return false;
@@ -157,12 +167,42 @@ NodeId State::windowOf(const Node& n) const {
 NodeId State::focusedWindow(const App& a) const {
   for (NodeId w : a.windows) {
     const Node* n = node(w);
-    if (!n || n->hidden) continue;
-    const Value* m = n->attr("AXMinimized");
-    if (m && m->as<bool>() && *m->as<bool>()) continue;
+    if (!n || n->hidden || isFlag(n->attr("AXMinimized"), true)) continue;
     return w;
   }
   return 0;
+}
+
+NodeId State::mainWindow(const App& a) const {
+  if (a.main && std::find(a.windows.begin(), a.windows.end(), a.main) != a.windows.end())
+    if (const Node* n = node(a.main); n && !n->hidden && !isFlag(n->attr("AXMinimized"), true))
+      return a.main;
+  return focusedWindow(a);
+}
+
+NodeId State::openMenu(const App& a) const {
+  for (NodeId m : a.menus)
+    if (const Node* n = node(m); n && !n->hidden) return m;
+  // A menu shown inside the focused window (a pop-up button's menu).
+  std::vector<NodeId> stack;
+  if (NodeId w = focusedWindow(a)) stack.push_back(w);
+  while (!stack.empty()) {
+    const Node* n = node(stack.back());
+    stack.pop_back();
+    if (!n || n->hidden) continue;
+    if (n->role == "AXMenu") return n->id;
+    for (auto it = n->children.rbegin(); it != n->children.rend(); ++it) stack.push_back(*it);
+  }
+  return 0;
+}
+
+std::optional<Pid> State::hostOf(const std::string& tool) const {
+  std::optional<Pid> found;
+  for (const auto& [pid, a] : apps) {
+    const auto& tools = specOf(a).tools;
+    if (!a.terminated && std::find(tools.begin(), tools.end(), tool) != tools.end()) found = pid;
+  }
+  return found;
 }
 
 std::vector<NodeId> State::shownChildren(const Node& n) const {

@@ -123,6 +123,9 @@ Effect focus(std::string key) {
 Effect openWindow(std::string app, std::string templ) {
   return make(Effect::Kind::OpenWindow, std::move(app), std::move(templ));
 }
+Effect openMenu(std::string app, std::string templ) {
+  return make(Effect::Kind::OpenMenu, std::move(app), std::move(templ));
+}
 Effect closeWindow(std::string key) {
   return make(Effect::Kind::CloseWindow, std::move(key));
 }

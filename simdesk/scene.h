@@ -30,6 +30,7 @@ enum class Trigger {
   Action,           // any other action, by `name`
   Click,            // left down + up on the element (hit test)
   Hover,            // the pointer entered the element's frame
+  Leave,            // the pointer left the element's frame
   Focus,            // the element became the focused element
   ValueWrite,       // AXValue written, typed into or pasted into
   Key,              // key down with `keyCode` and `flags` at the focused element or the app
@@ -68,6 +69,7 @@ struct Effect {
     Start,
     Restart,       // application `target`
     Unresponsive,  // application `target` stops (flag true) or resumes answering
+    OpenMenu,      // template (a menu) opened as a child of application `target`, not a window
     SelectNext,
     SelectPrevious,  // move the selection among the visible children of target
     PickSelected,    // press the selected child of target
@@ -104,6 +106,9 @@ struct Fault {
   Op op = Op::Read;
   std::string name;  // attribute or action; "" for every one
   platform::AXError code = platform::kAXErrorFailure;
+  // The request takes effect all the same and its answer comes too late: the caller's messaging
+  // time-out passes, then `code` is answered (an app that acted but did not reply in time).
+  bool acts = false;
 };
 
 // An attribute of a scene node; element-valued attributes name nodes by key.
@@ -125,6 +130,15 @@ struct NodeSpec {
   std::vector<Reaction> reactions;
   std::vector<Fault> faults;
   bool focused = false;  // the application's focused element at start
+  bool main = false;     // a window: the application's main window at start (AXMainWindow)
+  // A text element rendered as Electron editors render it: an empty paragraph reads as U+200B,
+  // a trailing space as U+00A0 (the stored value stays plain).
+  bool electron = false;
+  // AXEnabled follows the content of the text element with this key: true once it holds
+  // something other than blanks. `enabledOnPaste` false: a paste does not update it (only typing,
+  // deleting and value writes do), as some clients only look at key strokes.
+  std::string enabledBy;
+  bool enabledOnPaste = true;
 
   // Builder.
   NodeSpec& set(std::string name, platform::Value v);
@@ -155,6 +169,19 @@ struct NodeSpec {
     focused = true;
     return *this;
   }
+  NodeSpec& mainWindow() {
+    main = true;
+    return *this;
+  }
+  NodeSpec& electronEditor() {
+    electron = true;
+    return *this;
+  }
+  NodeSpec& enabledByContent(std::string editorKey, bool onPaste = true) {
+    enabledBy = std::move(editorKey);
+    enabledOnPaste = onPaste;
+    return *this;
+  }
   NodeSpec& child(NodeSpec c) {
     children.push_back(std::move(c));
     return *this;
@@ -180,6 +207,7 @@ Effect append(std::string key, std::string templ);
 Effect setAttr(std::string key, std::string name, platform::Value v);
 Effect focus(std::string key);
 Effect openWindow(std::string app, std::string templ);
+Effect openMenu(std::string app, std::string templ);
 Effect closeWindow(std::string key);
 Effect front(std::string app);
 Effect quit(std::string app);
@@ -206,11 +234,21 @@ struct AppSpec {
   double launchDelay = 0;               // seconds openWithArguments takes to start it
   std::vector<std::string> signatures;  // requirement texts it satisfies
   std::vector<NodeSpec> windows;        // z-order, front first
+  std::vector<NodeSpec> menus;          // children of the application that are not windows
+  std::vector<std::string> tools;       // tools that run inside this app (its process hosts them)
   std::vector<Reaction> reactions;      // app-level (keys, signals, ...)
   std::vector<std::pair<std::string, platform::Value>> attrs;  // extra app element attributes
 
   AppSpec& win(NodeSpec w) {
     windows.push_back(std::move(w));
+    return *this;
+  }
+  AppSpec& menu(NodeSpec m) {
+    menus.push_back(std::move(m));
+    return *this;
+  }
+  AppSpec& hosts(std::string tool) {
+    tools.push_back(std::move(tool));
     return *this;
   }
   AppSpec& chrome() {
@@ -237,6 +275,14 @@ AppSpec app(std::string key, std::string bundleId, std::string bundle);
 
 enum class ClockMode { Virtual, Real };
 
+// Virtual seconds each request costs its caller (the client's answer time).
+struct Latency {
+  double accessibility = 0;  // every element request (reads, writes, actions, hit tests)
+  double input = 0;          // every posted key or mouse event
+  double pasteboard = 0;     // every pasteboard request
+  friend bool operator==(const Latency&, const Latency&) = default;
+};
+
 struct Scene {
   std::vector<AppSpec> apps;  // in stacking order, front first
   std::map<std::string, std::vector<NodeSpec>> templates;
@@ -246,6 +292,8 @@ struct Scene {
   platform::Point pointer;
   ClockMode clock = ClockMode::Virtual;
   std::vector<std::string> untrustedTools;
+  std::optional<Latency> latency;
+  bool pasteboardRefusesWrites = false;
 
   Scene& add(AppSpec a) {
     apps.push_back(std::move(a));

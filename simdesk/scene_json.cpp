@@ -139,6 +139,7 @@ Trigger trigger(const std::string& name, const std::string& where) {
       {"action", Trigger::Action},
       {"click", Trigger::Click},
       {"hover", Trigger::Hover},
+      {"leave", Trigger::Leave},
       {"focus", Trigger::Focus},
       {"valueWrite", Trigger::ValueWrite},
       {"key", Trigger::Key},
@@ -160,6 +161,7 @@ Effect effect(const json& j, const std::string& where) {
                                                     {"set", K::Set},
                                                     {"focus", K::Focus},
                                                     {"openWindow", K::OpenWindow},
+                                                    {"openMenu", K::OpenMenu},
                                                     {"closeWindow", K::CloseWindow},
                                                     {"front", K::Front},
                                                     {"quit", K::Quit},
@@ -207,8 +209,8 @@ Effect effect(const json& j, const std::string& where) {
     }
   }
   if (!found) fail(where, "effect without a kind");
-  bool needsTemplate =
-      e.kind == K::Replace || e.kind == K::Fill || e.kind == K::Append || e.kind == K::OpenWindow;
+  bool needsTemplate = e.kind == K::Replace || e.kind == K::Fill || e.kind == K::Append ||
+                       e.kind == K::OpenWindow || e.kind == K::OpenMenu;
   if (needsTemplate && e.templateName.empty()) fail(where, "needs \"with\": a template name");
   return e;
 }
@@ -288,6 +290,14 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
       n.hidden = boolean(v, at);
     else if (k == "focused")
       n.focused = boolean(v, at);
+    else if (k == "main")
+      n.main = boolean(v, at);
+    else if (k == "electron")
+      n.electron = boolean(v, at);
+    else if (k == "enabledBy")
+      n.enabledBy = str(v, at);
+    else if (k == "enabledOnPaste")
+      n.enabledOnPaste = boolean(v, at);
     else if (k == "value") {
       Attr a;
       a.name = "AXValue";
@@ -320,7 +330,7 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
     else if (k == "faults") {
       if (!v.is_array()) fail(at, "expected a list of faults");
       for (const auto& f : v) {
-        allowOnly(f, {"op", "name", "code"}, at);
+        allowOnly(f, {"op", "name", "code", "acts"}, at);
         Fault fault;
         std::string op = f.contains("op") ? str(f["op"], at + ".op") : "read";
         if (op == "read")
@@ -335,6 +345,7 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
         if (f.contains("code"))
           fault.code =
               static_cast<int32_t>(whole(f["code"], -2147483648.0, 2147483647.0, at + ".code"));
+        if (f.contains("acts")) fault.acts = boolean(f["acts"], at + ".acts");
         n.faults.push_back(fault);
       }
     } else
@@ -348,7 +359,7 @@ AppSpec appSpec(const json& j, const std::string& where) {
   allowOnly(j,
             {"key", "bundleId", "bundle", "pid", "running", "hidden", "chromium", "unresponsive",
              "refusesActivation", "activationDelay", "launchDelay", "signatures", "windows",
-             "reactions", "attrs"},
+             "menus", "tools", "reactions", "attrs"},
             where);
   AppSpec a;
   if (!j.contains("key")) fail(where, "app without a \"key\"");
@@ -377,6 +388,13 @@ AppSpec appSpec(const json& j, const std::string& where) {
     for (size_t i = 0; i < w.size(); ++i)
       a.windows.push_back(nodeSpec(w[i], here + ".windows[" + std::to_string(i) + "]", true));
   }
+  if (j.contains("menus")) {
+    const json& m = j["menus"];
+    if (!m.is_array()) fail(here + ".menus", "expected a list of nodes");
+    for (size_t i = 0; i < m.size(); ++i)
+      a.menus.push_back(nodeSpec(m[i], here + ".menus[" + std::to_string(i) + "]", false));
+  }
+  if (j.contains("tools")) a.tools = texts(j["tools"], here + ".tools");
   if (j.contains("reactions")) a.reactions = reactions(j["reactions"], here + ".reactions");
   if (j.contains("attrs")) {
     const json& at = j["attrs"];
@@ -391,9 +409,31 @@ AppSpec appSpec(const json& j, const std::string& where) {
   return a;
 }
 
+// Seconds per request: one number for the accessibility requests, or an object by kind.
+Latency latency(const json& j) {
+  auto seconds = [](const json& v, const std::string& where) {
+    double d = num(v, where);
+    if (!(d >= 0 && d <= 60)) fail(where, "expected seconds from 0 to 60");
+    return d;
+  };
+  Latency l;
+  if (j.is_number()) {
+    l.accessibility = seconds(j, "latency");
+    return l;
+  }
+  allowOnly(j, {"accessibility", "input", "pasteboard"}, "latency");
+  if (j.contains("accessibility"))
+    l.accessibility = seconds(j["accessibility"], "latency.accessibility");
+  if (j.contains("input")) l.input = seconds(j["input"], "latency.input");
+  if (j.contains("pasteboard")) l.pasteboard = seconds(j["pasteboard"], "latency.pasteboard");
+  return l;
+}
+
 Scene scene(const json& j) {
-  allowOnly(j, {"clock", "front", "pointer", "pasteboard", "untrustedTools", "templates", "apps"},
-            "scene");
+  allowOnly(
+      j,
+      {"clock", "front", "pointer", "pasteboard", "untrustedTools", "latency", "templates", "apps"},
+      "scene");
   Scene s;
   if (j.contains("clock")) {
     std::string c = str(j["clock"], "clock");
@@ -411,7 +451,9 @@ Scene scene(const json& j) {
   }
   if (j.contains("pasteboard")) {
     const json& p = j["pasteboard"];
-    allowOnly(p, {"changeCount", "items"}, "pasteboard");
+    allowOnly(p, {"changeCount", "items", "refusesWrites"}, "pasteboard");
+    if (p.contains("refusesWrites"))
+      s.pasteboardRefusesWrites = boolean(p["refusesWrites"], "pasteboard.refusesWrites");
     if (p.contains("changeCount"))
       s.changeCount = whole(p["changeCount"], 0, 1e15, "pasteboard.changeCount");
     if (p.contains("items")) {
@@ -431,6 +473,7 @@ Scene scene(const json& j) {
     }
   }
   if (j.contains("untrustedTools")) s.untrustedTools = texts(j["untrustedTools"], "untrustedTools");
+  if (j.contains("latency")) s.latency = latency(j["latency"]);
   if (j.contains("templates")) {
     const json& t = j["templates"];
     if (!t.is_object()) fail("templates", "expected an object of templates");

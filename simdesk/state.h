@@ -29,6 +29,8 @@ struct Node {
   NodeId parent = 0;  // 0: a window (its parent is the application element)
   Pid pid = 0;
   bool hidden = false;
+  bool appMenu = false;   // a child of the application that is not a window (a context menu)
+  bool electron = false;  // its AXValue reads as an Electron editor renders it
   std::string key;
   std::string role;
   std::vector<std::pair<std::string, Value>> attrs;  // element values carry no owner
@@ -57,7 +59,9 @@ struct App {
   bool manualAccessibility = false;
   bool unresponsive = false;
   std::vector<NodeId> windows;  // open windows, front first
+  std::vector<NodeId> menus;    // open menus that are children of the application, front first
   NodeId focus = 0;
+  NodeId main = 0;  // the main window when it is not the focused one (0: the focused one)
   std::vector<std::string> launchArgs;
   std::vector<Fault> faults;  // on the application element
 };
@@ -91,6 +95,10 @@ struct State {
   int64_t changeCount = 1;
   std::map<Pid, Pid> yielded;  // from -> to
   std::optional<std::string> openFailure;
+  bool pasteboardRefusesWrites = false;
+  Latency latency;
+  // Buttons whose AXEnabled follows an editor's content: button -> (editor key, on paste too).
+  std::unordered_map<NodeId, std::pair<std::string, bool>> enabledBy;
 
   // Tools.
   std::map<std::string, std::unique_ptr<ToolPlatform>> tools;
@@ -132,6 +140,10 @@ struct State {
   bool onScreen(const Node& n) const;  // shown to the user (the gate hides nothing)
   NodeId windowOf(const Node& n) const;
   NodeId focusedWindow(const App& a) const;  // front window that is not minimized
+  NodeId mainWindow(const App& a) const;
+  bool isWindow(const Node& n) const { return n.parent == 0 && !n.appMenu; }
+  NodeId openMenu(const App& a) const;  // the menu that takes the keys now, if one is open
+  std::optional<Pid> hostOf(const std::string& tool) const;
   std::vector<NodeId> shownChildren(const Node& n) const;
   std::string path(const Node& n) const;
   std::string appKey(Pid pid) const;
@@ -156,7 +168,16 @@ struct State {
   std::optional<Pid> restartApp(Pid pid);
   bool closeWindow(NodeId id);
   std::optional<NodeId> openWindow(Pid pid, const NodeSpec& spec);
-  void typeInto(Pid pid, const std::string& text, const std::string& tool);
+  std::optional<NodeId> openAppMenu(Pid pid, const NodeSpec& spec);
+  void typeInto(Pid pid, const std::string& text, const std::string& tool, bool pasted = false);
+  // After a text element's value changed: its valueWrite reactions, and the buttons enabled by it.
+  void valueChanged(NodeId text, const std::string& tool, bool pasted = false);
+  void updateEnabled(NodeId button);
+  void refreshEnabled();  // every button enabled by an editor
+  // Built-in behaviour of a press on a node (check boxes toggle; menu items close their menu).
+  void pressed(NodeId id);
+  void closeMenu(NodeId menu);
+  bool menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool);
 
   // --- reactions
   void fire(Pid pid, NodeId bound, const Reaction& r, const std::string& tool,

@@ -19,11 +19,27 @@ using namespace platform;  // the error codes
 constexpr int32_t kSignatureUnsatisfied = -67050;
 constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
-std::optional<AXError> faultFor(const std::vector<Fault>& faults, Fault::Op op,
-                                const std::string& name) {
+const Fault* faultFor(const std::vector<Fault>& faults, Fault::Op op, const std::string& name) {
   for (const auto& f : faults)
-    if (f.op == op && (f.name.empty() || f.name == name)) return f.code;
-  return std::nullopt;
+    if (f.op == op && (f.name.empty() || f.name == name)) return &f;
+  return nullptr;
+}
+
+// An Electron editor's rendering: an empty paragraph reads as U+200B, a trailing space as
+// U+00A0.
+std::string electronText(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    out += line.empty() ? "\xE2\x80\x8B" : line;
+    if (end == std::string::npos) break;
+    out += '\n';
+    start = end + 1;
+  }
+  if (out.ends_with(' ')) out.replace(out.size() - 1, 1, "\xC2\xA0");
+  return out;
 }
 
 std::string bundleName(const std::string& path) {
@@ -61,6 +77,7 @@ void ToolPlatform::pay(double cost) {
 }
 
 AXError ToolPlatform::resolve(const Element& e, Target& t, double& cost) {
+  cost = s_.latency.accessibility;
   if (e.pid == 0) return e.id == 0 ? kAXErrorSuccess : kAXErrorIllegalArgument;
   t.app = s_.running(e.pid);
   if (!t.app) return kAXErrorInvalidUIElement;
@@ -115,7 +132,7 @@ AXResult<Value> ToolPlatform::readSystemWide(const std::string& name) {
 }
 
 AXResult<Value> ToolPlatform::readApp(const App& a, const std::string& name) {
-  if (auto code = faultFor(a.faults, Fault::Op::Read, name)) return {*code, {}};
+  if (auto f = faultFor(a.faults, Fault::Op::Read, name)) return {f->code, {}};
   const AppSpec& spec = s_.specOf(a);
   for (const auto& [n, v] : spec.attrs)
     if (n == name) {
@@ -129,10 +146,13 @@ AXResult<Value> ToolPlatform::readApp(const App& a, const std::string& name) {
     Value::List list;
     for (NodeId w : a.windows)
       if (const Node* n = s_.node(w); n && !n->hidden) list.push_back(handle(a.pid, w));
+    if (name == "AXChildren")  // open menus are children of the app, not windows
+      for (NodeId m : a.menus)
+        if (const Node* n = s_.node(m); n && !n->hidden) list.push_back(handle(a.pid, m));
     return {kAXErrorSuccess, list};
   }
   if (name == "AXFocusedWindow" || name == "AXMainWindow") {
-    NodeId w = s_.focusedWindow(a);
+    NodeId w = name == "AXMainWindow" ? s_.mainWindow(a) : s_.focusedWindow(a);
     if (!w) return {kAXErrorNoValue, {}};
     return {kAXErrorSuccess, handle(a.pid, w)};
   }
@@ -152,8 +172,8 @@ AXResult<Value> ToolPlatform::read(const Element& e, const Target& t, const std:
   if (e.pid == 0) return readSystemWide(name);
   if (!t.node) return readApp(*t.app, name);
   const Node& n = *t.node;
-  if (auto code = faultFor(n.faults, Fault::Op::Read, name)) return {*code, {}};
-  bool isWindow = n.parent == 0;
+  if (auto f = faultFor(n.faults, Fault::Op::Read, name)) return {f->code, {}};
+  bool isWindow = s_.isWindow(n);
   if (name == "AXRole") return {kAXErrorSuccess, Value(n.role)};
   if (name == "AXParent") return {kAXErrorSuccess, handle(n.pid, n.parent)};
   if (name == "AXChildren") {
@@ -162,12 +182,21 @@ AXResult<Value> ToolPlatform::read(const Element& e, const Target& t, const std:
     return {kAXErrorSuccess, list};
   }
   if (name == "AXFocused" || (isWindow && name == "AXMain")) {
-    bool on = isWindow ? s_.focusedWindow(*t.app) == n.id : t.app->focus == n.id;
+    bool on = !isWindow             ? t.app->focus == n.id
+              : name == "AXFocused" ? s_.focusedWindow(*t.app) == n.id
+                                    : s_.mainWindow(*t.app) == n.id;
     return {kAXErrorSuccess, Value(on)};
   }
-  if (name == "AXWindow" && !isWindow) return {kAXErrorSuccess, handle(n.pid, s_.windowOf(n))};
+  if (name == "AXWindow" && !isWindow) {
+    NodeId w = s_.windowOf(n);
+    const Node* root = s_.node(w);
+    if (root && root->appMenu) return {kAXErrorAttributeUnsupported, {}};  // in no window
+    return {kAXErrorSuccess, handle(n.pid, w)};
+  }
   if (const Value* v = n.attr(name)) {
     if (v->empty()) return {kAXErrorNoValue, {}};
+    if (n.electron && name == "AXValue" && v->as<std::string>())
+      return {kAXErrorSuccess, Value(electronText(*v->as<std::string>()))};
     return {kAXErrorSuccess, withOwner(*v, this)};
   }
   if (isWindow && name == "AXMinimized") return {kAXErrorSuccess, Value(false)};
@@ -216,64 +245,18 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
     code = resolve(e, t, cost);
     NodeId id = e.id;
     if (code == kAXErrorSuccess) {
+      const Fault* fault = nullptr;
       if (e.pid == 0) {
         code = kAXErrorAttributeUnsupported;
-      } else if (!t.node) {
-        App& a = *t.app;
-        if (auto f = faultFor(a.faults, Fault::Op::Write, name)) {
-          code = *f;
-        } else if (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface") {
-          if (!value.as<bool>())
-            code = kAXErrorIllegalArgument;
-          else
-            a.manualAccessibility = *value.as<bool>();
-        } else if (name == "AXFrontmost") {
-          if (!value.as<bool>())
-            code = kAXErrorIllegalArgument;
-          else if (*value.as<bool>())
-            s_.setFront(a.pid);
-        } else {
-          code = readApp(a, name).error == kAXErrorAttributeUnsupported
-                     ? kAXErrorAttributeUnsupported
-                     : kAXErrorFailure;
-        }
+      } else if ((fault =
+                      faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Write, name)) &&
+                 !fault->acts) {
+        code = fault->code;
       } else {
-        Node& n = *t.node;
-        App& a = *t.app;
-        bool isWindow = n.parent == 0;
-        const bool* flag = value.as<bool>();
-        if (auto f = faultFor(n.faults, Fault::Op::Write, name)) {
-          code = *f;
-        } else if (name == "AXFocused") {
-          if (!flag)
-            code = kAXErrorIllegalArgument;
-          else if (*flag)
-            s_.focusNode(id, tool_);
-          else if (a.focus == id)
-            a.focus = 0;
-        } else if (isWindow && name == "AXMain") {
-          if (!flag)
-            code = kAXErrorIllegalArgument;
-          else if (*flag)
-            s_.raiseWindow(a, id);
-        } else if (isWindow && name == "AXMinimized") {
-          if (!flag)
-            code = kAXErrorIllegalArgument;
-          else
-            n.setAttr(name, *flag);
-        } else if (name == "AXValue") {
-          if (isTextRole(n.role)) {
-            n.setAttr(name, value);
-            s_.fireTrigger(n.pid, id, Trigger::ValueWrite, {}, tool_);
-          } else {
-            code = n.attr(name) ? kAXErrorFailure : kAXErrorAttributeUnsupported;
-          }
-        } else if (name == "AXSelected" || name == "AXExpanded" || name == "AXSelectedChildren") {
-          n.setAttr(name, value);
-        } else {
-          code = read(e, t, name).error == kAXErrorAttributeUnsupported
-                     ? kAXErrorAttributeUnsupported
-                     : kAXErrorFailure;
+        code = t.node ? writeNode(e, t, name, value) : writeApp(*t.app, name, value);
+        if (fault) {  // written, but answered late and with the fault's code
+          code = fault->code;
+          cost = timeoutFor(e.pid);
         }
       }
     }
@@ -281,6 +264,64 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
   }
   pay(cost);
   return code;
+}
+
+AXError ToolPlatform::writeApp(App& a, const std::string& name, const Value& value) {
+  const bool* flag = value.as<bool>();
+  if (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface") {
+    if (!flag) return kAXErrorIllegalArgument;
+    a.manualAccessibility = *flag;
+    return kAXErrorSuccess;
+  }
+  if (name == "AXFrontmost") {
+    if (!flag) return kAXErrorIllegalArgument;
+    if (*flag) s_.setFront(a.pid);
+    return kAXErrorSuccess;
+  }
+  return readApp(a, name).error == kAXErrorAttributeUnsupported ? kAXErrorAttributeUnsupported
+                                                                : kAXErrorFailure;
+}
+
+AXError ToolPlatform::writeNode(const Element& e, const Target& t, const std::string& name,
+                                const Value& value) {
+  Node& n = *t.node;
+  App& a = *t.app;
+  const NodeId id = n.id;
+  const bool isWindow = s_.isWindow(n);
+  const bool* flag = value.as<bool>();
+  if (name == "AXFocused") {
+    if (!flag) return kAXErrorIllegalArgument;
+    if (*flag)
+      s_.focusNode(id, tool_);
+    else if (a.focus == id)
+      a.focus = 0;
+    return kAXErrorSuccess;
+  }
+  if (isWindow && name == "AXMain") {
+    if (!flag) return kAXErrorIllegalArgument;
+    if (*flag) {
+      s_.raiseWindow(a, id);
+      a.main = id;
+    }
+    return kAXErrorSuccess;
+  }
+  if (isWindow && name == "AXMinimized") {
+    if (!flag) return kAXErrorIllegalArgument;
+    n.setAttr(name, *flag);
+    return kAXErrorSuccess;
+  }
+  if (name == "AXValue") {
+    if (!isTextRole(n.role)) return n.attr(name) ? kAXErrorFailure : kAXErrorAttributeUnsupported;
+    n.setAttr(name, value);
+    s_.valueChanged(id, tool_);
+    return kAXErrorSuccess;
+  }
+  if (name == "AXSelected" || name == "AXExpanded" || name == "AXSelectedChildren") {
+    n.setAttr(name, value);
+    return kAXErrorSuccess;
+  }
+  return read(e, t, name).error == kAXErrorAttributeUnsupported ? kAXErrorAttributeUnsupported
+                                                                : kAXErrorFailure;
 }
 
 AXError ToolPlatform::performAction(const Element& e, const std::string& action) {
@@ -291,41 +332,45 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
     Target t;
     code = resolve(e, t, cost);
     NodeId id = e.id;
-    // Log first: the action's reactions may remove the node.
+    const Fault* fault = nullptr;
     if (code == kAXErrorSuccess) {
-      if (!t.node) {
-        code = t.app ? faultFor(t.app->faults, Fault::Op::Action, action)
-                           .value_or(kAXErrorActionUnsupported)
-                     : kAXErrorActionUnsupported;
-      } else if (auto f = faultFor(t.node->faults, Fault::Op::Action, action)) {
-        code = *f;
-      } else if (std::find(t.node->actions.begin(), t.node->actions.end(), action) ==
-                 t.node->actions.end()) {
+      fault = faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Action, action);
+      if (fault && !fault->acts)
+        code = fault->code;
+      else if (!t.node || std::find(t.node->actions.begin(), t.node->actions.end(), action) ==
+                              t.node->actions.end())
         code = kAXErrorActionUnsupported;
-      }
     }
+    bool acts = code == kAXErrorSuccess && t.node;
+    if (acts && fault) {  // it acts, and its answer comes after the caller's time-out
+      code = fault->code;
+      cost = timeoutFor(e.pid);
+    }
+    // Log first: the action's reactions may remove the node.
     s_.record(tool_, "performAction", e.pid, id, action, code);
-    if (code == kAXErrorSuccess && t.node) {
-      Node& n = *t.node;
-      Pid pid = n.pid;
-      // A disabled control takes the action and does nothing.
-      if (const Value* enabled = n.attr("AXEnabled");
-          enabled && enabled->as<bool>() && !*enabled->as<bool>()) {
-      } else {
-        if (action == "AXRaise" && n.parent == 0) s_.raiseWindow(*t.app, id);
-        if (action == "AXPress" && isTextRole(n.role)) s_.focusNode(id, tool_);
-        Trigger trig = action == "AXPress"             ? Trigger::Press
-                       : action == "AXShowMenu"        ? Trigger::ShowMenu
-                       : action == "AXCancel"          ? Trigger::Cancel
-                       : action == "AXRaise"           ? Trigger::Raise
-                       : action == "AXScrollToVisible" ? Trigger::ScrollToVisible
-                                                       : Trigger::Action;
-        s_.fireTrigger(pid, id, trig, action, tool_);
-      }
-    }
+    if (acts) act(*t.app, *t.node, action);
   }
   pay(cost);
   return code;
+}
+
+void ToolPlatform::act(App& a, Node& n, const std::string& action) {
+  // A disabled control takes the action and does nothing.
+  if (const Value* enabled = n.attr("AXEnabled");
+      enabled && enabled->as<bool>() && !*enabled->as<bool>())
+    return;
+  const NodeId id = n.id;
+  const Pid pid = n.pid;
+  if (action == "AXRaise" && s_.isWindow(n)) s_.raiseWindow(a, id);
+  if (action == "AXPress" && isTextRole(n.role)) s_.focusNode(id, tool_);
+  if (action == "AXPress") s_.pressed(id);
+  Trigger trig = action == "AXPress"             ? Trigger::Press
+                 : action == "AXShowMenu"        ? Trigger::ShowMenu
+                 : action == "AXCancel"          ? Trigger::Cancel
+                 : action == "AXRaise"           ? Trigger::Raise
+                 : action == "AXScrollToVisible" ? Trigger::ScrollToVisible
+                                                 : Trigger::Action;
+  s_.fireTrigger(pid, id, trig, action, tool_);
 }
 
 AXResult<std::vector<std::string>> ToolPlatform::actionNames(const Element& e) {
@@ -427,19 +472,35 @@ bool ToolPlatform::unhide(Pid pid) {
 
 bool ToolPlatform::yieldActivation(Pid from, Pid to) {
   std::lock_guard lock(s_.mutex);
-  s_.record(tool_, "yieldActivation", from, 0, std::to_string(to), 0);
-  s_.yielded[from] = to;
-  return true;
+  // Only the application the tool runs inside can yield, and only while it is active.
+  auto host = s_.hostOf(tool_);
+  bool yields = (!host || *host == from) && s_.front == from;
+  s_.record(tool_, "yieldActivation", from, 0, std::to_string(to), yields ? 0 : 1);
+  if (yields) s_.yielded[from] = to;
+  return yields;
 }
 
 bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
   std::lock_guard lock(s_.mutex);
-  bool allowed =
-      s_.running(pid) && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
+  App* a = s_.running(pid);
+  bool allowed = a && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
   s_.record(tool_, "activateFrom", pid, 0, std::to_string(from) + " " + std::to_string(options),
             allowed ? 0 : 1);
-  if (allowed) s_.setFront(pid);
-  return allowed;
+  if (!allowed) return false;
+  const AppSpec& spec = s_.specOf(*a);
+  if (spec.refusesActivation) return true;
+  if (spec.activationDelay > 0)
+    s_.schedule(s_.now() + spec.activationDelay, [this, pid] { s_.setFront(pid); });
+  else
+    s_.setFront(pid);
+  return true;
+}
+
+std::optional<platform::RunningApp> ToolPlatform::currentApplication() {
+  std::lock_guard lock(s_.mutex);
+  auto host = s_.hostOf(tool_);
+  s_.record(tool_, "currentApplication", host.value_or(0), 0, {}, host ? 0 : 1);
+  return host ? describe(*s_.app(*host)) : std::nullopt;
 }
 
 std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std::string>& args) {
@@ -490,6 +551,7 @@ std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std
 }
 
 bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> pid) {
+  Paid paid{*this, s_.latency.input};
   std::lock_guard lock(s_.mutex);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%u %s flags=0x%llx", unsigned(event.keyCode),
@@ -503,6 +565,7 @@ bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> p
 }
 
 bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
+  Paid paid{*this, s_.latency.input};
   std::lock_guard lock(s_.mutex);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,
@@ -519,18 +582,21 @@ Point ToolPlatform::pointerLocation() {
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.record(tool_, "pasteboardChangeCount", 0, 0, {}, 0);
   return s_.changeCount;
 }
 
 std::vector<platform::PasteboardItem> ToolPlatform::pasteboardItems() {
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.record(tool_, "pasteboardItems", 0, 0, {}, 0);
   return s_.pasteboard;
 }
 
 int64_t ToolPlatform::clearPasteboard() {
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
   s_.pasteboard.clear();
   ++s_.changeCount;
@@ -539,10 +605,13 @@ int64_t ToolPlatform::clearPasteboard() {
 }
 
 bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& items) {
+  Paid paid{*this, s_.latency.pasteboard};
   std::lock_guard lock(s_.mutex);
-  s_.pasteboard.insert(s_.pasteboard.end(), items.begin(), items.end());
-  s_.record(tool_, "writePasteboard", 0, 0, std::to_string(items.size()), 0);
-  return true;
+  bool written = !s_.pasteboardRefusesWrites;
+  if (written) s_.pasteboard.insert(s_.pasteboard.end(), items.begin(), items.end());
+  s_.record(tool_, "writePasteboard", 0, 0, std::to_string(items.size()), written ? 0 : 1);
+  s_.log.last().items = items;
+  return written;
 }
 
 int32_t ToolPlatform::checkSignature(Pid pid, const std::string& requirement) {

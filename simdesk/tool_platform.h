@@ -31,6 +31,7 @@ class ToolPlatform : public platform::Platform {
   bool yieldActivation(Pid from, Pid to) override;
   bool activateFrom(Pid pid, Pid from, uint32_t options) override;
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
+  std::optional<platform::RunningApp> currentApplication() override;
 
   bool postKey(const platform::KeyEvent& event, std::optional<Pid> pid) override;
   bool postMouse(const platform::MouseEvent& event) override;
@@ -58,9 +59,18 @@ class ToolPlatform : public platform::Platform {
   platform::AXResult<Value> read(const Element& e, const Target& t, const std::string& name);
   platform::AXResult<Value> readApp(const App& a, const std::string& name);
   platform::AXResult<Value> readSystemWide(const std::string& name);
+  AXError writeApp(App& a, const std::string& name, const Value& value);
+  AXError writeNode(const Element& e, const Target& t, const std::string& name, const Value& value);
+  void act(App& a, Node& n, const std::string& action);
   Element handle(Pid pid, NodeId id) { return Element{this, pid, id}; }
   std::optional<platform::RunningApp> describe(const App& a) const;
   void pay(double cost);  // the caller's time passes while an app does not answer
+  // Pays `cost` when it goes out of scope (after the request's lock is released).
+  struct Paid {
+    ToolPlatform& p;
+    double cost;
+    ~Paid() { p.pay(cost); }
+  };
 
   State& s_;
   std::string tool_;

@@ -213,6 +213,13 @@ std::optional<RunningApp> RemotePlatform::frontmostApplication() {
   return app;
 }
 
+std::optional<RunningApp> RemotePlatform::currentApplication() {
+  Writer w(Op::CurrentApplication);
+  std::optional<RunningApp> app;
+  if (exchange(w, [&](Reader& r) { app = readOptionalApp(r); }) != kAXErrorSuccess) return {};
+  return app;
+}
+
 std::optional<RunningApp> RemotePlatform::application(Pid pid) {
   Writer w(Op::Application);
   w.i32(pid);

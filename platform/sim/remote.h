@@ -55,6 +55,7 @@ class RemotePlatform : public Platform {
   bool yieldActivation(Pid from, Pid to) override;
   bool activateFrom(Pid pid, Pid from, uint32_t options) override;
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
+  std::optional<RunningApp> currentApplication() override;
 
   bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
   bool postMouse(const MouseEvent& event) override;

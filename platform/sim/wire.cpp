@@ -83,6 +83,8 @@ std::string opName(uint8_t op) {
       return "now";
     case Op::Wait:
       return "wait";
+    case Op::CurrentApplication:
+      return "currentApplication";
     case Op::Timer:
       return "runAfter";
     case Op::Dump:

@@ -57,6 +57,7 @@ enum class Op : uint8_t {
   Wait,
   // Answers twice: once when the timer is set, once when the desktop clock passes it.
   Timer,
+  CurrentApplication,
   // Operator requests of the command-line front: what the user does, and what they look at.
   Dump = 64,
   Front,

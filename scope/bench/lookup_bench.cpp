@@ -125,7 +125,9 @@ void findInumVolume(benchmark::State& state) {
 void searchTree(benchmark::State& state) {
   auto& s = scene();
   const auto facts = scope::factsAt(AT_FDCWD, s.tree->root().c_str(), scope::Follow::none);
-  const scope::SearchArea area{s.tree->root(), *facts->mountId, facts->device, ""};
+  // No mount sits inside the tree.
+  const scope::SearchArea area{s.tree->root(), *facts->mountId, facts->device, "",
+                               std::vector<std::string>{}};
   const scope::Accept any = [](int, const char*) { return true; };
   const bool present = state.range(0) != 0;
   const auto inode = present ? s.moved.file : s.missing;

@@ -347,6 +347,20 @@ TEST_P(Search, SearchesTheOldPathsParentsFirst) {
   EXPECT_EQ(found->path, tree().path("work/renamed"));
 }
 
+TEST_P(Search, AHugeFolderDoesNotSpendTheBoundBeforeItsSiblingsAreLookedAt) {
+  tree().makeFolder("work/project");
+  const auto record = bookmark("work/project");
+  for (int i = 0; i < 300; ++i) tree().makeFile("huge/file" + std::to_string(i));
+  // One level below a small sibling, so the huge folder is queued before it whatever the order
+  // of the listing.
+  tree().move("work/project", "small/inner/project");
+  options_.bound.maxEntries = 200;
+  options_.bound.entriesPerTurn = 64;
+  const auto found = resolve(record);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, tree().path("small/inner/project"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, Lookup,
                          ::testing::Values(Where{"/tmp", true}, Where{"/tmp", false},
                                            Where{"/dev/shm", true}, Where{"/dev/shm", false}),

@@ -270,5 +270,36 @@ TEST(Process, TheSearchNeverEntersAnotherMount) {
   }
 }
 
+TEST(Process, TheSearchGoesOnBesideAMountThatNeverAnswers) {
+  if (!capabilitiesCanBeDropped()) GTEST_SKIP() << "setpriv cannot drop the capabilities here";
+  const std::string helper = HUNG_MOUNT_BINARY;
+  testing::TempTree tree("/tmp");
+  ASSERT_TRUE(tree.valid());
+  tree.makeFolder("aaa/hung");
+  tree.makeFolder("work/project");
+  const auto text = withoutNewline(tool({"create", tree.path("work/project")}).out);
+  ASSERT_FALSE(text.empty());
+  // Deeper than the mount, so a breadth-first search meets the mount first.
+  tree.move("work/project", "elsewhere/deeper/project");
+  const auto numbers = testing::fileNumbersOf(tree.path("elsewhere/deeper/project"));
+  const auto identityText = std::to_string(numbers.volume) + "/" + std::to_string(numbers.file);
+
+  // The mount really never answers: a plain stat of it is still waiting when killed.
+  const auto stat =
+      runProcess({helper, tree.path("aaa/hung"), "1", "/usr/bin/stat", tree.path("aaa/hung")});
+  if (stat.status == 77) GTEST_SKIP() << "no FUSE mount here: " << stat.err;
+  ASSERT_EQ(stat.status, 124) << stat.err;
+
+  for (const auto& args : {std::vector<std::string>{"resolve", text},
+                           std::vector<std::string>{"identity", identityText}}) {
+    // Killed at 10 s, twice the search's own bound.
+    const auto outcome =
+        runProcess({helper, tree.path("aaa/hung"), "10", "/usr/bin/setpriv", "--inh-caps=-all",
+                    "--bounding-set=-all", "--", kTool, args[0], args[1]});
+    EXPECT_EQ(outcome.status, 0) << args[0] << ": " << outcome.err;
+    EXPECT_EQ(outcome.out, tree.path("elsewhere/deeper/project")) << args[0];
+  }
+}
+
 }  // namespace
 }  // namespace scope

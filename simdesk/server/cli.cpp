@@ -24,6 +24,7 @@ using platform::sim::Writer;
 
 constexpr const char* kUsage =
     "usage: simdesk serve SCENE.json --socket PATH [--bundles DIR] [--real-time]\n"
+    "                     [--latency S] [--input-latency S] [--pasteboard-latency S]\n"
     "       simdesk [--socket PATH] COMMAND\n"
     "commands (the socket defaults to $SIMDESK_SOCKET):\n"
     "  dump [APP]        the element trees (of one application)\n"
@@ -58,6 +59,8 @@ struct Parsed {
   std::optional<std::string> socket;
   std::optional<std::string> bundles;
   bool realTime = false;
+  // Seconds each accessibility, input and pasteboard request costs (over the scene's figures).
+  std::optional<double> latency, inputLatency, pasteboardLatency;
   std::string error;
 };
 
@@ -73,6 +76,16 @@ Parsed parse(const std::vector<std::string>& args) {
       (a == "--socket" ? p.socket : p.bundles) = args[++i];
     } else if (a == "--real-time") {
       p.realTime = true;
+    } else if (a == "--latency" || a == "--input-latency" || a == "--pasteboard-latency") {
+      auto seconds = i + 1 < args.size() ? number(args[i + 1]) : std::nullopt;
+      if (!seconds || *seconds < 0 || *seconds > 60) {
+        p.error = a + " needs seconds from 0 to 60";
+        return p;
+      }
+      ++i;
+      (a == "--latency"         ? p.latency
+       : a == "--input-latency" ? p.inputLatency
+                                : p.pasteboardLatency) = *seconds;
     } else if (a.size() > 2 && a.rfind("--", 0) == 0) {
       p.error = "unknown option " + a;
       return p;
@@ -113,6 +126,11 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     cleanUp();
     return 1;
   }
+  Latency latency = desk.latency();
+  latency.accessibility = p.latency.value_or(latency.accessibility);
+  latency.input = p.inputLatency.value_or(latency.input);
+  latency.pasteboard = p.pasteboardLatency.value_or(latency.pasteboard);
+  desk.setLatency(latency);
   signalStart(desk);
   if (p.realTime) desk.setClockMode(ClockMode::Real);
   bool realTime = desk.clockMode() == ClockMode::Real;
@@ -230,7 +248,8 @@ int runCommand(const std::vector<std::string>& args, const std::string& socketFr
   if (!p.error.empty()) return usage(err, p.error);
   if (p.words.empty()) return usage(err, "no command");
   if (p.words[0] == "serve") return serve(p, out, err);
-  if (p.bundles || p.realTime) return usage(err, "--bundles and --real-time are for serve");
+  if (p.bundles || p.realTime || p.latency || p.inputLatency || p.pasteboardLatency)
+    return usage(err, "--bundles, --real-time and the latencies are for serve");
   return command(p, socketFromEnvironment, out, err);
 }
 

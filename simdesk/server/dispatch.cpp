@@ -105,6 +105,12 @@ std::optional<Writer> answerPlatformRequest(platform::Platform& p, Op op, Reader
       optionalApp(w, p.frontmostApplication());
       return w;
     }
+    case Op::CurrentApplication: {
+      if (auto bad = rejectMalformed(op, in)) return bad;
+      Writer w = ok();
+      optionalApp(w, p.currentApplication());
+      return w;
+    }
     case Op::Application: {
       auto pid = in.i32();
       if (auto bad = rejectMalformed(op, in)) return bad;

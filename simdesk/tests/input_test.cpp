@@ -139,6 +139,7 @@ TEST(Input, FrontmostChanges) {
   EXPECT_FALSE(p.activateFrom(b, c, 0));
   EXPECT_TRUE(p.yieldActivation(a, b));
   EXPECT_TRUE(p.activateFrom(b, a, 0));
+  sim.desk.advance(0.5);  // b takes its activation delay here too
   EXPECT_EQ(p.frontmostApplication()->pid, b);
 }
 

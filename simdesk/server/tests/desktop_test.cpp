@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/sim/remote.h"
 #include "tests/support/process.h"
@@ -191,6 +192,54 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   ProcessResult gone = simdesk({"dump"});
   EXPECT_EQ(gone.status, 1);
   EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
+}
+
+// The latency options price every request over the wire; the host of a plug-in answers there too.
+TEST(SimdeskCommand, ServesWithLatencyAndAnswersTheHost) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  {
+    std::ofstream(dir / "host.json") << R"({"apps": [
+      {"key": "corvane", "bundleId": "com.corvane.desktop", "bundle": "Corvane.app",
+       "tools": ["sidebar-pruner"]},
+      {"key": "codex", "bundleId": "com.openai.codex", "bundle": "Codex.app"}]})";
+  }
+  testsupport::ChildProcess server(
+      testsupport::binary("simdesk"),
+      {"serve", dir / "host.json", "--socket", socket, "--latency", "0.25", "--input-latency",
+       "0.125", "--pasteboard-latency", "0.5"});
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(contains(server.readLine(), "simdesk: serving"));
+  RemotePlatform addon(socket, "sidebar-pruner");
+  auto host = addon.currentApplication();
+  ASSERT_TRUE(host);
+  EXPECT_EQ(host->bundleIdentifier, "com.corvane.desktop");
+  EXPECT_FALSE(RemotePlatform(socket, "agent-courier").currentApplication());
+
+  struct Case {
+    const char* what;
+    std::function<void()> request;
+    double cost;
+  } cases[] = {
+      {"read", [&] { copyAttribute(addon.applicationElement(host->pid), "AXRole"); }, 0.25},
+      {"key",
+       [&] {
+         addon.postKey(KeyEvent{49, true, 0, {}});
+       },
+       0.125},
+      {"pasteboard", [&] { addon.pasteboardItems(); }, 0.5},
+      {"applications", [&] { addon.runningApplications("com.openai.codex"); }, 0},
+  };
+  for (const auto& c : cases) {
+    double start = addon.now();
+    c.request();
+    EXPECT_DOUBLE_EQ(addon.now() - start, c.cost) << c.what;
+  }
+  ProcessResult bad = testsupport::runProcess(
+      "simdesk", {"serve", dir / "host.json", "--socket", socket + "2", "--latency", "-1"});
+  EXPECT_EQ(bad.status, 2);
+  EXPECT_TRUE(contains(bad.err, "--latency needs seconds from 0 to 60")) << bad.err;
+  server.stop();
 }
 
 TEST(SimdeskCommand, EndsCleanlyOnATerminationSignal) {

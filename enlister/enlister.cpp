@@ -1,0 +1,95 @@
+#include "enlister/enlister.h"
+
+#include <ostream>
+
+#include "enlister/actions.h"
+#include "enlister/prepare.h"
+#include "enlister/projects.h"
+#include "enlister/search.h"
+#include "enlister/step_error.h"
+#include "enlister/wait.h"
+#include "platform/client.h"
+
+namespace enlister {
+
+namespace {
+
+constexpr const char* kQwen = "com.alibaba.tongyi";
+constexpr double kMessagingTimeout = 0.7;
+constexpr double kMainWindowTimeout = 6;
+constexpr double kListedTimeout = 5;
+
+constexpr const char* kNoClient = "没有找到选定的千问客户端。";
+
+struct Arguments {
+  bool prepare = false;
+  std::string bundle;
+  std::string folder;
+};
+
+Arguments accept(const std::vector<std::string>& args) {
+  if (args.size() != 3 || (args[0] != "prepare" && args[0] != "finish") || args[2].empty() ||
+      args[2][0] != '/')
+    fail(kNoClient);
+  return {args[0] == "prepare", args[1], args[2]};
+}
+
+// Qwen's focused window unless it is the open panel (a window without identifier counts).
+std::optional<Element> mainWindow(const Element& app) {
+  auto window = element(app, "AXFocusedWindow");
+  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
+  return window;
+}
+
+// Local mode is on and its list shows the project.
+bool listed(const Element& window, const std::string& name) {
+  auto local = labelled(window, "AXCheckBox", "本地");
+  if (!local || truth(searched(*local, "AXValue")) != true) return false;
+  auto list = projectList(window);
+  return list && hasProject(*list, name);
+}
+
+std::string enlist(platform::Platform& desktop, const Arguments& args) {
+  // One look, without waiting: a Qwen started later is not this run's client.
+  auto running = platform::runningCopy(desktop, kQwen, platform::bundleLocation(args.bundle));
+  if (!running) fail(kNoClient);
+  if (!desktop.isProcessTrusted())
+    fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
+  const Client client{desktop, running->pid};
+  const Element app = platform::attach(desktop, client.pid, kMessagingTimeout);
+
+  auto window = waitFor(desktop, kMainWindowTimeout, [&] { return mainWindow(app); });
+  if (!window) fail("千问主窗口未就绪，或另一个文件夹窗口正在使用。");
+  const std::string name = projectName(args.folder);
+
+  if (args.prepare) {
+    prepare(app, *window, client, name);
+    return "picker";
+  }
+  // Nothing is pressed: the project is either listed within the time or reported as submitted.
+  bool seen = waitFor(desktop, kListedTimeout, [&] { return listed(*window, name); });
+  return seen ? "confirmed" : "submitted";
+}
+
+}  // namespace
+
+std::string projectName(const std::string& folder) {
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == "/") return path;
+  return path.substr(path.rfind('/') + 1);
+}
+
+int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
+        std::ostream& out, std::ostream& err) {
+  try {
+    std::string word = enlist(desktop, accept(args));
+    out << word << "\n";
+    return 0;
+  } catch (const StepError& failure) {
+    err << failure.message << "\n";
+    return 1;
+  }
+}
+
+}  // namespace enlister

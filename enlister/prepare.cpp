@@ -1,0 +1,84 @@
+#include "enlister/prepare.h"
+
+#include "enlister/projects.h"
+#include "enlister/search.h"
+#include "enlister/step_error.h"
+#include "enlister/wait.h"
+#include "platform/text.h"
+
+namespace enlister {
+
+namespace {
+
+constexpr const char* kComposerPlaceholder = "@调用连接/技能，添加文件";
+
+// Time-outs, in seconds.
+constexpr double kModeSwitchTimeout = 5;
+constexpr double kLocalBoxTimeout = 4;
+constexpr double kLocalModeTimeout = 3;
+constexpr double kMenuItemTimeout = 3;
+constexpr double kOpenPanelTimeout = 12;
+
+std::optional<platform::WalkNode> localBox(const Element& window) {
+  return labelled(window, "AXCheckBox", "本地");
+}
+
+// Text without blank characters at either end: white space, line breaks, and the zero-width
+// characters editors leave in an empty field.
+std::string unblanked(const Value* value) {
+  const auto* shown = value ? value->as<std::string>() : nullptr;
+  return shown ? platform::trim(*shown, U"\uFEFF\u200B") : std::string();
+}
+
+bool holdsDraft(const platform::WalkNode& node) {
+  if (node.role != "AXTextArea") return false;
+  std::string value = unblanked(searched(node, "AXValue"));
+  return !value.empty() && value != unblanked(searched(node, "AXPlaceholderValue")) &&
+         value != kComposerPlaceholder;
+}
+
+bool openPanelFocused(const Element& app) {
+  auto focused = element(app, "AXFocusedWindow");
+  return focused && text(*focused, "AXIdentifier") == kOpenPanel;
+}
+
+}  // namespace
+
+void prepare(const Element& app, const Element& window, const Client& client,
+             const std::string& name) {
+  platform::Platform& desktop = client.desktop;
+  if (openPanelFocused(app)) fail("千问已有一个目录选择窗口。请先完成或取消，再重试。");
+  // Stopping at the search limit finds no draft; it is not a failure.
+  if (find(window, holdsDraft)) fail("请先保存千问中尚未发送的草稿，再添加项目。");
+
+  auto modeSwitch = waitFor(desktop, kModeSwitchTimeout,
+                            [&] { return labelled(window, "AXRadioButton", "千问Go!"); });
+  if (!modeSwitch) fail("请在千问打开主窗口，并展开侧栏。");
+  if (!localBox(window)) press(modeSwitch->element, client);
+
+  auto local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
+  if (!local) fail("千问 Go! 没有显示本地模式。");
+  if (truth(searched(*local, "AXValue")) != true) press(local->element, client);
+
+  bool confirmed = waitFor(desktop, kLocalModeTimeout, [&] {
+    if (truth(attribute(local->element, "AXValue")) != true) return false;
+    auto cloud = labelled(window, "AXCheckBox", "云端");
+    return cloud && truth(searched(*cloud, "AXValue")) == false;
+  });
+  if (!confirmed) fail("未能确认千问已经切换到本地项目。");
+  auto list = projectList(window);
+  if (!list) fail("未能确认千问已经切换到本地项目。");
+
+  if (hasProject(*list, name)) fail("千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");
+
+  press(list->newProject, client);
+  auto item = waitFor(desktop, kMenuItemTimeout,
+                      [&] { return labelled(window, "AXMenuItem", "从本地目录选择"); });
+  if (!item) fail("千问未显示「从本地目录选择」菜单。");
+  clickMenu(item->element, client);
+
+  if (!waitFor(desktop, kOpenPanelTimeout, [&] { return openPanelFocused(app); }))
+    fail("千问没有打开本地文件夹选择窗口。");
+}
+
+}  // namespace enlister

@@ -1,0 +1,24 @@
+// Qwen's local projects' section: the heading row with the new-project button, and one row per
+// local project holding a button named after it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace enlister {
+
+struct ProjectList {
+  platform::Element list;        // holds the heading row and the project rows
+  platform::Element headingRow;  // the new-project button's parent, with the heading "项目"
+  platform::Element newProject;  // the new-project button "新建项目"
+};
+
+// The section of the first new-project button below the window, when that button's row carries
+// the heading "项目"; otherwise none.
+std::optional<ProjectList> projectList(const platform::Element& window);
+// A row of the list other than the heading row holds a button labelled `name`.
+bool hasProject(const ProjectList& list, const std::string& name);
+
+}  // namespace enlister

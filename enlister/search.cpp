@@ -1,0 +1,91 @@
+#include "enlister/search.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/ax.h"
+
+namespace enlister {
+
+namespace {
+
+// Roles whose insides hold no control of the flow, or too many elements to read.
+const std::vector<std::string> kNoDescentRoles = {"AXMenuBar",  "AXSheet",      "AXTextField",
+                                                  "AXTextArea", "AXStaticText", "AXImage",
+                                                  "AXTable",    "AXBrowser"};
+
+const platform::WalkRules& searchRules() {
+  static const platform::WalkRules rules = [] {
+    platform::WalkRules r;
+    r.order = platform::WalkOrder::DepthFirst;
+    r.mostNodes = kSearchLimit;
+    r.closedRoles = kNoDescentRoles;
+    // A children value that is not a list of elements counts as no children.
+    r.children = platform::ListPolicy::Strict;
+    r.attributes = std::vector<std::string>(std::begin(kSearched), std::end(kSearched));
+    r.countUnreadable = true;
+    return r;
+  }();
+  return rules;
+}
+
+}  // namespace
+
+const Value* searched(const platform::WalkNode& node, const std::string& name) {
+  auto at = std::find(std::begin(kSearched), std::end(kSearched), name);
+  if (at == std::end(kSearched) || !node.readable) return nullptr;
+  const Value& value = node.values[at - std::begin(kSearched)];
+  if (value.as<platform::ErrorSlot>()) return nullptr;
+  return &value;
+}
+
+std::optional<platform::WalkNode> find(const Element& root, const Predicate& predicate) {
+  std::optional<platform::WalkNode> found;
+  platform::walk(root, searchRules(), [&](const platform::WalkNode& node) {
+    if (!predicate(node)) return platform::WalkStep::Enter;
+    found = node;
+    return platform::WalkStep::Stop;
+  });
+  return found;
+}
+
+std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
+                                           const std::string& label) {
+  return find(root, [&](const platform::WalkNode& node) {
+    if (node.role != role) return false;
+    for (const char* name : kLabelAttributes) {
+      const Value* value = searched(node, name);
+      const auto* shown = value ? value->as<std::string>() : nullptr;
+      if (shown && *shown == label) return true;
+    }
+    return false;
+  });
+}
+
+std::optional<Element> element(const Element& e, const std::string& name) {
+  return platform::readElement(e, name);
+}
+
+std::string text(const Element& e, const std::string& name) {
+  return platform::readText(e, name).value_or("");
+}
+
+std::optional<Value> attribute(const Element& e, const std::string& name) {
+  return platform::readValue(e, name);
+}
+
+std::optional<bool> truth(const Value* value) {
+  if (!value) return std::nullopt;
+  if (auto b = platform::truthOf(*value)) return b;
+  if (auto n = platform::numberOf(*value)) {
+    if (*n == 1) return true;
+    if (*n == 0) return false;
+  }
+  return std::nullopt;
+}
+
+std::optional<bool> truth(const std::optional<Value>& value) {
+  return truth(value ? &*value : nullptr);
+}
+
+}  // namespace enlister

@@ -1,0 +1,17 @@
+// The one failure type of folder-enlister: it carries the user-facing message unchanged to the
+// entry point, which writes it to standard error. The first failure ends the run.
+#pragma once
+
+#include <string>
+
+namespace enlister {
+
+struct StepError {
+  std::string message;
+};
+
+[[noreturn]] inline void fail(std::string message) {
+  throw StepError{std::move(message)};
+}
+
+}  // namespace enlister

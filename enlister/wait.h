@@ -1,0 +1,22 @@
+// Deadline polling, the only waiting folder-enlister does.
+#pragma once
+
+#include <utility>
+
+#include "platform/polling.h"
+
+namespace enlister {
+
+inline constexpr double kSlice = 0.12;
+
+// Evaluates `body` at once and again after each 0.12 s sleep while the deadline, fixed now, has
+// not come; answers its first non-empty result, or nothing. The clock and the sleep are the
+// desktop's (`Platform::now`, `Platform::wait`): on macOS the wall clock and a sleep of the
+// thread, on the simulated desktop its own clock, virtual in tests, so that every time-out is
+// exact and costs no real time. The tool never sleeps by itself.
+template <class Body>
+auto waitFor(platform::Platform& desktop, double timeout, Body&& body) -> decltype(body()) {
+  return platform::pollUntil(desktop, timeout, kSlice, std::forward<Body>(body));
+}
+
+}  // namespace enlister
