@@ -56,6 +56,13 @@ std::optional<std::string> textOf(const Value& value) {
 std::optional<bool> truthOf(const Value& value) {
   return as<bool>(value);
 }
+std::optional<bool> bridgedTruthOf(const Value& value) {
+  if (auto truth = truthOf(value)) return truth;
+  auto number = numberOf(value);
+  if (number == 1.0) return true;
+  if (number == 0.0) return false;
+  return std::nullopt;
+}
 std::optional<double> numberOf(const Value& value) {
   return as<double>(value);
 }

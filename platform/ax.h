@@ -25,6 +25,9 @@ enum class ListPolicy { Strict, Lenient };
 // Views of a value; none when it holds another kind.
 std::optional<std::string> textOf(const Value& value);
 std::optional<bool> truthOf(const Value& value);
+// A boolean, or the number 1 or 0 with which Chromium clients report check boxes and enabled
+// states (other numbers are no truth value). For the tools whose rules read such numbers.
+std::optional<bool> bridgedTruthOf(const Value& value);
 std::optional<double> numberOf(const Value& value);
 std::optional<Element> elementOf(const Value& value);  // a valid element only
 std::optional<std::vector<Element>> elementsOf(const Value& value, ListPolicy policy);

@@ -18,6 +18,11 @@ TEST(AxValues, EachViewAnswersOnlyItsOwnKind) {
   EXPECT_EQ(truthOf(truth), true);
   // A number is not a truth value, even 1.
   EXPECT_FALSE(truthOf(Value(1)));
+  EXPECT_EQ(bridgedTruthOf(Value(1)), true);
+  EXPECT_EQ(bridgedTruthOf(Value(0)), false);
+  EXPECT_EQ(bridgedTruthOf(truth), true);
+  EXPECT_FALSE(bridgedTruthOf(number));
+  EXPECT_FALSE(bridgedTruthOf(text));
   EXPECT_EQ(numberOf(number), 2.5);
   EXPECT_FALSE(numberOf(truth));
   EXPECT_EQ(elementOf(element), e);
