@@ -1,6 +1,8 @@
 #include "courier/actions.h"
 
+#include "courier/scope.h"
 #include "courier/step.h"
+#include "courier/tasks.h"
 #include "courier/trae_project.h"
 
 namespace courier {
@@ -18,8 +20,8 @@ Actions builtActions() {
   a.prepareTraeProject = prepareTraeProject;
   a.finishTraeProject = finishTraeProject;
   a.openTraeProject = [](Client&) { notBuilt("openTraeProject"); };
-  a.namedScope = [](Client&) -> Element { notBuilt("namedScope"); };
-  a.traeTasks = [](Client&, const Element&) -> std::vector<TaskRow> { notBuilt("traeTasks"); };
+  a.namedScope = namedScope;
+  a.traeTasks = traeTasks;
   a.openTask = [](Client&) { notBuilt("openTask"); };
   a.prepare = [](Client&) { notBuilt("prepare"); };
   a.send = [](Client&) { notBuilt("send"); };

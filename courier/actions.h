@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "courier/client.h"
+#include "courier/tasks.h"
 
 namespace courier {
-
-// One session row of a project: the client's identifier, the title, the row element.
-struct TaskRow {
-  std::string id;
-  std::string title;
-  Element element;
-};
 
 struct Actions {
   std::function<void(Client&)> prepareTraeProject;

@@ -54,6 +54,16 @@ std::optional<Element> firstWithRole(const Element& root, std::string_view wante
   return found;
 }
 
+std::optional<Element> firstOf(
+    const Element& root, const std::function<bool(const Element&, const std::string& role)>& test) {
+  std::optional<Element> found;
+  walk(root, [&](const Element& element, const std::string& elementRole) {
+    if (test(element, elementRole)) found = element;
+    return found.has_value();
+  });
+  return found;
+}
+
 std::string text(const Element& element, const std::string& attribute) {
   return platform::readText(element, attribute).value_or("");
 }
@@ -87,6 +97,12 @@ bool has(const Element& element, std::string_view name) {
 bool hasExactly(const Element& element, std::string_view name) {
   auto list = cls(element);
   return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+bool classContains(const Element& element, std::string_view part) {
+  for (const auto& name : cls(element))
+    if (name.find(part) != std::string::npos) return true;
+  return false;
 }
 
 std::vector<Element> children(const Element& element) {

@@ -38,6 +38,8 @@ std::vector<std::string> cls(const Element& element);
 bool has(const Element& element, std::string_view name);
 // The class list holds `name` exactly.
 bool hasExactly(const Element& element, std::string_view name);
+// Some class contains `part` anywhere in it (hashed class names carry their stem inside).
+bool classContains(const Element& element, std::string_view part);
 // AXChildren when it is a list of elements, else empty.
 std::vector<Element> children(const Element& element);
 std::optional<Element> parent(const Element& element);
@@ -67,5 +69,9 @@ bool isLeafRole(std::string_view role);
 
 // The first element of nodes(root) with this role, read by a walk that stops there.
 std::optional<Element> firstWithRole(const Element& root, std::string_view wanted);
+// The first element of nodes(root) that `test(element, role)` accepts, read by a walk that
+// stops there.
+std::optional<Element> firstOf(
+    const Element& root, const std::function<bool(const Element&, const std::string& role)>& test);
 
 }  // namespace courier

@@ -37,13 +37,6 @@ constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// Some DOM class of the element contains `part` anywhere in it.
-bool classContains(const Element& element, std::string_view part) {
-  for (const auto& name : cls(element))
-    if (name.find(part) != std::string::npos) return true;
-  return false;
-}
-
 bool sidebarShown(Client& client) {
   auto list = page(client);
   for (const auto& element : list)
@@ -57,21 +50,6 @@ bool projectDialogOpen(Client& client) {
     if (match(element, kFolderManagerLabels) || classContains(element, kDetailsDialogClass))
       return true;
   return false;
-}
-
-// The texts of the form that show its chosen folder, in order.
-std::vector<std::string> folderTexts(const std::vector<Element>& formNodes) {
-  std::vector<std::string> out;
-  for (const auto& element : formNodes) {
-    if (role(element) != "AXStaticText") continue;
-    for (const auto& entry : ancestry(element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        out.push_back(label(element));
-        break;
-      }
-    }
-  }
-  return out;
 }
 
 // The first text field labelled as the name field.
@@ -112,6 +90,20 @@ std::optional<Element> confirmedCreateButton(const Client& client,
 }
 
 }  // namespace
+
+std::vector<std::string> folderTexts(const std::vector<Element>& list) {
+  std::vector<std::string> out;
+  for (const auto& element : list) {
+    if (role(element) != "AXStaticText") continue;
+    for (const auto& entry : ancestry(element)) {
+      if (classContains(entry, kFolderPathClass)) {
+        out.push_back(label(element));
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 std::string comparableFolder(const std::string& path) {
   return platform::standardizePath(platform::canonicalPath(path).value_or(path));

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "courier/client.h"
 
@@ -28,5 +29,10 @@ void finishTraeProject(Client& client);
 // The folder as TRAE and the request name it are compared: symbolic links resolved (when the
 // folder exists), then standardized (".", ".." and trailing slashes resolved by text).
 std::string comparableFolder(const std::string& path);
+
+// The labels of the static texts of `list` that show a folder path: the text itself or one of
+// its ancestors has a class containing "projectEditorFolderPath". The creation form and the
+// project details dialog show their folders this way.
+std::vector<std::string> folderTexts(const std::vector<Element>& list);
 
 }  // namespace courier

@@ -18,6 +18,10 @@ std::optional<std::string> bundleIdentifier(const std::string& path) {
   std::ifstream in(path + "/Contents/Info.plist", std::ios::binary);
   if (!in) return std::nullopt;
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bundleIdentifierInInfoPlist(bytes);
+}
+
+std::optional<std::string> bundleIdentifierInInfoPlist(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);

@@ -3,12 +3,15 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // The CFBundleIdentifier of the bundle at `path`; none when the bundle cannot be read or has
 // no identifier (or the path holds a NUL byte).
 std::optional<std::string> bundleIdentifier(const std::string& path);
+// The CFBundleIdentifier of an Info.plist's bytes (XML or binary); none when it has none.
+std::optional<std::string> bundleIdentifierInInfoPlist(std::string_view bytes);
 
 // The path made absolute (against the working directory) with "." and ".." components and
 // repeated or trailing slashes resolved by text alone, as a URL's standardization does.

@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "courier/client.h"
 #include "courier/step.h"
 #include "tests/support/desk_test.h"
 
 namespace courier {
+
+// A change of the scene before it is loaded, and the edit of one node of it by key.
+using Change = testsupport::SceneEdit;
+using testsupport::editingNode;
 
 class DeskTest : public testsupport::DeskTest {
  protected:

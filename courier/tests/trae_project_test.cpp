@@ -28,9 +28,6 @@ NodeSpec field(const char* label) {
   return node("AXTextField").desc(label);
 }
 
-using Change = testsupport::SceneEdit;
-using testsupport::editingNode;
-
 class TraeProjectTest : public DeskTest {
  public:
   // The tables below arrange their cases through these.

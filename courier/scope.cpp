@@ -1,0 +1,201 @@
+#include "courier/scope.h"
+
+#include <array>
+#include <vector>
+
+#include "courier/pointer.h"
+#include "courier/step.h"
+#include "courier/trae_project.h"
+#include "platform/input.h"
+#include "platform/polling.h"
+
+namespace courier {
+
+namespace {
+
+constexpr const char* kGroupClass = "task-list-group";
+constexpr const char* kGroupTitleClass = "task-list-group-title";
+constexpr const char* kMoreButtonClass = "task-list-group-more-btn";
+constexpr const char* kGroupMenuClass = "task-list-menu";
+constexpr const char* kEditorClass = "projectEditorModal";
+constexpr const char* kProjectSectionClass = "projectSection";
+const std::vector<std::string> kEditLabels = {"编辑项目", "Edit project", "Edit Project"};
+const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
+constexpr std::array<const char*, 4> kIdentityAttributes = {"AXHelp", "AXDescription",
+                                                            "AXIdentifier", "AXDOMIdentifier"};
+constexpr uint16_t kEscapeKey = 53;
+
+constexpr double kMoreButtonTimeout = 4;
+constexpr double kMenuTimeout = 4;
+constexpr double kEditorTimeout = 4;
+constexpr double kEditorCloseTimeout = 4;
+
+constexpr const char* kNoDetails = "TRAE 未显示项目详情，无法区分同名项目。";
+
+bool isTrae(const Client& client) {
+  return client.request.provider == "trae";
+}
+
+// A TRAE group names the project when one of its titles reads as the project, its chat or
+// "Chat with" form.
+bool groupNamesProject(const Element& group, const std::vector<std::string>& titles) {
+  return firstOf(group,
+                 [&](const Element& element, const std::string&) {
+                   return has(element, kGroupTitleClass) && match(element, titles);
+                 })
+      .has_value();
+}
+
+bool inProjectSection(const Element& button) {
+  for (const auto& entry : ancestry(button))
+    if (has(entry, kProjectSectionClass)) return true;
+  return false;
+}
+
+// Stage one: the elements that carry the project's name, in page order.
+std::vector<Element> candidatesByName(Client& client) {
+  std::vector<Element> out;
+  auto area = web(client);
+  if (!area) return out;
+  const std::string& project = client.request.project;
+  if (isTrae(client)) {
+    const std::vector<std::string> titles = {project, "与 " + project + " 对话",
+                                             "Chat with " + project};
+    for (const auto& element : nodes(*area))
+      if (hasExactly(element, kGroupClass) && groupNamesProject(element, titles))
+        out.push_back(element);
+    return out;
+  }
+  walk(*area, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole == "AXButton" && match(element, {project}) && inProjectSection(element))
+      out.push_back(element);
+    return false;
+  });
+  return out;
+}
+
+// Stage two: some element of the candidate carries the project's folder or identifier. An
+// empty text is no identity: it would equal every attribute the element lacks.
+bool carriesIdentity(const Element& candidate, const std::vector<std::string>& identities) {
+  return firstOf(candidate,
+                 [&](const Element& element, const std::string&) {
+                   for (const char* attribute : kIdentityAttributes) {
+                     std::string value = text(element, attribute);
+                     if (value.empty()) continue;
+                     for (const auto& identity : identities)
+                       if (value == identity) return true;
+                   }
+                   return false;
+                 })
+      .has_value();
+}
+
+std::vector<Element> confirmedByIdentity(const Client& client,
+                                         const std::vector<Element>& candidates) {
+  std::vector<std::string> identities;
+  for (const auto& identity :
+       {client.request.root, client.request.projectId, identifierTail(client.request.projectId)})
+    if (!identity.empty()) identities.push_back(identity);
+  std::vector<Element> out;
+  for (const auto& candidate : candidates)
+    if (carriesIdentity(candidate, identities)) out.push_back(candidate);
+  return out;
+}
+
+// Closes the details dialog by its cancel control, or by Escape when it has none, and waits
+// until it is gone.
+void closeDetails(Client& client, const Element& dialog) {
+  if (auto cancel = firstControl(dialog, kCloseLabels)) {
+    click(client, cancel);
+  } else {
+    assertFront(client);
+    platform::pressKey(client.desktop, {kEscapeKey}, client.app.pid);
+  }
+  if (!platform::pollUntil(client.desktop, kEditorCloseTimeout, kSlice,
+                           [&] { return !editor(client); }))
+    fail("请关闭 TRAE 项目详情后重试。");
+}
+
+// Stage three, for one TRAE candidate: opens its details from the group menu, reads the folder
+// they show, and closes them again. Answers whether the folder is the request's; none when the
+// group shows no "more" button, so the candidate cannot be examined.
+std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
+                                    const std::string& rootFolder) {
+  hoverTraeRow(client, candidate);
+  auto more = platform::pollUntil(client.desktop, kMoreButtonTimeout, kSlice, [&] {
+    return firstOf(candidate,
+                   [](const Element& e, const std::string&) { return has(e, kMoreButtonClass); });
+  });
+  if (!more) return std::nullopt;
+  click(client, more);
+
+  auto menu =
+      platform::pollUntil(client.desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        if (!area) return std::nullopt;
+        return firstOf(*area, [](const Element& e, const std::string&) {
+          return hasExactly(e, kGroupMenuClass);
+        });
+      });
+  if (!menu) fail(kNoDetails);
+  auto edit = firstOf(*menu, [](const Element& e, const std::string& elementRole) {
+    return elementRole == "AXStaticText" && match(e, kEditLabels);
+  });
+  if (!edit) fail(kNoDetails);
+  click(client, edit);
+
+  auto dialog =
+      platform::pollUntil(client.desktop, kEditorTimeout, kSlice, [&] { return editor(client); });
+  if (!dialog) fail("未能读取 TRAE 的项目详情。");
+  bool shown = false;
+  for (const auto& folder : folderTexts(nodes(*dialog)))
+    if (folder.starts_with("/") && comparableFolder(folder) == rootFolder) shown = true;
+  closeDetails(client, *dialog);
+  return shown;
+}
+
+}  // namespace
+
+std::string identifierTail(const std::string& projectId) {
+  std::string tail;
+  size_t start = 0;
+  while (start <= projectId.size()) {
+    size_t end = projectId.find(':', start);
+    if (end == std::string::npos) end = projectId.size();
+    if (end > start) tail = projectId.substr(start, end - start);
+    start = end + 1;
+  }
+  return tail;
+}
+
+std::optional<Element> editor(Client& client) {
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  return firstOf(
+      *area, [](const Element& e, const std::string&) { return classContains(e, kEditorClass); });
+}
+
+Element namedScope(Client& client) {
+  if (isTrae(client)) showTraeSidebar(client);
+
+  const std::vector<Element> candidates = candidatesByName(client);
+  if (candidates.size() == 1) return candidates.front();
+
+  const std::vector<Element> confirmed = confirmedByIdentity(client, candidates);
+  if (confirmed.size() == 1) return confirmed.front();
+
+  // Opening each project's details is the last resort, and never taken on the way to opening
+  // a session or a project.
+  const std::string& action = client.request.action;
+  if (isTrae(client) && candidates.size() >= 2 && action != "open" && action != "openProject") {
+    if (editor(client)) fail("请先完成 TRAE 中正在编辑的项目。");
+    const std::string rootFolder = comparableFolder(client.request.root);
+    for (const auto& candidate : candidates)
+      if (detailsShowRoot(client, candidate, rootFolder).value_or(false)) return candidate;
+  }
+
+  if (candidates.empty()) fail("未在客户端侧栏找到当前项目。");
+  fail("客户端中有同名项目，无法确认这个窗口对应的文件夹。");
+}
+
+}  // namespace courier

@@ -1,0 +1,24 @@
+// Finding the one sidebar element that stands for the request's project: TRAE's task-list
+// group, or the project's button in the projects section of WorkBuddy and Qwen. Names are not
+// unique in these clients, so a name shared by several elements is settled by the folder or
+// identifier the candidates carry and, in TRAE, by the folder each candidate's details dialog
+// shows; what cannot be settled fails and acts on nothing.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "courier/client.h"
+
+namespace courier {
+
+// The project's scope element; fails with a message when none or several remain.
+Element namedScope(Client& client);
+
+// TRAE's project details dialog, when one is open.
+std::optional<Element> editor(Client& client);
+
+// The last non-empty ":"-separated piece of a project identifier ("" when there is none).
+std::string identifierTail(const std::string& projectId);
+
+}  // namespace courier
