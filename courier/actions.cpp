@@ -1,8 +1,10 @@
 #include "courier/actions.h"
 
 #include "courier/scope.h"
+#include "courier/session.h"
 #include "courier/step.h"
 #include "courier/tasks.h"
+#include "courier/trae_open.h"
 #include "courier/trae_project.h"
 
 namespace courier {
@@ -19,10 +21,10 @@ Actions builtActions() {
   Actions a;
   a.prepareTraeProject = prepareTraeProject;
   a.finishTraeProject = finishTraeProject;
-  a.openTraeProject = [](Client&) { notBuilt("openTraeProject"); };
+  a.openTraeProject = openTraeProject;
   a.namedScope = namedScope;
   a.traeTasks = traeTasks;
-  a.openTask = [](Client&) { notBuilt("openTask"); };
+  a.openTask = openTask;
   a.prepare = [](Client&) { notBuilt("prepare"); };
   a.send = [](Client&) { notBuilt("send"); };
   return a;

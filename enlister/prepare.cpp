@@ -48,16 +48,23 @@ void prepare(const Element& app, const Element& window, const Client& client,
              const std::string& name) {
   platform::Platform& desktop = client.desktop;
   if (openPanelFocused(app)) fail("千问已有一个目录选择窗口。请先完成或取消，再重试。");
-  // Stopping at the search limit finds no draft; it is not a failure.
-  if (find(window, holdsDraft)) fail("请先保存千问中尚未发送的草稿，再添加项目。");
+  // One walk for the draft check and the first looks for the mode switch and the local check
+  // box, which would examine the same elements at the same moment. Stopping at the search
+  // limit finds no draft; it is not a failure.
+  const auto first = findEach(window, {holdsDraft, isLabelled("AXRadioButton", "千问Go!"),
+                                       isLabelled("AXCheckBox", "本地")});
+  if (first[0]) fail("请先保存千问中尚未发送的草稿，再添加项目。");
 
-  auto modeSwitch = waitFor(desktop, kModeSwitchTimeout,
-                            [&] { return labelled(window, "AXRadioButton", "千问Go!"); });
+  auto modeSwitch = waitFrom(desktop, kModeSwitchTimeout, first[1],
+                             [&] { return labelled(window, "AXRadioButton", "千问Go!"); });
   if (!modeSwitch) fail("请在千问打开主窗口，并展开侧栏。");
-  if (!localBox(window)) press(modeSwitch->element, client);
-
-  auto local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
-  if (!local) fail("千问 Go! 没有显示本地模式。");
+  // The check box as the first walk saw it, unless the switch was found only later.
+  auto local = first[1] ? first[2] : localBox(window);
+  if (!local) {
+    press(modeSwitch->element, client);
+    local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
+    if (!local) fail("千问 Go! 没有显示本地模式。");
+  }
   if (truth(searched(*local, "AXValue")) != true) press(local->element, client);
 
   bool confirmed = waitFor(desktop, kLocalModeTimeout, [&] {

@@ -39,19 +39,27 @@ const Value* searched(const platform::WalkNode& node, const std::string& name) {
   return &value;
 }
 
-std::optional<platform::WalkNode> find(const Element& root, const Predicate& predicate) {
-  std::optional<platform::WalkNode> found;
+std::vector<std::optional<platform::WalkNode>> findEach(const Element& root,
+                                                        const std::vector<Predicate>& predicates) {
+  std::vector<std::optional<platform::WalkNode>> found(predicates.size());
+  size_t open = predicates.size();
   platform::walk(root, searchRules(), [&](const platform::WalkNode& node) {
-    if (!predicate(node)) return platform::WalkStep::Enter;
-    found = node;
-    return platform::WalkStep::Stop;
+    for (size_t i = 0; i < predicates.size(); ++i)
+      if (!found[i] && predicates[i](node)) {
+        found[i] = node;
+        --open;
+      }
+    return open == 0 ? platform::WalkStep::Stop : platform::WalkStep::Enter;
   });
   return found;
 }
 
-std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
-                                           const std::string& label) {
-  return find(root, [&](const platform::WalkNode& node) {
+std::optional<platform::WalkNode> find(const Element& root, const Predicate& predicate) {
+  return findEach(root, {predicate}).front();
+}
+
+Predicate isLabelled(const std::string& role, const std::string& label) {
+  return [role, label](const platform::WalkNode& node) {
     if (node.role != role) return false;
     for (const char* name : kLabelAttributes) {
       const Value* value = searched(node, name);
@@ -59,7 +67,12 @@ std::optional<platform::WalkNode> labelled(const Element& root, const std::strin
       if (shown && *shown == label) return true;
     }
     return false;
-  });
+  };
+}
+
+std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
+                                           const std::string& label) {
+  return find(root, isLabelled(role, label));
 }
 
 std::optional<Element> element(const Element& e, const std::string& name) {

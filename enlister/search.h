@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/tree.h"
@@ -36,6 +37,13 @@ std::optional<platform::WalkNode> find(const Element& root, const Predicate& pre
 // `find` for an element of `role` one of whose label attributes is exactly `label`.
 std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
                                            const std::string& label);
+Predicate isLabelled(const std::string& role, const std::string& label);
+
+// `find` for each predicate, in one walk that ends once each has matched: every answer is the
+// one `find` would give for its predicate alone, as the searches examine the same elements in
+// the same order.
+std::vector<std::optional<platform::WalkNode>> findEach(const Element& root,
+                                                        const std::vector<Predicate>& predicates);
 
 // The attribute's element; none when the read fails or gives something else.
 std::optional<Element> element(const Element& e, const std::string& name);

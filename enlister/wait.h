@@ -19,4 +19,15 @@ auto waitFor(platform::Platform& desktop, double timeout, Body&& body) -> declty
   return platform::pollUntil(desktop, timeout, kSlice, std::forward<Body>(body));
 }
 
+// `waitFor` whose first evaluation was made already, by a walk that answered it with others:
+// `first` stands for it, and `body` is evaluated after each sleep.
+template <class Result, class Body>
+Result waitFrom(platform::Platform& desktop, double timeout, const Result& first, Body&& body) {
+  bool evaluated = false;
+  return waitFor(desktop, timeout, [&]() -> Result {
+    if (!std::exchange(evaluated, true)) return first;
+    return body();
+  });
+}
+
 }  // namespace enlister

@@ -4,15 +4,18 @@
 #include <algorithm>
 
 #include "simdesk/open_panel.h"
+#include "simdesk/text_hooks.h"
 #include "simdesk/tool_platform.h"
 
 namespace simdesk {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The open panel belongs to the desktop, so every scene may open one (hook "openPanel").
+// The open panel belongs to the desktop, so every scene may open one (hook "openPanel"), and
+// every scene may repeat a text elsewhere (hook "copyText").
 Desktop::Desktop() : s_(std::make_unique<State>(*this)) {
   installOpenPanel(*this);
+  installTextHooks(*this);
 }
 Desktop::~Desktop() = default;
 

@@ -415,7 +415,7 @@ TEST_F(CourierTest, ListKeepsRowsWhoseIdentifierIsUnique) {
 
 TEST_F(CourierTest, ActionsNotYetBuiltFailClearly) {
   loadScene("workbuddy-main.json");
-  for (const char* action : {"create", "open"}) {
+  for (const char* action : {"create"}) {
     SCOPED_TRACE(action);
     Outcome o = run_(request("workbuddy", workBuddy(), action));
     EXPECT_EQ(o.status, kFailed);

@@ -15,7 +15,7 @@ namespace courier {
 
 // A change of the scene before it is loaded, and the edit of one node of it by key.
 using Change = testsupport::SceneEdit;
-using testsupport::editingNode;
+using testsupport::changing;
 
 class DeskTest : public testsupport::DeskTest {
  protected:
@@ -35,6 +35,20 @@ class DeskTest : public testsupport::DeskTest {
     auto app = p().application(pid(appKey));
     EXPECT_TRUE(app) << "no app " << appKey;
     return Client{r, app.value_or(platform::RunningApp{}), p()};
+  }
+  // The keys of what the courier's clicks and hovers landed on (the element hit-testing found
+  // at the point just before the event), in order.
+  std::vector<std::string> clicked() { return pointed(platform::MouseType::LeftDown); }
+  std::vector<std::string> hovered() { return pointed(platform::MouseType::Moved); }
+  std::vector<std::string> pointed(platform::MouseType type) {
+    std::vector<std::string> out;
+    std::string lastHit;
+    const std::string prefix = std::to_string(static_cast<int>(type)) + " ";
+    for (const auto& e : testsupport::actionsBy(desk.log(), "agent-courier")) {
+      if (e.op == "elementAtPosition") lastHit = e.key;
+      if (e.op == "postMouse" && e.name.starts_with(prefix)) out.push_back(lastHit);
+    }
+    return out;
   }
   // Runs `body` and answers the message of the Step it ends with ("" when none).
   template <class Body>

@@ -53,21 +53,6 @@ class ScopeTest : public DeskTest {
                 .win(simdesk::window("Notes", "notes-win").frame(1500, 0, 300, 200)));
     });
   }
-  // The keys of the elements the courier clicked and hovered, in order.
-  Keys clicked() { return pointed(platform::MouseType::LeftDown); }
-  Keys hovered() { return pointed(platform::MouseType::Moved); }
-  Keys pointed(platform::MouseType type) {
-    Keys out;
-    std::string lastHit;
-    const std::string prefix = std::to_string(static_cast<int>(type)) + " ";
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool != "agent-courier") continue;
-      if (e.op == "elementAtPosition") lastHit = e.key;
-      if (e.op == "postMouse" && e.name.starts_with(prefix)) out.push_back(lastHit);
-    }
-    return out;
-  }
   int64_t keysPosted() { return desk.log().count("postKey"); }
   bool anyDetailsOpen() {
     for (const char* group :
@@ -202,7 +187,7 @@ TEST_F(ScopeTest, DialogWithoutCancelIsClosedByEscape) {
 
 TEST_F(ScopeTest, EscapeIsNeverPostedToAnotherApplication) {
   // The user switches to another application while the first dialog opens.
-  loadTrae(editingNode("menu-trae-group-corvane-work-edit", [](simdesk::NodeSpec& item) {
+  loadTrae(changing("menu-trae-group-corvane-work-edit", [](simdesk::NodeSpec& item) {
     item.on(simdesk::Trigger::Click, {simdesk::front("notes").after(0.2)});
   }));
   desk.remove("details-trae-group-corvane-work-cancel");
@@ -244,40 +229,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DetailsFaults,
     ::testing::Values(
         // A group whose "more" button never shows is passed over.
+        DetailsFault{"NoMoreButton",
+                     changing(kWork + "-header", [](simdesk::NodeSpec& h) { h.reactions.clear(); }),
+                     kProjects,
+                     {kProjects + "-more", "menu-" + kProjects + "-edit-text",
+                      "details-" + kProjects + "-cancel"}},
         DetailsFault{
-            "NoMoreButton",
-            editingNode(kWork + "-header", [](simdesk::NodeSpec& h) { h.reactions.clear(); }),
-            kProjects,
-            {kProjects + "-more", "menu-" + kProjects + "-edit-text",
-             "details-" + kProjects + "-cancel"}},
-        DetailsFault{"NoMoreButtonAnywhere",
-                     [](simdesk::Scene& s) {
-                       editingNode(kWork + "-header",
-                                   [](simdesk::NodeSpec& h) { h.reactions.clear(); })(s);
-                       editingNode(kProjects + "-header",
-                                   [](simdesk::NodeSpec& h) { h.reactions.clear(); })(s);
-                     },
-                     kSameName,
-                     {}},
-        DetailsFault{
-            "NoMenu",
-            editingNode(kWork + "-more", [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
-            kNoDetails, kFirstMenu},
+            "NoMoreButtonAnywhere",
+            [](simdesk::Scene& s) {
+              changing(kWork + "-header", [](simdesk::NodeSpec& h) { h.reactions.clear(); })(s);
+              changing(kProjects + "-header", [](simdesk::NodeSpec& h) { h.reactions.clear(); })(s);
+            },
+            kSameName,
+            {}},
+        DetailsFault{"NoMenu",
+                     changing(kWork + "-more", [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
+                     kNoDetails, kFirstMenu},
         DetailsFault{"MenuWithoutEditEntry",
-                     editingNode("menu-" + kWork + "-edit-text",
-                                 [](simdesk::NodeSpec& t) { t.value("重命名"); }),
+                     changing("menu-" + kWork + "-edit-text",
+                              [](simdesk::NodeSpec& t) { t.value("重命名"); }),
                      kNoDetails, kFirstMenu},
         DetailsFault{"NoDialog",
-                     editingNode("menu-" + kWork + "-edit",
-                                 [](simdesk::NodeSpec& item) {
-                                   item.reactions.clear();
-                                   item.on(simdesk::Trigger::Click, {simdesk::hide("self")});
-                                 }),
+                     changing("menu-" + kWork + "-edit",
+                              [](simdesk::NodeSpec& item) {
+                                item.reactions.clear();
+                                item.on(simdesk::Trigger::Click, {simdesk::hide("self")});
+                              }),
                      "未能读取 TRAE 的项目详情。", kFirstEdit},
         DetailsFault{
             "DialogThatStaysOpen",
-            editingNode("details-" + kWork + "-cancel",
-                        [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
+            changing("details-" + kWork + "-cancel",
+                     [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
             "请关闭 TRAE 项目详情后重试。",
             {kWork + "-more", "menu-" + kWork + "-edit-text", "details-" + kWork + "-cancel"}}));
 

@@ -134,7 +134,7 @@ TEST_F(TraeProjectTest, ShownSidebarIsTakenAsItIs) {
 }
 
 TEST_F(TraeProjectTest, SidebarThatDoesNotOpen) {
-  loadTrae(editingNode("trae-show-sidebar", [](NodeSpec& button) { button.reactions.clear(); }));
+  loadTrae(changing("trae-show-sidebar", [](NodeSpec& button) { button.reactions.clear(); }));
   Client c = trae();
   const double start = p().now();
   EXPECT_EQ(failure([&] { showTraeSidebar(c); }), "TRAE Agent 的项目侧栏尚未打开。");
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  [](TraeProjectTest& t) { t.desk.show("trae-folder-manager"); }}));
 
 TEST_F(TraeProjectTest, NameAlreadyInTheFieldIsLeftUntouched) {
-  loadTrae(editingNode("trae-form-name", [](NodeSpec& field) { field.value("上次的项目"); }));
+  loadTrae(changing("trae-form-name", [](NodeSpec& field) { field.value("上次的项目"); }));
   Client c = trae();
   EXPECT_EQ(failure([&] { prepareTraeProject(c); }), kNameTaken);
   EXPECT_EQ(desk.attribute("trae-form-name", "AXValue"), platform::Value("上次的项目"));
@@ -218,30 +218,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PrepareFailure,
     ::testing::Values(
         PrepareCase{"no new-project button",
-                    editingNode("trae-new-project", [](NodeSpec& b) { b.title("新建任务"); }),
+                    changing("trae-new-project", [](NodeSpec& b) { b.title("新建任务"); }),
                     "未找到 TRAE Agent 侧栏的「新建项目」。", 0},
         PrepareCase{"menu that never opens",
-                    editingNode("trae-new-project", [](NodeSpec& b) { b.reactions.clear(); }),
+                    changing("trae-new-project", [](NodeSpec& b) { b.reactions.clear(); }),
                     "TRAE Agent 未显示「新建本地项目」。", 4},
         PrepareCase{"entry that opens no form",
-                    editingNode("trae-menu-local", [](NodeSpec& item) { item.reactions.clear(); }),
+                    changing("trae-menu-local", [](NodeSpec& item) { item.reactions.clear(); }),
                     "未找到 TRAE Agent 的「创建本地项目」表单。", 4},
         PrepareCase{"form whose name field is no text field",
-                    editingNode("trae-form-name", [](NodeSpec& f) { f.role = "AXTextArea"; }),
+                    changing("trae-form-name", [](NodeSpec& f) { f.role = "AXTextArea"; }),
                     "未找到 TRAE Agent 的「创建本地项目」表单。", 4},
         PrepareCase{"name write refused",
-                    editingNode("trae-form-name",
-                                [](NodeSpec& f) { f.fail(simdesk::Fault::Op::Write, "AXValue"); }),
+                    changing("trae-form-name",
+                             [](NodeSpec& f) { f.fail(simdesk::Fault::Op::Write, "AXValue"); }),
                     kNameRefused, 0},
         PrepareCase{"field that drops the name",
-                    editingNode("trae-form-name",
-                                [](NodeSpec& f) {
-                                  f.on(Trigger::ValueWrite,
-                                       {simdesk::setAttr("self", "AXValue", "")});
-                                }),
+                    changing("trae-form-name",
+                             [](NodeSpec& f) {
+                               f.on(Trigger::ValueWrite, {simdesk::setAttr("self", "AXValue", "")});
+                             }),
                     kNameRefused, 4},
         PrepareCase{"no add-folder button",
-                    editingNode("trae-form-add-folder", [](NodeSpec& b) { b.title("浏览"); }),
+                    changing("trae-form-add-folder", [](NodeSpec& b) { b.title("浏览"); }),
                     "未找到 TRAE 的「去添加」按钮。", 0}));
 
 struct FinishCase {

@@ -62,6 +62,14 @@ TEST_F(Prepare, LocalModeAlreadyOnPressesNeitherSwitchNorBox) {
   expectClickAtTheItemsCentre();
 }
 
+TEST_F(Prepare, ASidebarThatOpensLateIsLookedAtAgainBeforeTheSwitchIsPressed) {
+  localMode();
+  sim.desk.hide("qw-nav");
+  sim.tool("user-test").runAfter(1, [&] { sim.desk.show("qw-nav"); });
+  expectDone(prepare(), "picker");
+  EXPECT_EQ(pressed(), Keys{"qw-local-new"});
+}
+
 TEST_F(Prepare, CheckBoxesReportedAsBooleansCountTheSame) {
   localMode();
   sim.desk.set("qw-mode-local", "AXValue", true);
@@ -105,6 +113,12 @@ TEST_F(Prepare, AProjectOfTheFoldersNameIsNamedAndNoMenuOpened) {
     EXPECT_EQ(pressed(), Keys{});
     EXPECT_FALSE(sim.desk.shown("qw-new-menu"));
   }
+}
+
+TEST_F(Prepare, AFolderNamedLikeTheNewProjectButtonIsNoProject) {
+  localMode();
+  expectDone(prepare(sim.root / "新建项目"), "picker");
+  EXPECT_EQ(pressed(), Keys{"qw-local-new"});
 }
 
 // Each situation the flow stops in, the message and the desktop time it takes to say so.

@@ -55,7 +55,7 @@ simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key) {
   return nullptr;
 }
 
-SceneEdit editingNode(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit) {
+SceneEdit changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit) {
   return [key, edit](simdesk::Scene& scene) {
     simdesk::NodeSpec* spec = findNode(scene, key);
     ASSERT_NE(spec, nullptr) << "no node " << key;

@@ -40,7 +40,7 @@ std::optional<simdesk::Scene> readScene(const std::string& sceneFile, const Scen
 // The node with this key among the scene's windows and templates, or null.
 simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key);
 // An edit of the node with this key; the test fails when the scene has none.
-SceneEdit editingNode(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit);
+SceneEdit changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit);
 
 // `client` with one window "win" titled `title` (800 x 600 at the origin) that shows a web area
 // "web" of the same frame holding `content`.

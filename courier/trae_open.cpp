@@ -1,0 +1,83 @@
+#include "courier/trae_open.h"
+
+#include <string>
+#include <vector>
+
+#include "courier/pointer.h"
+#include "courier/scope.h"
+#include "courier/step.h"
+#include "platform/input.h"
+#include "platform/polling.h"
+
+namespace courier {
+
+namespace {
+
+const std::vector<std::string> kDetailsLabels = {"项目详情", "Project details", "Project Details"};
+constexpr uint16_t kSpaceKey = 49;
+
+constexpr double kPressedTimeout = 4;
+constexpr double kFocusTimeout = 4;
+constexpr double kSpaceTimeout = 8;
+
+constexpr const char* kNoEntryButton = "无法定位 TRAE Agent 中的项目按钮。";
+
+std::vector<std::string> entryTexts(const std::string& project) {
+  return {"与 " + project + " 对话", "Chat with " + project};
+}
+
+std::optional<Element> entryOf(const Element& scope, const std::string& project) {
+  return firstControl(scope, entryTexts(project));
+}
+
+}  // namespace
+
+bool showingProject(Client& client) {
+  auto area = web(client);
+  if (!area) return false;
+  std::vector<Element> buttons;
+  walk(*area, [&](const Element& element, const std::string& elementRole) {
+    if (elementRole == "AXButton" && match(element, kDetailsLabels)) buttons.push_back(element);
+    return false;
+  });
+  const std::string& project = client.request.project;
+  // The middle dot is U+00B7.
+  const std::vector<std::string> titles = {project, "项目专属 · TRAE 宝 " + project,
+                                           "Project-specific · TRAE Bot " + project};
+  for (const auto& button : buttons) {
+    auto header = parent(button);
+    if (!header) continue;
+    bool titled = firstOf(*header, [&](const Element& element, const std::string&) {
+                    return match(element, titles);
+                  }).has_value();
+    if (titled) return true;
+  }
+  return false;
+}
+
+void openTraeProject(Client& client) {
+  const std::string& project = client.request.project;
+  platform::Platform& desktop = client.desktop;
+  auto entry = entryOf(namedScope(client), project);
+  if (!entry) fail("未找到这个项目的 TRAE 宝入口。");
+  if (showingProject(client)) return;
+
+  pressTrae(client, *entry);
+  auto shown = [&] { return showingProject(client); };
+  if (platform::pollUntil(desktop, kPressedTimeout, kSlice, shown)) return;
+
+  // TRAE sometimes ignores the press; Space on the focused entry is the second try.
+  entry = entryOf(namedScope(client), project);
+  if (!entry) fail(kNoEntryButton);
+  if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
+    fail(kNoEntryButton);
+  bool focused = platform::pollUntil(desktop, kFocusTimeout, kSlice,
+                                     [&] { return truth(*entry, "AXFocused") == true; });
+  if (!focused) fail(kNoEntryButton);
+  assertFront(client);
+  platform::pressKey(desktop, {kSpaceKey}, client.app.pid);
+  if (!platform::pollUntil(desktop, kSpaceTimeout, kSlice, shown))
+    fail("尚未确认 TRAE Agent 已选中这个项目。");
+}
+
+}  // namespace courier

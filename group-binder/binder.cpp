@@ -1,0 +1,89 @@
+#include "group-binder/binder.h"
+
+#include <algorithm>
+#include <ostream>
+
+#include "group-binder/arguments.h"
+#include "group-binder/interaction_error.h"
+#include "group-binder/messages.h"
+#include "group-binder/workbuddy.h"
+#include "platform/ax.h"
+#include "platform/client.h"
+
+namespace binder {
+
+namespace {
+
+constexpr double kFindTimeout = 6;
+constexpr double kTaskPageTimeout = 8;
+
+platform::RunningApp findClient(platform::Platform& desk, const std::string& bundle) {
+  const platform::BundleLocation expected = platform::bundleLocation(bundle);
+  auto client = waitFor(desk, kFindTimeout,
+                        [&] { return platform::runningCopy(desk, kBundleIdentifier, expected); });
+  if (!client) fail(kNotRunning);
+  return *client;
+}
+
+// prepare works on what the user sees: WorkBuddy in front, its standard window shown and raised.
+void bringForward(const WorkBuddy& wb) {
+  if (!platform::isFrontmost(wb.desk, wb.client.pid))
+    wb.desk.activate(wb.client.pid, platform::kActivateIgnoringOtherApps);
+  wb.desk.unhide(wb.client.pid);
+  auto windows = platform::readElements(wb.app, "AXWindows", platform::ListPolicy::Strict);
+  if (!windows) return;
+  for (const auto& w : *windows) {
+    if (platform::readText(w, "AXSubrole") != "AXStandardWindow") continue;
+    if (platform::readTruth(w, "AXMinimized") == true)
+      platform::setAttribute(w, "AXMinimized", false);
+    platform::performAction(w, "AXRaise");
+    return;
+  }
+}
+
+// The page that shows a web area: WorkBuddy is signed in and shows its tasks.
+Snapshot waitForTaskPage(const WorkBuddy& wb) {
+  auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
+    Snapshot page = wb.page();
+    if (std::none_of(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; }))
+      return std::nullopt;
+    return page;
+  });
+  if (!shown) fail(kNoTaskPage);
+  return std::move(*shown);
+}
+
+// The path of the folder argument as a directory URL gives it back: without trailing slashes.
+std::string folderPath(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::string drive(platform::Platform& desk, const Arguments& args) {
+  platform::RunningApp client = findClient(desk, args.bundle);
+  if (!desk.isProcessTrusted()) fail(kNotTrusted);
+  const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
+  if (args.verb == Verb::Prepare) bringForward(wb);
+  Snapshot page = waitForTaskPage(wb);
+  if (args.verb == Verb::Prepare) {
+    wb.prepare(args.name, std::move(page));
+    return "picker";
+  }
+  return wb.finish(args.name, folderPath(args.folder), std::move(page));
+}
+
+}  // namespace
+
+int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
+        std::ostream& out, std::ostream& err) {
+  try {
+    std::string word = drive(desk, parseArguments(args));
+    out << word << "\n";
+    return 0;
+  } catch (const InteractionError& failure) {
+    err << failure.detail << "\n";
+    return 1;
+  }
+}
+
+}  // namespace binder

@@ -1,0 +1,82 @@
+// Saves the new-group form once it shows the name and the chosen folder, waits for it to close,
+// and then tries to see the new group in the group menu. Saving is the last step that can fail.
+#include <algorithm>
+
+#include "group-binder/interaction_error.h"
+#include "group-binder/messages.h"
+#include "group-binder/workbuddy.h"
+
+namespace binder {
+
+namespace {
+
+constexpr double kReadyTimeout = 8;
+constexpr double kClosedTimeout = 8;
+constexpr double kSelectorTimeout = 4;
+constexpr double kMenuTimeout = 5;
+
+// The folder's path and its own name, as the form may show either.
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == "/") return path;
+  return path.substr(path.rfind('/') + 1);
+}
+
+bool showsFolder(const GroupForm& form, const std::string& root) {
+  const std::string name = lastComponent(root);
+  return std::any_of(form.contents.begin(), form.contents.end(), [&](const Node& n) {
+    return n.role == "AXStaticText" && (sameName(n.value, root) || sameName(n.value, name));
+  });
+}
+
+}  // namespace
+
+std::string WorkBuddy::finish(const std::string& name, const std::string& root,
+                              Snapshot current) const {
+  std::optional<Snapshot> first = std::move(current);
+  auto ready = waitFor(desk, kReadyTimeout, [&]() -> std::optional<GroupForm> {
+    auto shown = groupForm(first ? std::move(*first) : page());
+    first.reset();
+    if (!shown || !sameName(shown->input.value, name) || shown->save.enabled != true ||
+        !showsFolder(*shown, root))
+      return std::nullopt;
+    return shown;
+  });
+  if (!ready) fail(kFormNotReady);
+  press(ready->save, kSaveRefused);
+
+  std::optional<Snapshot> closed = waitFor(desk, kClosedTimeout, [&]() -> std::optional<Snapshot> {
+    Snapshot fresh = page();
+    if (groupForm(fresh)) return std::nullopt;
+    return fresh;
+  });
+  if (!closed) fail(kFormStillShown);
+
+  // The group exists now: whatever happens next only decides between the two words.
+  try {
+    auto selector = waitFor(desk, kSelectorTimeout, [&]() -> std::optional<Node> {
+      // The page that showed the form closed is the first one looked at.
+      Snapshot current = closed ? std::move(*closed) : page();
+      closed.reset();
+      return groupSelector(current);
+    });
+    if (!selector) return "submitted";
+    press(*selector, kCannotCheckMenu);
+    auto menu = waitFor(desk, kMenuTimeout, [&] { return groupMenu(); });
+    if (!menu) return "submitted";
+    std::vector<std::string> excluded = kCreateLabels;
+    excluded.insert(excluded.end(), kFolderMenuLabels.begin(), kFolderMenuLabels.end());
+    const bool seen = std::any_of(menu->begin(), menu->end(),
+                                  [&](const Node& n) { return namesGroup(n, name, excluded); });
+    try {
+      press(*selector, kCannotCloseMenu);
+    } catch (const InteractionError&) {
+      // The menu stays open; the answer is known already.
+    }
+    return seen ? "confirmed" : "submitted";
+  } catch (const InteractionError&) {
+    return "submitted";
+  }
+}
+
+}  // namespace binder
