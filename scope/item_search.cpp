@@ -20,6 +20,7 @@ namespace {
 // entry itself.
 constexpr std::uint64_t kEntriesPerClockRead = 512;
 
+// One getdents64 call reads into this: room for several hundred entries.
 constexpr std::size_t kListingBytes = 32 * 1024;
 
 struct Folder {

@@ -13,7 +13,9 @@ using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
 // How far a search of a volume may go before it gives up.
 struct SearchBound {
-  std::uint64_t maxEntries = 1'000'000;  // directory entries read, over all the search
+  // Directory entries read, over all the search: more than five seconds of reading, so the time
+  // bound is what usually ends a search.
+  std::uint64_t maxEntries = 10'000'000;
   std::chrono::milliseconds maxTime{5000};
   // A folder's turn: this many entries, then it waits behind the folders queued meanwhile.
   std::uint64_t entriesPerTurn = 8192;

@@ -9,7 +9,7 @@
 
 namespace simdesk {
 
-using Lock = std::lock_guard<std::recursive_mutex>;
+using Lock = Guard;
 
 // The open panel belongs to the desktop, so every scene may open one (hook "openPanel"), and
 // every scene may repeat a text elsewhere (hook "copyText").
@@ -80,12 +80,18 @@ double Desktop::now() const {
 
 void Desktop::advance(double seconds) {
   Lock lock(s_->mutex);
-  s_->runDue(s_->now() + std::max(0.0, seconds));
+  if (s_->mode == ClockMode::Virtual)
+    s_->passTime(seconds);
+  else
+    s_->runDue(s_->now());
 }
 
 void Desktop::advanceTo(double time) {
   Lock lock(s_->mutex);
-  s_->runDue(std::max(time, s_->now()));
+  if (s_->mode == ClockMode::Virtual)
+    s_->passTime(time - s_->now());
+  else
+    s_->runDue(s_->now());
 }
 
 void Desktop::pump() {

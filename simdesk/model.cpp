@@ -53,30 +53,6 @@ void Node::setAttr(const std::string& name, Value v) {
   attrs.emplace_back(name, std::move(v));
 }
 
-double State::now() const {
-  if (mode == ClockMode::Virtual) return virtualNow;
-  std::chrono::duration<double> d = std::chrono::steady_clock::now() - realStart;
-  return realOffset + d.count();
-}
-
-void State::schedule(double at, std::function<void()> work) {
-  queue.push_back(Due{at, seq++, std::move(work)});
-}
-
-void State::runDue(double until) {
-  for (;;) {
-    auto it = std::min_element(queue.begin(), queue.end(), [](const Due& a, const Due& b) {
-      return a.at != b.at ? a.at < b.at : a.seq < b.seq;
-    });
-    if (it == queue.end() || it->at > until) break;
-    Due due = std::move(*it);
-    queue.erase(it);
-    if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, due.at);
-    due.work();
-  }
-  if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, until);
-}
-
 Node* State::node(NodeId id) {
   auto it = nodes.find(id);
   return it == nodes.end() ? nullptr : &it->second;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "simdesk/requirement.h"
 
 namespace simdesk {
 
@@ -232,7 +233,8 @@ struct AppSpec {
   bool refusesActivation = false;
   double activationDelay = 0;           // seconds before an activation request takes effect
   double launchDelay = 0;               // seconds openWithArguments takes to start it
-  std::vector<std::string> signatures;  // requirement texts it satisfies
+  std::vector<std::string> signatures;  // requirement texts it satisfies as they are
+  std::optional<Signing> signing;       // its code signature, checked against requirements
   std::vector<NodeSpec> windows;        // z-order, front first
   std::vector<NodeSpec> menus;          // children of the application that are not windows
   std::vector<std::string> tools;       // tools that run inside this app (its process hosts them)
@@ -267,6 +269,10 @@ struct AppSpec {
                  std::string whileShown = {});
   AppSpec& signature(std::string s) {
     signatures.push_back(std::move(s));
+    return *this;
+  }
+  AppSpec& signedAs(Signing s) {
+    signing = std::move(s);
     return *this;
   }
 };

@@ -355,11 +355,34 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
   return n;
 }
 
+Signing signing(const json& j, const std::string& where) {
+  if (!j.is_object()) fail(where, "expected an object");
+  allowOnly(j, {"identifier", "anchor", "certificates", "valid"}, where);
+  Signing s;
+  if (j.contains("identifier")) s.identifier = str(j["identifier"], where + ".identifier");
+  if (j.contains("anchor")) s.anchor = str(j["anchor"], where + ".anchor");
+  if (s.anchor != "" && s.anchor != "apple" && s.anchor != "apple generic")
+    fail(where + ".anchor", "expected \"apple\", \"apple generic\" or \"\"");
+  if (j.contains("valid")) s.valid = boolean(j["valid"], where + ".valid");
+  if (j.contains("certificates")) {
+    const json& chain = j["certificates"];
+    if (!chain.is_array()) fail(where + ".certificates", "expected a list of certificates");
+    for (size_t i = 0; i < chain.size(); ++i) {
+      std::string at = where + ".certificates[" + std::to_string(i) + "]";
+      if (!chain[i].is_object()) fail(at, "expected an object of field texts");
+      std::map<std::string, std::string> fields;
+      for (auto& [field, text] : chain[i].items()) fields[field] = str(text, at + "." + field);
+      s.certificates.push_back(std::move(fields));
+    }
+  }
+  return s;
+}
+
 AppSpec appSpec(const json& j, const std::string& where) {
   allowOnly(j,
             {"key", "bundleId", "bundle", "pid", "running", "hidden", "chromium", "unresponsive",
-             "refusesActivation", "activationDelay", "launchDelay", "signatures", "windows",
-             "menus", "tools", "reactions", "attrs"},
+             "refusesActivation", "activationDelay", "launchDelay", "signatures", "signing",
+             "windows", "menus", "tools", "reactions", "attrs"},
             where);
   AppSpec a;
   if (!j.contains("key")) fail(where, "app without a \"key\"");
@@ -382,6 +405,7 @@ AppSpec appSpec(const json& j, const std::string& where) {
     a.activationDelay = num(j["activationDelay"], here + ".activationDelay");
   if (j.contains("launchDelay")) a.launchDelay = num(j["launchDelay"], here + ".launchDelay");
   if (j.contains("signatures")) a.signatures = texts(j["signatures"], here + ".signatures");
+  if (j.contains("signing")) a.signing = signing(j["signing"], here + ".signing");
   if (j.contains("windows")) {
     const json& w = j["windows"];
     if (!w.is_array()) fail(here + ".windows", "expected a list of windows");

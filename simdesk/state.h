@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -68,6 +71,20 @@ struct App {
 
 class ToolPlatform;
 
+// The desktop lock. It counts how deep the calling thread holds it: a wait may let the desktop
+// go only when the thread holds it once (not from inside a reaction or hook).
+class Guard {
+ public:
+  explicit Guard(std::recursive_mutex& m);
+  ~Guard();
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+  static int depth();
+
+ private:
+  std::recursive_mutex& m_;
+};
+
 struct State {
   explicit State(Desktop& d);
   ~State();
@@ -113,17 +130,45 @@ struct State {
     double at;
     uint64_t seq;
     std::function<void()> work;
+    bool offThread = false;  // a tool's runAfter work: it runs on the runner thread
   };
   std::vector<Due> queue;
   uint64_t seq = 0;
+  // Threads that use the desktop through a tool's platform: whether each is waiting (until
+  // when) and when it was last seen, so that concurrent waits share the one virtual clock.
+  struct Participant {
+    std::chrono::steady_clock::time_point seen;
+    bool waiting = false;
+    double deadline = 0;
+  };
+  std::map<std::thread::id, Participant> participants;
+  // The runner thread of runAfter work, with its queue; guarded by `signalMutex`, on which
+  // waiting threads also sleep while the desktop is let go.
+  std::mutex signalMutex;
+  std::condition_variable signal;
+  std::deque<std::function<void()>> runnable;
+  std::thread runner;
+  std::thread::id runnerId;
+  bool runnerRunning = false;
+  bool stopping = false;
 
   Log log;
   int reactionDepth = 0;  // reactions set off by reactions, on the current stack
 
-  // --- clock
+  // --- clock (clock.cpp)
   double now() const;
-  void schedule(double at, std::function<void()> work);
-  void runDue(double until);  // fires due work in time order up to `until`
+  void schedule(double at, std::function<void()> work, bool offThread = false);
+  // Fires due work in time order up to `until`, where the clock then stands. Work that runs off
+  // the thread goes to the runner; when this thread may let the desktop go, it waits for the
+  // runner to be done with it, and with `stepwise` returns after it (the caller takes stock).
+  void runDue(double until, bool stepwise = false);
+  // The calling thread's time passes by `seconds` (a wait, a time-out, a request's latency).
+  // Virtual clock: concurrent waits of several threads move the clock to each deadline in turn,
+  // so two waits of 8 s that begin together both end at 8 s.
+  void passTime(double seconds);
+  void post(std::function<void()> work);  // to the runner thread, to run as soon as it can
+  void touch();                           // the calling thread uses the desktop now
+  void stopRunner();
 
   // --- lookup
   Node* node(NodeId id);

@@ -56,9 +56,6 @@ std::string joined(const std::vector<std::string>& parts) {
 
 }  // namespace
 
-State::State(Desktop& d) : desk(d) {}
-State::~State() = default;
-
 double ToolPlatform::timeoutFor(Pid pid) const {
   auto it = timeouts_.find(pid);
   return it == timeouts_.end() ? defaultTimeout_ : it->second;
@@ -68,12 +65,12 @@ void ToolPlatform::pay(double cost) {
   if (cost <= 0) return;
   if (s_.mode == ClockMode::Real) {
     std::this_thread::sleep_for(std::chrono::duration<double>(cost));
-    std::lock_guard lock(s_.mutex);
+    Guard lock(s_.mutex);
     s_.runDue(s_.now());
     return;
   }
-  std::lock_guard lock(s_.mutex);
-  s_.runDue(s_.now() + cost);
+  Guard lock(s_.mutex);
+  s_.passTime(cost);
 }
 
 AXError ToolPlatform::resolve(const Element& e, Target& t, double& cost) {
@@ -92,14 +89,14 @@ AXError ToolPlatform::resolve(const Element& e, Target& t, double& cost) {
 }
 
 bool ToolPlatform::isProcessTrusted() {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   bool trusted = !s_.untrusted.count(tool_);
   s_.record(tool_, "isProcessTrusted", 0, 0, trusted ? "true" : "false", 0);
   return trusted;
 }
 
 AXError ToolPlatform::setMessagingTimeout(const Element& e, double seconds) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   AXError code = kAXErrorSuccess;
   // Set on any element of a process, it applies to that process. A time-out that is not a
   // finite number of seconds would stop the virtual clock or fire every timer at once.
@@ -207,7 +204,7 @@ AXResult<Value> ToolPlatform::copyAttribute(const Element& e, const std::string&
   double cost = 0;
   AXResult<Value> r;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     r.error = resolve(e, t, cost);
     if (r.error == kAXErrorSuccess) r = read(e, t, name);
@@ -222,7 +219,7 @@ AXResult<Value::List> ToolPlatform::copyAttributes(const Element& e,
   double cost = 0;
   AXResult<Value::List> r;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     r.error = resolve(e, t, cost);
     if (r.error == kAXErrorSuccess)
@@ -240,7 +237,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
   double cost = 0;
   AXError code;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     code = resolve(e, t, cost);
     NodeId id = e.id;
@@ -328,7 +325,7 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
   double cost = 0;
   AXError code;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     code = resolve(e, t, cost);
     NodeId id = e.id;
@@ -377,7 +374,7 @@ AXResult<std::vector<std::string>> ToolPlatform::actionNames(const Element& e) {
   double cost = 0;
   AXResult<std::vector<std::string>> r;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     r.error = resolve(e, t, cost);
     if (r.error == kAXErrorSuccess && t.node) r.value = t.node->actions;
@@ -391,7 +388,7 @@ AXResult<Element> ToolPlatform::elementAtPosition(const Element& e, Point at) {
   double cost = 0;
   AXResult<Element> r;
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     Target t;
     r.error = resolve(e, t, cost);
     if (r.error == kAXErrorSuccess) {
@@ -425,7 +422,7 @@ std::optional<platform::RunningApp> ToolPlatform::describe(const App& a) const {
 }
 
 std::vector<platform::RunningApp> ToolPlatform::runningApplications(const std::string& bundleId) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   std::vector<platform::RunningApp> out;
   for (const auto& [pid, a] : s_.apps)
     if (!a.terminated && s_.specOf(a).bundleId == bundleId) out.push_back(*describe(a));
@@ -434,21 +431,21 @@ std::vector<platform::RunningApp> ToolPlatform::runningApplications(const std::s
 }
 
 std::optional<platform::RunningApp> ToolPlatform::frontmostApplication() {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   s_.record(tool_, "frontmostApplication", s_.front.value_or(0), 0, {}, 0);
   const App* a = s_.front ? s_.app(*s_.front) : nullptr;
   return a ? describe(*a) : std::nullopt;
 }
 
 std::optional<platform::RunningApp> ToolPlatform::application(Pid pid) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   const App* a = s_.app(pid);
   s_.record(tool_, "application", pid, 0, {}, a ? 0 : 1);
   return a ? describe(*a) : std::nullopt;
 }
 
 bool ToolPlatform::activate(Pid pid, uint32_t options) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   App* a = s_.running(pid);
   s_.record(tool_, "activate", pid, 0, std::to_string(options), a ? 0 : 1);
   if (!a) return false;
@@ -462,7 +459,7 @@ bool ToolPlatform::activate(Pid pid, uint32_t options) {
 }
 
 bool ToolPlatform::unhide(Pid pid) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   App* a = s_.running(pid);
   s_.record(tool_, "unhide", pid, 0, {}, a ? 0 : 1);
   if (!a) return false;
@@ -471,7 +468,7 @@ bool ToolPlatform::unhide(Pid pid) {
 }
 
 bool ToolPlatform::yieldActivation(Pid from, Pid to) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   // Only the application the tool runs inside can yield, and only while it is active.
   auto host = s_.hostOf(tool_);
   bool yields = (!host || *host == from) && s_.front == from;
@@ -481,7 +478,7 @@ bool ToolPlatform::yieldActivation(Pid from, Pid to) {
 }
 
 bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   App* a = s_.running(pid);
   bool allowed = a && (s_.front == from || (s_.yielded.count(from) && s_.yielded[from] == pid));
   s_.record(tool_, "activateFrom", pid, 0, std::to_string(from) + " " + std::to_string(options),
@@ -497,14 +494,14 @@ bool ToolPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
 }
 
 std::optional<platform::RunningApp> ToolPlatform::currentApplication() {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   auto host = s_.hostOf(tool_);
   s_.record(tool_, "currentApplication", host.value_or(0), 0, {}, host ? 0 : 1);
   return host ? describe(*s_.app(*host)) : std::nullopt;
 }
 
 std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std::string>& args) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   if (s_.openFailure) {
     s_.record(tool_, "openWithArguments", 0, 0, joined(args), -1);
     return s_.openFailure;
@@ -552,7 +549,7 @@ std::optional<std::string> ToolPlatform::openWithArguments(const std::vector<std
 
 bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> pid) {
   Paid paid{*this, s_.latency.input};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%u %s flags=0x%llx", unsigned(event.keyCode),
                 event.down ? "down" : "up", static_cast<unsigned long long>(event.flags));
@@ -566,7 +563,7 @@ bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> p
 
 bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
   Paid paid{*this, s_.latency.input};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   char detail[64];
   std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,
                 event.at.y);
@@ -576,28 +573,28 @@ bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
 }
 
 Point ToolPlatform::pointerLocation() {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   s_.record(tool_, "pointerLocation", 0, 0, {}, 0);
   return s_.pointer;
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {
   Paid paid{*this, s_.latency.pasteboard};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   s_.record(tool_, "pasteboardChangeCount", 0, 0, {}, 0);
   return s_.changeCount;
 }
 
 std::vector<platform::PasteboardItem> ToolPlatform::pasteboardItems() {
   Paid paid{*this, s_.latency.pasteboard};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   s_.record(tool_, "pasteboardItems", 0, 0, {}, 0);
   return s_.pasteboard;
 }
 
 int64_t ToolPlatform::clearPasteboard() {
   Paid paid{*this, s_.latency.pasteboard};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   s_.pasteboard.clear();
   ++s_.changeCount;
   s_.record(tool_, "clearPasteboard", 0, 0, {}, 0);
@@ -606,7 +603,7 @@ int64_t ToolPlatform::clearPasteboard() {
 
 bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& items) {
   Paid paid{*this, s_.latency.pasteboard};
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   bool written = !s_.pasteboardRefusesWrites;
   if (written) s_.pasteboard.insert(s_.pasteboard.end(), items.begin(), items.end());
   s_.record(tool_, "writePasteboard", 0, 0, std::to_string(items.size()), written ? 0 : 1);
@@ -615,40 +612,47 @@ bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& 
 }
 
 int32_t ToolPlatform::checkSignature(Pid pid, const std::string& requirement) {
-  std::lock_guard lock(s_.mutex);
+  Call call(s_);
   const App* a = s_.running(pid);
   int32_t code = a ? kSignatureUnsatisfied : kNoSuchCode;
   if (a) {
-    const auto& sigs = s_.specOf(*a).signatures;
-    if (std::find(sigs.begin(), sigs.end(), requirement) != sigs.end()) code = 0;
+    const AppSpec& spec = s_.specOf(*a);
+    const auto& sigs = spec.signatures;
+    if (std::find(sigs.begin(), sigs.end(), requirement) != sigs.end())
+      code = 0;
+    else
+      code = checkRequirement(spec.signing ? &*spec.signing : nullptr, requirement);
   }
   s_.record(tool_, "checkSignature", pid, 0, requirement, code);
   return code;
 }
 
 double ToolPlatform::now() {
-  std::lock_guard lock(s_.mutex);
+  Guard lock(s_.mutex);
   return s_.now();
 }
 
 void ToolPlatform::wait(double seconds) {
   {
-    std::lock_guard lock(s_.mutex);
+    Call call(s_);
     s_.record(tool_, "wait", 0, 0, std::to_string(seconds), 0);
     if (s_.mode == ClockMode::Virtual) {
-      s_.runDue(s_.now() + std::max(0.0, seconds));
+      s_.passTime(seconds);
       return;
     }
   }
   if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  std::lock_guard lock(s_.mutex);
+  Guard lock(s_.mutex);
   s_.runDue(s_.now());
 }
 
 void ToolPlatform::runAfter(double seconds, std::function<void()> work) {
-  std::lock_guard lock(s_.mutex);
+  Guard lock(s_.mutex);
   s_.record(tool_, "runAfter", 0, 0, std::to_string(seconds), 0);
-  s_.schedule(s_.now() + std::max(0.0, seconds), std::move(work));
+  if (seconds > 0)
+    s_.schedule(s_.now() + seconds, std::move(work), true);
+  else
+    s_.post(std::move(work));  // due now: it runs at once, on the runner
 }
 
 }  // namespace simdesk

@@ -72,6 +72,12 @@ class ToolPlatform : public platform::Platform {
     ~Paid() { p.pay(cost); }
   };
 
+  // One request: the desktop lock, and the calling thread seen as using the desktop.
+  struct Call {
+    Guard guard;
+    explicit Call(State& s) : guard(s.mutex) { s.touch(); }
+  };
+
   State& s_;
   std::string tool_;
   double defaultTimeout_ = 6.0;

@@ -1,6 +1,10 @@
-// The desktop shared between threads, and its real-time clock.
+// The desktop shared between threads, its one virtual clock, and its real-time clock.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <latch>
 #include <thread>
 
 #include "tests/support/scene.h"
@@ -44,15 +48,79 @@ TEST(Desktop, RealTimeModeFiresDueWorkOnPump) {
   sim.desk.advance(5);
   sim.desk.setClockMode(ClockMode::Real);
   EXPECT_GE(sim.desk.now(), 5);  // the clock goes on from where it was
-  bool ran = false;
-  p.runAfter(0, [&] { ran = true; });
-  EXPECT_FALSE(ran);  // work never runs on the caller's thread at once
+  std::atomic<bool> ran = false;
+  p.runAfter(0.02, [&] { ran = true; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  EXPECT_FALSE(ran);  // due, but only a pump (or a wait) fires it
   sim.desk.pump();
   EXPECT_TRUE(ran);
   sim.desk.setClockMode(ClockMode::Virtual);
   double t = sim.desk.now();
   p.wait(1);
   EXPECT_DOUBLE_EQ(sim.desk.now(), t + 1);
+}
+
+// Several threads that wait at once share the clock: each wait ends at its own deadline.
+TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  std::latch start(2);
+  std::vector<double> shortEnds;
+  double longEnd = 0;
+  std::thread longWaiter([&] {
+    auto& p = sim.tool("worker-a");
+    p.pasteboardChangeCount();  // a request: this thread uses the desktop
+    start.arrive_and_wait();
+    p.wait(8);
+    longEnd = p.now();
+  });
+  std::thread shortWaiter([&] {
+    auto& p = sim.tool("worker-b");
+    p.pasteboardChangeCount();
+    start.arrive_and_wait();
+    for (int i = 0; i < 3; ++i) {
+      p.wait(2);
+      shortEnds.push_back(p.now());
+    }
+  });
+  longWaiter.join();
+  shortWaiter.join();
+  EXPECT_EQ(longEnd, 8);
+  EXPECT_EQ(shortEnds, (std::vector<double>{2, 4, 6}));
+  EXPECT_EQ(sim.desk.now(), 8);
+}
+
+// runAfter work runs on a thread of the desktop's own, at its time, never inside the caller's
+// wait: so a worker may block until it has run.
+TEST(Desktop, RunAfterWorkRunsOffTheCallersThread) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("sidebar-pruner");
+  const auto caller = std::this_thread::get_id();
+  std::thread::id ranOn;
+  double ranAt = -1;
+  p.runAfter(1.5, [&] {
+    ranOn = std::this_thread::get_id();
+    ranAt = sim.desk.now();
+    sim.desk.userActivate(sim.pid("other"));  // the work may use the desktop
+  });
+  p.wait(4);
+  EXPECT_NE(ranOn, caller);
+  EXPECT_EQ(ranAt, 1.5);
+  EXPECT_EQ(p.frontmostApplication()->pid, sim.pid("other"));
+  EXPECT_EQ(p.now(), 4);
+
+  // A worker hands work over and blocks until it is done, as on a host's main queue.
+  std::promise<platform::Pid> done;
+  std::thread worker([&] {
+    auto& q = sim.tool("sidebar-pruner");
+    q.runAfter(0, [&] {
+      q.activate(sim.pid("editor"), platform::kActivateIgnoringOtherApps);
+      done.set_value(q.frontmostApplication()->pid);
+    });
+    EXPECT_EQ(done.get_future().get(), sim.pid("editor"));
+  });
+  worker.join();
 }
 
 }  // namespace

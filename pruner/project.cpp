@@ -1,0 +1,351 @@
+#include "pruner/project.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include "platform/ax.h"
+#include "platform/input.h"
+#include "platform/text.h"
+
+namespace pruner {
+
+namespace {
+
+const Labels kRowRoles = {"AXGroup", "AXRow", "AXListItem"};
+const Labels kNameFieldLabels = {"项目名称", "Project name"};
+const Labels kLocalRemovalLabels = {"Remove local project", "移除本地项目"};
+const Labels kSourcePrefixes = {"Remove ", "移除 "};
+const Labels kTooltipSubroles = {"AXHelpTag", "AXUserInterfaceTooltip"};
+const std::vector<std::string> kLabelNames = {"AXTitle", "AXDescription", "AXValue"};
+// The texts that may show a path, in the order they are tried.
+const std::vector<std::string> kRootTextNames = {"AXValue", "AXTitle", "AXDescription", "AXHelp"};
+
+constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
+constexpr double kPointerLeft = 2.0;  // points the user must have moved the pointer by
+
+bool startsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool anyEquals(const std::vector<std::optional<platform::Value>>& values, const Labels& labels) {
+  for (const auto& v : values)
+    if (equalsAny(str(v), labels)) return true;
+  return false;
+}
+
+// A row counts when it is a list item: by its role or subrole, or by lying in a list, directly
+// or through one group.
+bool isListItem(const Element& row, const std::string& role, const std::string& subrole) {
+  if (role == "AXListItem" || subrole == "AXListItem") return true;
+  auto parent = attr(row, "AXParent");
+  auto container = parent ? platform::elementOf(*parent) : std::nullopt;
+  if (!container) return false;
+  auto facts = attrs(*container, {"AXRole", "AXParent"});
+  std::string containerRole = str(facts[0]);
+  if (containerRole == "AXGroup") {
+    container = facts[1] ? platform::elementOf(*facts[1]) : std::nullopt;
+    if (!container) return false;
+    containerRole = str(attr(*container, "AXRole"));
+  }
+  return containerRole == "AXList";
+}
+
+std::string homeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
+  return {};
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The path of a plain file URL ("file:" already seen): no user, password, port, query or
+// fragment, a host that is empty or "localhost", valid percent escapes. Unlike the kit's
+// pathOfFileUrl, the path is kept exactly as written (a trailing slash included), since the
+// comparison must not fold anything.
+std::optional<std::string> plainFileUrlPath(const std::string& text) {
+  std::string rest = text.substr(5);
+  for (unsigned char c : rest)
+    if (c <= 0x20 || c == 0x7f || c == '"' || c == '<' || c == '>' || c == '\\' || c == '^' ||
+        c == '`' || c == '{' || c == '|' || c == '}')
+      return std::nullopt;  // not a URL at all
+  if (rest.find('?') != std::string::npos || rest.find('#') != std::string::npos)
+    return std::nullopt;
+  if (startsWith(rest, "//")) {
+    size_t end = rest.find('/', 2);
+    std::string authority = rest.substr(2, end == std::string::npos ? end : end - 2);
+    if (authority.find('@') != std::string::npos || authority.find(':') != std::string::npos)
+      return std::nullopt;
+    if (!authority.empty() && authority != "localhost") return std::nullopt;
+    rest = end == std::string::npos ? "" : rest.substr(end);
+  }
+  std::string path;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] != '%') {
+      path += rest[i];
+      continue;
+    }
+    if (i + 2 >= rest.size()) return std::nullopt;
+    int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    path += static_cast<char>(hi * 16 + lo);
+    i += 2;
+  }
+  return path;
+}
+
+std::string lastComponent(const std::string& root) {
+  std::string path = root;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  if (path == "/") return path;
+  return path.substr(path.rfind('/') + 1);
+}
+
+bool isTooltip(const std::string& role, const std::string& subrole) {
+  return role == "AXHelpTag" || equalsAny(subrole, kTooltipSubroles);
+}
+
+std::vector<Element> tooltips(const Element& window, Deadline deadline) {
+  return findAll(
+      {window},
+      [](const Element&, const std::string& role, const std::string& subrole) {
+        return isTooltip(role, subrole);
+      },
+      deadline);
+}
+
+bool showsRootIn(const std::vector<std::optional<platform::Value>>& texts,
+                 const std::string& root) {
+  for (const auto& text : texts)
+    if (showsRoot(str(text), root)) return true;
+  return false;
+}
+
+// For each list, whether one of the item's label attributes, trimmed at both ends, is in it.
+std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Labels*>& lists) {
+  std::vector<bool> is(lists.size(), false);
+  for (const auto& text : attrs(item, kLabelNames)) {
+    std::string trimmed = platform::trim(str(text));
+    for (size_t i = 0; i < lists.size(); ++i)
+      if (equalsAny(trimmed, *lists[i])) is[i] = true;
+  }
+  return is;
+}
+
+void movePointer(platform::Platform& desk, platform::Point to) {
+  if (!platform::hover(desk, to)) fail("无法显示 Codex 的完整目录提示。");
+}
+
+}  // namespace
+
+Labels actionLabels(const std::string& name) {
+  return labels(name, "Project actions for {}", "{} 的项目操作");
+}
+
+Survey survey(const Element& application, const Labels& actionLabels, const std::string& name,
+              Deadline deadline) {
+  const Labels nameLabel = {name};
+  Survey found;
+  found.windows = windows(application);
+  findAll(
+      overlayStarts(application, found.windows),
+      [&](const Element& e, const std::string& role, const std::string& subrole) {
+        noteOverlay(found.open, e, role, subrole);
+        if (equalsAny(role, kButtonRoles)) {
+          if (pruner::hasLabel(e, actionLabels)) found.actionButtons.push_back(e);
+        } else if (equalsAny(role, kRowRoles)) {
+          if (pruner::hasLabel(e, nameLabel) && isListItem(e, role, subrole))
+            found.rows.push_back(e);
+        }
+        return false;
+      },
+      deadline);
+  return found;
+}
+
+Trigger locateProject(const Survey& survey) {
+  if (!survey.actionButtons.empty())
+    return {one(survey.actionButtons, "Codex 中有重名项目操作，无法唯一确认目标。"), false};
+  if (survey.rows.empty()) throw ProjectNotVisible();
+  return {one(survey.rows, "请在 Codex 窗口展开侧栏并显示目标项目；Corvane需要唯一匹配的项目行。"),
+          true};
+}
+
+void verifyExposedId(const Element& trigger, const Element& window, const std::string& projectId) {
+  std::optional<Element> at = trigger;
+  for (int level = 0; at && level < 18; ++level) {
+    if (sameElement(at, window)) return;
+    auto facts = attrs(*at, {"AXIdentifier", "AXDOMIdentifier", "AXParent"});
+    for (size_t i = 0; i < 2; ++i) {
+      std::string identifier = str(facts[i]);
+      for (const char* prefix : {"project:", "codex:project:"}) {
+        if (!startsWith(identifier, prefix)) continue;
+        if (identifier.substr(std::string(prefix).size()) != projectId)
+          fail("Codex 项目行的编号已变化。");
+      }
+    }
+    at = facts[2] ? platform::elementOf(*facts[2]) : std::nullopt;
+  }
+}
+
+bool showsRoot(const std::string& text, const std::string& root) {
+  std::string path = text;
+  if (startsWith(path, "~/")) {
+    path = homeFolder() + "/" + path.substr(2);
+  } else if (startsWith(path, "file:")) {
+    auto urlPath = plainFileUrlPath(path);
+    if (!urlPath) return false;
+    path = *urlPath;
+  }
+  if (!startsWith(path, "/")) return false;
+  return platform::nfc(path) == platform::nfc(root);
+}
+
+bool isRootText(const Element& element, const std::string& root) {
+  return showsRootIn(attrs(element, kRootTextNames), root);
+}
+
+Element nameInput(const Element& dialog, const std::string& name, Deadline deadline) {
+  auto fields = findAll(
+      {dialog},
+      [&](const Element& e, const std::string& role, const std::string&) {
+        if (role != "AXTextField") return false;
+        auto texts = attrs(e, kLabelNames);  // the value is the last of them
+        return anyEquals(texts, kNameFieldLabels) && texts[2] && str(texts[2]) == name;
+      },
+      deadline);
+  return one(fields, "Codex 项目编辑框的名称与目标项目不一致。");
+}
+
+void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& application,
+                const platform::RunningApp& codex, const std::string& root, Deadline deadline) {
+  const std::string folder = lastComponent(root);
+  const Labels folderLabel = {folder};
+
+  // One search of the dialog gathers the source buttons (with their labels), the texts that
+  // show the root, and the labels carrying the folder's name.
+  std::vector<Element> sources, rootTexts, nameLabels;
+  std::map<uint64_t, std::vector<std::optional<platform::Value>>> sourceLabels;
+  findAll(
+      {dialog},
+      [&](const Element& e, const std::string& role, const std::string&) {
+        if (equalsAny(role, kButtonRoles)) {
+          auto texts = attrs(e, kLabelNames);
+          if (anyEquals(texts, kLocalRemovalLabels)) return false;
+          for (const auto& text : texts) {
+            std::string label = str(text);
+            if (startsWith(label, kSourcePrefixes[0]) || startsWith(label, kSourcePrefixes[1])) {
+              sources.push_back(e);
+              sourceLabels[e.id] = texts;
+              break;
+            }
+          }
+        } else if (equalsAny(role, kTextRoles)) {
+          auto texts = attrs(e, kRootTextNames);  // value, title, description, help
+          if (showsRootIn(texts, root)) rootTexts.push_back(e);
+          if (role == "AXStaticText" && anyEquals({texts[1], texts[2], texts[0]}, folderLabel))
+            nameLabels.push_back(e);
+        }
+        return false;
+      },
+      deadline);
+
+  Element source = one(sources, "Codex 项目需要恰有一个源文件夹才能核对目录。");
+  Labels expected = labels(folder, "Remove {}", "移除 {}");
+  Labels full = labels(root, "Remove {}", "移除 {}");
+  expected.insert(expected.end(), full.begin(), full.end());
+  if (!anyEquals(sourceLabels[source.id], expected)) fail("Codex 项目编辑框显示了不同的源目录。");
+  if (!rootTexts.empty()) return;
+
+  // The full path is not on screen: hover the folder's name for its tooltip.
+  Element nameLabel = one(nameLabels, "Codex 的项目编辑框没有显示对应的源目录。已保留项目。");
+  std::optional<Element> window;
+  if (auto value = attr(dialog, "AXWindow")) window = platform::elementOf(*value);
+  if (!window) window = one(windows(application), "无法核对编辑框所在的窗口。");
+  std::vector<Element> before = tooltips(*window, deadline);
+  const platform::Point home = desk.pointerLocation();
+  const platform::Point centre = centerOf(nameLabel);
+  front(desk, codex);
+  movePointer(desk, centre);
+
+  auto isNew = [&](const Element& tip) {
+    for (const Element& old : before)
+      if (old == tip) return false;
+    return true;
+  };
+  std::exception_ptr failure;
+  try {
+    waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。", deadline, [&]() -> bool {
+      if (!isActive(desk, codex)) fail(kInactive);
+      if (!sameElement(onlyDialog(application, deadline), dialog))
+        fail("Codex 的项目编辑框已改变。");
+      if (isRootText(nameLabel, root)) return true;
+      for (const Element& tip : tooltips(*window, deadline)) {
+        if (!isNew(tip)) continue;
+        if (isRootText(tip, root)) return true;
+        bool inside = !findAll(
+                           {tip},
+                           [&](const Element& e, const std::string& role, const std::string&) {
+                             return equalsAny(role, kTextRoles) && isRootText(e, root);
+                           },
+                           deadline)
+                           .empty();
+        if (inside) return true;
+      }
+      return false;
+    });
+  } catch (...) {
+    failure = std::current_exception();
+  }
+
+  // The pointer goes back only when it is still where the hover put it.
+  platform::Point now = desk.pointerLocation();
+  if (std::hypot(now.x - centre.x, now.y - centre.y) < kPointerLeft) movePointer(desk, home);
+  if (failure) std::rethrow_exception(failure);
+}
+
+bool focusedTrigger(const Element& application, const Element& trigger) {
+  if (auto focused = attr(application, "AXFocusedUIElement"))
+    return sameElement(platform::elementOf(*focused), trigger);
+  auto own = attr(trigger, "AXFocused");
+  return own && platform::truthOf(*own) == true;
+}
+
+std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline) {
+  return findAll(
+      {menu},
+      [&](const Element& e, const std::string& role, const std::string&) {
+        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}).front();
+      },
+      deadline);
+}
+
+MenuItems menuItems(const Element& menu, Deadline deadline) {
+  MenuItems found;
+  findAll(
+      {menu},
+      [&](const Element& e, const std::string& role, const std::string&) {
+        if (role != "AXMenuItem") return false;
+        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems});
+        if (is[0]) found.finder.push_back(e);
+        if (is[1]) found.edit.push_back(e);
+        if (is[2]) found.remove.push_back(e);
+        return false;
+      },
+      deadline);
+  return found;
+}
+
+std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline) {
+  return menuChoices(menu, kEditItems, deadline);
+}
+
+}  // namespace pruner

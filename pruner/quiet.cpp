@@ -1,0 +1,233 @@
+#include "pruner/quiet.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/ax.h"
+#include "platform/text.h"
+#include "pruner/pruner.h"
+#include "pruner/removal.h"
+
+namespace pruner {
+
+namespace {
+
+const Labels kCancelButtons = {"Cancel", "取消"};
+constexpr const char* kFocusChanged = "桌面焦点已变化，已停止后台侧栏操作。";
+constexpr const char* kMenuChanged = "Codex 的项目菜单已变化。";
+
+bool ended(platform::Platform& desk, const platform::RunningApp& app) {
+  auto now = desk.application(app.pid);
+  return !now || now->terminated;
+}
+
+bool contains(const std::vector<Element>& list, const std::optional<Element>& element) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const Element& e) { return sameElement(e, element); });
+}
+
+bool hasAction(const Element& element, const char* action) {
+  auto names = element.owner->actionNames(element);
+  return names.ok() &&
+         std::find(names.value.begin(), names.value.end(), action) != names.value.end();
+}
+
+// The confirmation among the dialogs: none while there is none; fails on a dialog that is not
+// this project's removal that keeps files and chats.
+std::optional<Element> quietConfirmation(const QuietRemoval& session, const Overlays& open,
+                                         Deadline deadline) {
+  auto dialog = open.onlyDialog();
+  if (!dialog) return std::nullopt;
+  if (!underElement(dialog, session.window) ||
+      !containsText(*dialog, confirmationTitles(session.name), deadline) ||
+      !containsText(*dialog, kSafetySentences, deadline))
+    fail("Codex 的确认内容与目标本地项目不符。");
+  return dialog;
+}
+
+std::optional<Element> quietConfirmation(const QuietRemoval& session, Deadline deadline) {
+  return quietConfirmation(session, Overlays{dialogs(session.app, deadline), {}}, deadline);
+}
+
+void sameProcess(platform::Platform& desk, const platform::RunningApp& codex,
+                 const QuietRemoval& session) {
+  if (codex.pid != session.application.pid || ended(desk, session.application))
+    fail("Codex 的原进程已退出。");
+}
+
+// The session leaves the table 30 s from now unless commit or cancel took it first.
+void keepQuiet(Pruner& pruner, const std::string& token) {
+  platform::Platform& desk = pruner.desk;
+  QuietSessions& sessions = pruner.sessions;
+  desk.runAfter(kQuietLifetime, [&desk, &sessions, token] {
+    if (auto session = sessions.take(token)) cancelQuietUI(desk, *session);
+  });
+}
+
+// Runs `step`; a failure first closes what the session opened.
+template <class Step>
+auto closingOnFailure(platform::Platform& desk, const QuietRemoval& session, Step&& step) {
+  try {
+    return step();
+  } catch (...) {
+    cancelQuietUI(desk, session);
+    throw;
+  }
+}
+
+}  // namespace
+
+void quietWindow(platform::Platform& desk, const QuietRemoval& session) {
+  auto front = desk.frontmostApplication();
+  if (ended(desk, session.application) || !front || front->pid == session.application.pid ||
+      front->pid != session.frontPid)
+    fail(kFocusChanged);
+  if (session.window.valid() && !contains(windows(session.app), session.window))
+    fail("Codex 的原项目窗口已关闭。");
+}
+
+std::string prepareQuiet(Pruner& pruner, const Element& application,
+                         const platform::RunningApp& codex, const Project& project) {
+  platform::Platform& desk = pruner.desk;
+  auto session = std::make_shared<QuietRemoval>();
+  QuietRemoval& s = *session;
+  s.application = codex;
+  s.app = application;
+  s.name = project.name;
+  auto frontmost = desk.frontmostApplication();
+  s.frontPid = frontmost ? frontmost->pid : 0;
+  if (s.frontPid == 0) fail("无法确认当前前台应用。");
+  quietWindow(desk, s);
+
+  // One search checks that nothing is open and finds the project.
+  const Labels actions = actionLabels(project.name);
+  Survey seen = survey(application, actions, project.name, after(desk, 5));
+  if (!seen.open.empty()) fail("Codex 已有菜单或对话框，跳过实时侧栏操作。");
+  Trigger trigger = locateProject(seen);
+  const std::vector<Element>& shown = seen.windows;
+  s.trigger = trigger.element;
+  s.rowMenu = trigger.rowMenu;
+  std::optional<Element> window;
+  if (auto value = attr(s.trigger, "AXWindow")) window = platform::elementOf(*value);
+  if (!window && shown.size() == 1) window = shown.front();
+  if (!contains(shown, window) || !underElement(s.trigger, window))
+    fail("无法确认项目所在的 Codex 窗口。");
+  s.window = *window;
+  verifyExposedId(s.trigger, s.window, project.projectId);
+  std::string help = str(attr(s.trigger, "AXHelp"));
+  bool isPath = help.starts_with("/") || help.starts_with("~/") || help.starts_with("file:");
+  if (isPath && !showsRoot(help, project.root)) fail("项目行显示的目录与目标项目不一致。");
+
+  closingOnFailure(desk, s, [&] {
+    quietWindow(desk, s);
+    if (s.rowMenu) {
+      if (!hasAction(s.trigger, "AXShowMenu")) fail("此项目行不能在后台显示操作菜单。");
+      platform::AXError shownMenu = platform::performAction(s.trigger, "AXShowMenu");
+      if (shownMenu != platform::kAXErrorSuccess && shownMenu != platform::kAXErrorCannotComplete)
+        fail("此项目行未能显示操作菜单。");
+    } else {
+      press(s.trigger);
+    }
+
+    Deadline menuDeadline = after(desk, 3);
+    auto removeItem = waitFor(desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline,
+                              [&]() -> std::optional<Element> {
+                                quietWindow(desk, s);
+                                auto open = menus(application, menuDeadline);
+                                if (open.empty()) return std::nullopt;
+                                if (open.size() > 1) fail("Codex 有多个菜单。");
+                                const Element& menu = open.front();
+                                if (!underElement(menu, s.window))
+                                  fail("无法核实菜单来自目标项目窗口。");
+                                if (s.menu.valid() && !(s.menu == menu))
+                                  fail("Codex 项目菜单已更换。");
+                                if (!s.rowMenu && pruner::hasLabel(menu, actions)) s.menu = menu;
+                                MenuItems items = menuItems(menu, menuDeadline);
+                                if (items.finder.empty() || items.edit.empty()) return std::nullopt;
+                                s.menu = menu;
+                                if (items.remove.empty()) return std::nullopt;
+                                if (items.remove.size() > 1) fail("菜单中的移除项目不唯一。");
+                                return items.remove.front();
+                              });
+
+    quietWindow(desk, s);
+    Overlays open = overlays(application, menuDeadline);
+    if (open.onlyDialog() || !underElement(removeItem, s.menu)) fail(kMenuChanged);
+    if (!(one(open.menus, "菜单已更换。") == s.menu)) fail(kMenuChanged);
+    press(removeItem);
+
+    Deadline dialogDeadline = after(desk, 4);
+    auto dialog = waitFor(desk, "Codex 未显示本地项目移除确认框。", dialogDeadline, [&] {
+      quietWindow(desk, s);
+      return quietConfirmation(s, dialogDeadline);
+    });
+    s.dialog = *dialog;
+    one(buttons(s.dialog, kRemoveItems, dialogDeadline), "移除项目按钮不唯一。");
+  });
+
+  std::string token = platform::randomUuid();
+  pruner.sessions.store(token, session);
+  keepQuiet(pruner, token);
+  return token;
+}
+
+void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token,
+                 bool& resultUnknown) {
+  platform::Platform& desk = pruner.desk;
+  auto session = pruner.sessions.take(token);
+  if (!session) fail("Codex 的原项目确认已过期。");
+  const QuietRemoval& s = *session;
+  sameProcess(desk, codex, s);
+  Element button = closingOnFailure(desk, s, [&] {
+    Deadline deadline = after(desk, 3);
+    quietWindow(desk, s);
+    Overlays open = overlays(s.app, deadline);
+    if (!sameElement(quietConfirmation(s, open, deadline), s.dialog) || !open.menus.empty())
+      fail("Codex 原先的项目确认框已变化。");
+    Element remove = one(buttons(s.dialog, kRemoveItems, deadline), "项目移除按钮不唯一。");
+    quietWindow(desk, s);
+    if (!underElement(remove, s.dialog)) fail("移除按钮已变化。");
+    return remove;
+  });
+  resultUnknown = true;
+  press(button);
+}
+
+void cancelQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token) {
+  auto session = pruner.sessions.take(token);
+  if (!session) return;
+  sameProcess(pruner.desk, codex, *session);
+  cancelQuietUI(pruner.desk, *session);
+}
+
+void cancelQuietUI(platform::Platform& desk, const QuietRemoval& s) {
+  try {
+    quietWindow(desk, s);
+    Deadline deadline = after(desk, 2);
+    if (s.dialog.valid()) {
+      if (sameElement(quietConfirmation(s, deadline), s.dialog)) {
+        auto cancel = buttons(s.dialog, kCancelButtons, deadline);
+        if (cancel.size() == 1) press(cancel.front());
+      }
+      return;
+    }
+    if (!s.menu.valid()) return;
+    Overlays open = overlays(s.app, deadline);
+    if (open.onlyDialog()) return;
+    if (!(one(open.menus, "菜单已变化。") == s.menu)) return;
+    if (!underElement(s.menu, s.window)) return;
+    if (hasAction(s.menu, "AXCancel")) {
+      platform::performAction(s.menu, "AXCancel");
+      return;
+    }
+    if (s.rowMenu || !underElement(s.trigger, s.window)) return;
+    auto expanded = attr(s.trigger, "AXExpanded");
+    if (expanded && platform::truthOf(*expanded) == true &&
+        pruner::hasLabel(s.trigger, actionLabels(s.name)))
+      press(s.trigger);
+  } catch (...) {
+    // Closing is a courtesy: what cannot be closed stays for the user.
+  }
+}
+
+}  // namespace pruner

@@ -1,0 +1,223 @@
+#include "pruner/removal.h"
+
+#include "platform/ax.h"
+#include "platform/client.h"
+#include "platform/input.h"
+#include "pruner/pruner.h"
+
+namespace pruner {
+
+const Labels kSafetySentences = {
+    "这只会从应用中移除该项目。你电脑上的文件和现有聊天不会被删除。",
+    "This only removes the project from the app. Files on your computer and existing chats won't "
+    "be deleted.",
+    "This only removes the project from the app. Files on your computer and existing chats won’t "
+    "be deleted.",
+};
+
+Labels confirmationTitles(const std::string& name) {
+  return labels(name, "Remove {}?", "移除 {}？");
+}
+
+namespace {
+
+const Labels kEditDialogTitles = {"编辑项目", "Edit project"};
+const Labels kLocalRemovalButtons = {"移除本地项目", "Remove local project"};
+const Labels kConfirmationButtons = {"移除项目", "Remove project"};
+constexpr platform::KeyStroke kDownArrow{125, platform::kFlagsArrow};
+
+constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
+constexpr const char* kOtherWindow = "Codex 当前聚焦的窗口与目标项目窗口不同。";
+constexpr const char* kButtonChanged = "Codex 项目操作按钮在展开菜单期间发生变化。";
+
+// The state of one remove, shared by its steps.
+struct Removal {
+  Pruner& pruner;
+  platform::Platform& desk;
+  const Element& app;
+  const platform::RunningApp& codex;
+  const Project& project;
+  Labels actions;
+  Element window;
+  Trigger trigger;
+
+  std::optional<Element> focusedWindow() const {
+    auto value = attr(app, "AXFocusedWindow");
+    return value ? platform::elementOf(*value) : std::nullopt;
+  }
+  void stillFront() const {
+    if (!isActive(desk, codex)) fail(kInactive);
+  }
+  void stillFocused(const char* message) const {
+    stillFront();
+    if (!sameElement(focusedWindow(), window)) fail(message);
+  }
+
+  // Activation moves to Codex on the host's main thread, which only the active host may give.
+  void bringForward() {
+    bool handedOver = pruner.host.onMainThread([this] {
+      auto host = desk.currentApplication();
+      if (!host || !platform::isFrontmost(desk, host->pid)) return false;
+      desk.yieldActivation(host->pid, codex.pid);
+      return desk.activateFrom(codex.pid, host->pid, 0);
+    });
+    if (!handedOver) fail("请保持Corvane窗口可见后重试。");
+  }
+
+  // Hovering the row makes Codex show its actions button, which becomes the trigger.
+  void revealActionsButton() {
+    if (!platform::hover(desk, centerOf(trigger.element))) fail("无法显示 Codex 的完整目录提示。");
+    Deadline deadline = after(desk, 5);
+    auto button = waitFor(desk, "Codex 没有显示目标项目的操作按钮。", deadline,
+                          [&]() -> std::optional<Element> {
+                            stillFront();
+                            auto found = buttons(window, actions, deadline);
+                            if (found.size() > 1) fail("目标项目操作不唯一。");
+                            if (found.empty()) return std::nullopt;
+                            return found.front();
+                          });
+    trigger = {*button, false};
+  }
+
+  // Once, when the menu has not opened: focus the actions button and send Down arrow to Codex.
+  void keyboardFallback(const Overlays& open, Deadline deadline) {
+    stillFocused(kOtherWindow);
+    if (open.onlyDialog()) fail("Codex 已打开另一个对话框。");
+    if (!open.menus.empty()) return;
+    auto found = buttons(window, actions, deadline);
+    if (found.size() != 1 || !(found.front() == trigger.element)) fail(kButtonChanged);
+    auto expanded = attr(trigger.element, "AXExpanded");
+    if (expanded && platform::truthOf(*expanded) == true) return;
+    if (platform::setAttribute(trigger.element, "AXFocused", true) != platform::kAXErrorSuccess)
+      return;
+    bool focused =
+        platform::pollUntil(desk, 0.5, 0.04, [&] { return focusedTrigger(app, trigger.element); });
+    if (!focused) return;
+    stillFront();
+    if (!sameElement(focusedWindow(), window) || !focusedTrigger(app, trigger.element))
+      fail("Codex 焦点已离开目标项目的操作按钮。");
+    platform::pressKey(desk, kDownArrow, codex.pid);
+  }
+
+  Element openEditItem() {
+    stillFront();
+    press(trigger.element);
+    const double pressedAt = desk.now();
+    bool fallbackUsed = false;
+    auto item = platform::pollUntil(desk, 7, kSlice, [&]() -> std::optional<Element> {
+      stillFocused(kOtherWindow);
+      Deadline searches = after(desk, 5);
+      Overlays open = overlays(app, searches);
+      if (open.menus.size() > 1) fail("Codex 中同时出现多个菜单，请关闭后重试。");
+      if (open.menus.size() == 1) {
+        auto edit = locateMenuItem(open.menus.front(), searches);
+        if (edit.size() > 1) fail("无法唯一定位项目菜单的「编辑」操作。");
+        if (edit.size() == 1) return edit.front();
+      }
+      if (!fallbackUsed && desk.now() - pressedAt >= 1.0) {
+        fallbackUsed = true;
+        keyboardFallback(open, searches);
+      }
+      return std::nullopt;
+    });
+    if (item) return *item;
+
+    front(desk, codex);
+    Deadline deadline = after(desk, 5);
+    Overlays open = overlays(app, deadline);
+    if (!sameElement(focusedWindow(), window) || open.onlyDialog())
+      fail("Codex 在展开项目菜单时切换了窗口或对话框。");
+    if (!open.menus.empty()) throw EditMenuUnavailable();
+    Element still = one(buttons(window, actions, deadline), "项目操作不再唯一。");
+    if (still == trigger.element) throw EditMenuUnavailable();
+    fail(kButtonChanged);
+  }
+
+  Element checkEditDialog(const Element& editItem) {
+    press(editItem);
+    Deadline deadline = after(desk, 7);
+    auto dialog =
+        waitFor(desk, "Codex 未显示本地项目编辑框。", deadline, [&]() -> std::optional<Element> {
+          stillFront();
+          auto shown = onlyDialog(app, deadline);
+          if (shown && containsText(*shown, kEditDialogTitles, deadline)) return shown;
+          return std::nullopt;
+        });
+    nameInput(*dialog, project.name, deadline);
+    verifyRoot(desk, *dialog, app, codex, project.root, after(desk, 8));
+    return *dialog;
+  }
+
+  void pressLocalRemoval(const Element& dialog) {
+    front(desk, codex);
+    Deadline deadline = after(desk, 5);
+    if (!sameElement(onlyDialog(app, deadline), dialog)) fail("正在核对的项目编辑框已关闭。");
+    nameInput(dialog, project.name, deadline);
+    press(one(buttons(dialog, kLocalRemovalButtons, deadline), "无法确认这是 Codex 本地项目。"));
+  }
+
+  void confirm(const Element& editDialog, bool& resultUnknown) {
+    const Labels titles = confirmationTitles(project.name);
+    Deadline deadline = after(desk, 8);
+    auto isConfirmation = [&](const Element& d) {
+      return containsText(d, titles, deadline) && containsText(d, kSafetySentences, deadline);
+    };
+    auto dialog = waitFor(desk, "未找到会保留文件和聊天的 Codex 本地移除确认框。", deadline,
+                          [&]() -> std::optional<Element> {
+                            stillFront();
+                            std::optional<Element> found;
+                            for (const Element& d : dialogs(app, deadline)) {
+                              if (d == editDialog) continue;
+                              if (!isConfirmation(d))
+                                fail("Codex 显示的确认框与本地项目移除操作不符。已停止。");
+                              if (found) fail("发现多个 Codex 移除确认框。");
+                              found = d;
+                            }
+                            return found;
+                          });
+    Element button =
+        one(buttons(*dialog, kConfirmationButtons, deadline), "本地移除确认按钮不唯一。");
+    if (!isConfirmation(*dialog)) fail("Codex 的本地移除确认内容已变化。");
+    stillFront();
+    resultUnknown = true;
+    press(button);
+  }
+};
+
+}  // namespace
+
+void drive(Pruner& pruner, const Element& application, const platform::RunningApp& codex,
+           const Project& project, bool inspectOnly, bool& resultUnknown) {
+  platform::Platform& desk = pruner.desk;
+  Removal r{pruner, desk, application, codex, project, actionLabels(project.name), {}, {}};
+
+  // One search both checks that nothing is open and finds the project, within the shorter of
+  // the two limits (12 s for the open menus and dialogs, 15 s for the project).
+  Survey seen = survey(application, r.actions, project.name, after(desk, 12));
+  if (!seen.open.empty()) fail("Codex 已有打开的菜单或对话框。请先关闭后重试。");
+  r.trigger = locateProject(seen);
+  const std::vector<Element>& shown = seen.windows;
+  std::optional<Element> window;
+  if (auto value = attr(r.trigger.element, "AXWindow")) window = platform::elementOf(*value);
+  if (!window && shown.size() == 1) window = shown.front();
+  bool known = false;
+  for (const Element& w : shown) known = known || sameElement(window, w);
+  if (!known) fail("找不到对应的 Codex 窗口。");
+  r.window = *window;
+  verifyExposedId(r.trigger.element, r.window, project.projectId);
+  if (inspectOnly) return;
+
+  if (!isActive(desk, codex)) r.bringForward();
+  platform::performAction(r.window, "AXRaise");
+  if (!platform::pollUntil(desk, 3, kSlice, [&] { return isActive(desk, codex); }))
+    fail("请让 Codex 窗口保持可见后重试。");
+  if (!sameElement(r.focusedWindow(), r.window)) fail(kOtherWindow);
+  if (r.trigger.rowMenu) r.revealActionsButton();
+
+  Element editItem = r.openEditItem();
+  Element editDialog = r.checkEditDialog(editItem);
+  r.pressLocalRemoval(editDialog);
+  r.confirm(editDialog, resultUnknown);
+}
+
+}  // namespace pruner

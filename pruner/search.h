@@ -1,0 +1,119 @@
+// How sidebar-pruner reads Codex: attribute reads that tell an absent attribute from a broken
+// request, the bounded depth-first search, labels in two languages, buttons, dialogs, menus,
+// ancestry, a press that refuses disabled controls, and deadline polling that fails.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/polling.h"
+#include "pruner/failure.h"
+
+namespace pruner {
+
+using platform::Element;
+using Labels = std::vector<std::string>;
+
+// A point on the desktop's monotonic clock, in seconds.
+using Deadline = double;
+inline Deadline after(platform::Platform& desk, double seconds) {
+  return desk.now() + seconds;
+}
+
+inline constexpr double kSlice = 0.12;
+// Elements one search may visit before it gives up.
+inline constexpr size_t kSearchLimit = 6500;
+
+inline const Labels kTextRoles = {"AXHeading", "AXStaticText", "AXHelpTag"};
+inline const Labels kButtonRoles = {"AXButton", "AXMenuButton", "AXPopUpButton"};
+inline const Labels kDialogRoles = {"AXDialog", "AXAlertDialog", "AXSheet"};
+inline const Labels kDialogSubroles = {"AXDialog", "AXAlertDialog", "AXApplicationAlertDialog",
+                                       "AXApplicationDialog", "AXSystemDialog"};
+
+// The attribute's value, or none when Codex says it is not there; fails on a broken request
+// (a time-out among them).
+std::optional<platform::Value> attr(const Element& element, const std::string& name);
+// Several attributes in one request, each read as `attr` reads it; all none when the element
+// has vanished.
+std::vector<std::optional<platform::Value>> attrs(const Element& element,
+                                                  const std::vector<std::string>& names);
+// The value's text; "" for any other kind or none.
+std::string str(const std::optional<platform::Value>& value);
+
+// The text is not empty and equals a member exactly.
+bool equalsAny(const std::string& text, const Labels& labels);
+// The English and the Chinese pattern, each with every "{}" replaced by the name as it is.
+Labels labels(const std::string& name, const std::string& english, const std::string& chinese);
+// "AXTitle", "AXDescription" or "AXValue" (read in one request, absent ones passed over)
+// equals a label; fails on a broken read.
+bool hasLabel(const Element& element, const Labels& labels);
+
+// The application's "AXWindows", or none when that is not a list.
+std::vector<Element> windows(const Element& application);
+
+using Predicate =
+    std::function<bool(const Element&, const std::string& role, const std::string& subrole)>;
+// Every element at or below the starts, in visiting order (depth first, last child first),
+// for which the predicate holds. Menu bars are not entered. Fails past 6500 elements or the
+// deadline, and on a broken request; an element that vanished meanwhile is passed over.
+std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
+                             Deadline deadline);
+
+// The element carries a label, or an element of a text role below it does.
+bool containsText(const Element& element, const Labels& labels, Deadline deadline);
+// The elements of a button role below (and at) the element that carry a label.
+std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline);
+// Every dialog in the application's windows.
+std::vector<Element> dialogs(const Element& application, Deadline deadline);
+// The single dialog, or none; fails when there are several.
+std::optional<Element> onlyDialog(const Element& application, Deadline deadline);
+// Every menu of the application: in its windows, among its own children, and the menu the
+// focused element lies in.
+std::vector<Element> menus(const Element& application, Deadline deadline);
+
+// The dialogs and the menus of the application, found in one search from the starts `menus`
+// uses (its windows, its own children, the menu the focused element lies in).
+struct Overlays {
+  std::vector<Element> dialogs, menus;
+  // The single dialog, or none; fails when there are several.
+  std::optional<Element> onlyDialog() const;
+  bool empty() const { return dialogs.empty() && menus.empty(); }
+};
+Overlays overlays(const Element& application, Deadline deadline);
+// Where menus are looked for: the windows (as read from the application), the application's
+// children, the focused menu.
+std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows);
+// Adds the element to the overlays when it is a dialog or a menu.
+void noteOverlay(Overlays& overlays, const Element& element, const std::string& role,
+                 const std::string& subrole);
+
+// The list's only member; fails with the message unless it has exactly one.
+Element one(const std::vector<Element>& list, const std::string& message);
+bool sameElement(const std::optional<Element>& a, const std::optional<Element>& b);
+// The ancestor is the element or one of its first 99 ancestors.
+bool underElement(const std::optional<Element>& element, const std::optional<Element>& ancestor);
+// The centre of the element's frame; fails without a frame of positive size.
+platform::Point centerOf(const Element& element);
+// Fails unless Codex is the active application and has not ended.
+void front(platform::Platform& desk, const platform::RunningApp& codex);
+bool isActive(platform::Platform& desk, const platform::RunningApp& codex);
+// Presses the element; fails when it is absent or disabled, or Codex refuses the press. A press
+// that Codex did not answer within the messaging time-out counts as pressed.
+void press(const std::optional<Element>& element);
+
+// Deadline polling with a failure: the condition's first value, tried at once and after each
+// 0.12 s slice while the clock is before the deadline; fails with the message afterwards. A
+// failure of the condition ends the wait at once.
+template <class Condition>
+auto waitFor(platform::Platform& desk, const std::string& message, Deadline deadline,
+             Condition&& condition) -> decltype(condition()) {
+  auto yielded =
+      platform::pollUntil(desk, deadline - desk.now(), kSlice, std::forward<Condition>(condition));
+  if (!yielded) fail(message);
+  return yielded;
+}
+
+}  // namespace pruner

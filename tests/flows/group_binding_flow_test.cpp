@@ -1,0 +1,118 @@
+// Binding a folder to a new WorkBuddy task group, as the host runs it: group-binder prepare,
+// panel-pilot in adapter mode, group-binder finish, each a process of its own against one served
+// WorkBuddy group scene.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/process.h"
+#include "tests/support/scene.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ProcessResult;
+using Keys = std::vector<std::string>;
+
+class GroupBindingFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    fs::create_directories(folder);
+    served = std::make_unique<testsupport::ServedDesktop>(sim.desk);
+    ASSERT_TRUE(served->ok()) << served->error();
+  }
+
+  ProcessResult binder(const std::string& verb) {
+    return served->run("group-binder", {verb, sim.bundle("WorkBuddy.app"), folder, name});
+  }
+  ProcessResult pilot() {
+    return served->run("panel-pilot", {sim.bundle("WorkBuddy.app"), folder, "adapter"});
+  }
+  static void expectDone(const ProcessResult& r, const std::string& out) {
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, "");
+  }
+  static void expectFailed(const ProcessResult& r, const std::string& err) {
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, err + "\n");
+  }
+  std::optional<platform::Value> value(const std::string& key, const std::string& attribute) {
+    return sim.desk.attribute(key, attribute);
+  }
+  bool groupSaved() {
+    return sim.desk.find("wb-menu-saved-group") &&
+           value("wb-menu-saved-group", "AXTitle") == platform::Value(name) &&
+           value("wb-saved-group-name", "AXValue") == platform::Value(name);
+  }
+  // A finish that stops at its first check: nothing pressed or typed, the form as it was.
+  void expectFinishRefusedUntouched() {
+    sim.desk.clearLog();
+    expectFailed(binder("finish"), "WorkBuddy 尚未显示对应的分组名称和所选目录，已保留草稿。");
+    const simdesk::Log log = sim.desk.log();
+    EXPECT_EQ(log.count("performAction"), 0);
+    EXPECT_EQ(log.count("setAttribute", "wb-group-name"), 0);
+    EXPECT_TRUE(log.events().empty());
+    EXPECT_TRUE(sim.desk.shown("wb-group-form"));
+    EXPECT_EQ(value("wb-group-name", "AXValue"), platform::Value(name));
+    EXPECT_FALSE(groupSaved());
+  }
+
+  testsupport::SimDesk sim{"workbuddy-group.json"};
+  const std::string folder = sim.root / "Projects/corvane-site";
+  const std::string name = "Corvane 站点 2";
+  std::unique_ptr<testsupport::ServedDesktop> served;
+};
+
+TEST_F(GroupBindingFlow, PrepareChooseFinishEndsWithTheGroupConfirmed) {
+  expectDone(binder("prepare"), "picker\n");
+  EXPECT_TRUE(sim.desk.shown("openPanel"));
+  EXPECT_EQ(value("wb-group-name", "AXValue"), platform::Value(name));
+
+  expectDone(pilot(), "selected\n");
+  EXPECT_FALSE(sim.desk.find("openPanel"));
+  EXPECT_EQ(value("wb-group-folder", "AXValue"), platform::Value("corvane-site"));
+
+  expectDone(binder("finish"), "confirmed\n");
+  EXPECT_FALSE(sim.desk.find("wb-group-form"));
+  EXPECT_TRUE(groupSaved());
+  EXPECT_FALSE(sim.desk.shown("wb-group-menu"));
+
+  const simdesk::Log log = sim.desk.log();
+  EXPECT_EQ(log.pressed(), (Keys{"wb-expand-sidebar", "wb-new-task", "wb-group-selector",
+                                 "wb-menu-create", "wb-link-folder", "openPanel.ok", "wb-form-save",
+                                 "wb-group-selector", "wb-group-selector"}));
+  EXPECT_EQ(log.count("setAttribute", "wb-group-name", "AXValue"), 1);
+}
+
+TEST_F(GroupBindingFlow, ACancelledPanelLeavesTheNamedFormForTheUser) {
+  expectDone(binder("prepare"), "picker\n");
+  sim.desk.closeWindow("openPanel");  // the user cancelled the panel
+  expectFinishRefusedUntouched();
+}
+
+TEST_F(GroupBindingFlow, UserWhoSwitchedAwayBetweenTheRunsGetsNoGroup) {
+  expectDone(binder("prepare"), "picker\n");
+  sim.desk.userActivate(sim.pid("notes"));
+  sim.desk.clearLog();
+  expectFailed(pilot(), "未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
+  EXPECT_EQ(sim.desk.log().pressed(), Keys{});
+  EXPECT_TRUE(sim.desk.shown("openPanel"));
+  sim.desk.closeWindow("openPanel");
+  expectFinishRefusedUntouched();
+}
+
+TEST_F(GroupBindingFlow, ASecondPrepareOverTheNamedFormStopsAndKeepsIt) {
+  expectDone(binder("prepare"), "picker\n");
+  expectDone(pilot(), "selected\n");
+  sim.desk.clearLog();
+  expectFailed(binder("prepare"), "WorkBuddy 有已填写的其他分组资料，请先保存或取消。");
+  EXPECT_EQ(sim.desk.log().count("performAction", {}, "AXPress"), 0);
+  EXPECT_EQ(value("wb-group-folder", "AXValue"), platform::Value("corvane-site"));
+  // The form is still there to finish.
+  expectDone(binder("finish"), "confirmed\n");
+}
+
+}  // namespace
