@@ -1,21 +1,14 @@
 #include "courier/actions.h"
 
+#include "courier/composer.h"
+#include "courier/delivery.h"
 #include "courier/scope.h"
 #include "courier/session.h"
-#include "courier/step.h"
 #include "courier/tasks.h"
 #include "courier/trae_open.h"
 #include "courier/trae_project.h"
 
 namespace courier {
-
-namespace {
-
-[[noreturn]] void notBuilt(const std::string& operation) {
-  fail("agent-courier 尚未实现此操作（" + operation + "）。");
-}
-
-}  // namespace
 
 Actions builtActions() {
   Actions a;
@@ -25,8 +18,8 @@ Actions builtActions() {
   a.namedScope = namedScope;
   a.traeTasks = traeTasks;
   a.openTask = openTask;
-  a.prepare = [](Client&) { notBuilt("prepare"); };
-  a.send = [](Client&) { notBuilt("send"); };
+  a.prepare = prepare;
+  a.send = send;
   return a;
 }
 

@@ -22,8 +22,7 @@ struct Actions {
   std::function<void(Client&)> send;
 };
 
-// The operations this build of agent-courier has; each one it lacks fails with a message
-// that says so, and never pretends to have done its work.
+// The operations of agent-courier.
 Actions builtActions();
 
 }  // namespace courier

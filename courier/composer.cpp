@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "courier/pointer.h"
+#include "courier/scope.h"
 #include "courier/step.h"
 #include "platform/polling.h"
 
@@ -15,6 +16,8 @@ namespace courier {
 namespace {
 
 constexpr double kComposerTimeout = 4;
+constexpr double kRevealTimeout = 1.5;
+constexpr int kHoverAttempts = 2;
 
 // WorkBuddy and Qwen.
 constexpr const char* kPickerClass = "cr-workspace-picker";
@@ -35,12 +38,21 @@ constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr const char* kRowActionsClass = "task-list-group-actions";
 constexpr const char* kNewTaskButtonClass = "task-list-group-new-btn";
 constexpr std::array<std::string_view, 2> kNewTaskClassParts = {"new-task", "add-task"};
+constexpr const char* kNewSessionPanelClass = "initial-chat-panel";
+constexpr const char* kWorkspaceSelectorClass = "workWorkspaceSelectorButton";
 const std::vector<std::string> kNewTraeTaskLabels = {"新建任务", "添加任务", "New Task", "New task",
                                                      "Add task"};
 
 // Qwen.
 const std::vector<std::string> kLocalModeLabel = {"本地"};
 const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"};
+
+// A check box is on when its value reads as true, as a boolean or as the number 1 with which
+// Chromium reports a check box's state.
+bool isOn(const Element& checkBox) {
+  auto value = attr(checkBox, "AXValue");
+  return value && platform::bridgedTruthOf(*value) == true;
+}
 
 template <size_t N>
 bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list) {
@@ -138,6 +150,35 @@ void chooseProjectInPicker(Client& client) {
   if (!confirmed) fail("未确认新任务已选中此项目。");
 }
 
+// TRAE's new session panel shows an empty composer and the project in its workspace selector.
+bool showsNewTraeSession(Client& client) {
+  auto area = web(client);
+  if (!area) return false;
+  std::optional<Element> panel;
+  walk(*area, [&](const Element& element, const std::string&) {
+    if (hasExactly(element, kNewSessionPanelClass)) panel = element;
+    return panel.has_value();
+  });
+  if (!panel) return false;
+  auto composer = inputIn(*panel);
+  if (!composer || !blank(*composer)) return false;
+  bool selected = false;
+  walk(*panel, [&](const Element& element, const std::string&) {
+    if (!match(element, {client.request.project})) return false;
+    for (const auto& entry : ancestry(element))
+      if (has(entry, kWorkspaceSelectorClass)) return selected = true;
+    return false;
+  });
+  return selected;
+}
+
+void openNewTraeSession(Client& client) {
+  pressTrae(client, newTraeTaskButton(client));
+  bool shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                   [&] { return showsNewTraeSession(client); });
+  if (!shown) fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
+}
+
 }  // namespace
 
 std::optional<Element> picker(Client& client) {
@@ -204,16 +245,37 @@ void qwenLocal(Client& client) {
     local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, localMode);
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
-  if (truth(*local, "AXValue") != true) click(client, local);
+  if (!isOn(*local)) click(client, local);
   bool on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
     auto current = localMode();
-    return current && truth(*current, "AXValue") == true;
+    return current && isOn(*current);
   });
   if (!on) fail("未进入千问本地模式。");
 }
 
+Element newTraeTaskButton(Client& client) {
+  for (int attempt = 1; attempt <= kHoverAttempts; ++attempt) {
+    Element scope = namedScope(client);
+    if (auto button = addButton(scope)) return *button;
+    // TRAE shows the row's buttons only under the pointer. A hover that fails the first time
+    // is tried again on a freshly found row.
+    try {
+      hoverTraeRow(client, scope);
+    } catch (const Step&) {
+      if (attempt == kHoverAttempts) throw;
+      continue;
+    }
+    auto shown = platform::pollUntil(client.desktop, kRevealTimeout, kSlice,
+                                     [&] { return addButton(scope); });
+    if (shown) return *shown;
+  }
+  if (auto button = addButton(namedScope(client))) return *button;
+  fail("悬停后仍未找到「" + client.request.project + "」项目行的会话加号。");
+}
+
 void prepare(Client& client) {
   refuseDraft(client);
+  if (client.request.provider == "trae") return openNewTraeSession(client);
   if (client.request.provider == "qianwen") qwenLocal(client);
   chooseProjectInPicker(client);
 }

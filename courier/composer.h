@@ -17,6 +17,10 @@ void prepare(Client& client);
 // WorkBuddy and Qwen: the home composer's project picker, or none.
 std::optional<Element> picker(Client& client);
 
+// TRAE: the project's new-task button in the sidebar, hovering the project row when TRAE
+// shows the button only under the pointer.
+Element newTraeTaskButton(Client& client);
+
 // TRAE: the single enabled new-task button of the project row `scope`, or none.
 std::optional<Element> addButton(const Element& scope);
 

@@ -177,17 +177,6 @@ bool looksLikeSendButton(const Element& element) {
   return false;
 }
 
-// The input and its nearest ancestors, at most kInputNeighbourhood entries.
-std::vector<Element> neighbourhood(const Element& input) {
-  std::vector<Element> out;
-  std::optional<Element> current = input;
-  while (current && out.size() < kInputNeighbourhood) {
-    out.push_back(*current);
-    if (out.size() < kInputNeighbourhood) current = parent(*current);
-  }
-  return out;
-}
-
 // Some entry of the element's ancestry is one of `near`; the climb stops at the first.
 bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
   std::optional<Element> current = element;
@@ -199,7 +188,7 @@ bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
 }
 
 void sendNearby(Client& client, const Element& confirmed) {
-  const auto near = neighbourhood(confirmed);
+  const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
   auto button = platform::pollUntil(
       client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
         auto area = web(client);

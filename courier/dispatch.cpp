@@ -21,13 +21,13 @@ bool markerSearch(Client& client) {
       platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
         bool found = false;
         if (auto area = web(client)) {
-          walk(*area, [&](const Element& element, const std::string& elementRole) {
-            if (elementRole != "AXStaticText") return false;
+          walkRead(*area, [&](const Read& r) {
+            if (r.role != "AXStaticText") return false;
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
             // marker is no marker, since every text contains it and would prove nothing.
             const auto& marker = client.request.marker;
             std::string needle = marker && !marker->empty() ? *marker : platform::randomUuid();
-            found = text(element, "AXValue").find(needle) != std::string::npos;
+            found = r.value.find(needle) != std::string::npos;
             return found;
           });
         }

@@ -116,8 +116,8 @@ std::optional<Element> controlLabelled(const std::vector<Element>& list,
 
 std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names) {
   std::optional<Element> found;
-  walk(root, [&](const Element& element, const std::string& elementRole) {
-    if (isActionableRole(elementRole) && match(element, names)) found = element;
+  walkRead(root, [&](const Read& r) {
+    if (isActionableRole(r.role) && r.labelled(names)) found = r.element;
     return found.has_value();
   });
   return found;

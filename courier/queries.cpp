@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "platform/text.h"
 
@@ -14,7 +15,115 @@ using platform::ListPolicy;
 constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage", "AXTextArea",
                                                         "AXTextField", "AXMenuBar"};
 
+bool listHas(const std::vector<std::string>& classes, std::string_view name) {
+  for (const auto& c : classes) {
+    if (c == name) return true;
+    if (c.size() > name.size() && c.compare(0, name.size(), name) == 0 && c[name.size()] == '-')
+      return true;
+  }
+  return false;
+}
+
+bool listHasExactly(const std::vector<std::string>& classes, std::string_view name) {
+  return std::find(classes.begin(), classes.end(), name) != classes.end();
+}
+
+bool listContains(const std::vector<std::string>& classes, std::string_view part) {
+  for (const auto& name : classes)
+    if (name.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// The attributes of one Read, in the order of its fields.
+const std::vector<std::string> kReadAttributes = {"AXRole",  "AXChildren",    "AXDOMClassList",
+                                                  "AXTitle", "AXDescription", "AXValue",
+                                                  "AXHelp",  "AXIdentifier",  "AXDOMIdentifier"};
+
+Read readOf(const platform::WalkNode& node) {
+  Read r;
+  r.element = node.element;
+  r.role = node.role;
+  if (!node.readable) return r;
+  const auto& v = node.values;
+  auto textAt = [&](size_t i) { return platform::textOf(v[i]).value_or(""); };
+  r.children = platform::elementsOf(v[1], ListPolicy::Strict).value_or(std::vector<Element>{});
+  r.classes = platform::textsOf(v[2], ListPolicy::Strict).value_or(std::vector<std::string>{});
+  r.title = textAt(3);
+  r.description = textAt(4);
+  r.value = textAt(5);
+  r.help = textAt(6);
+  r.identifier = textAt(7);
+  r.domIdentifier = textAt(8);
+  return r;
+}
+
 }  // namespace
+
+std::string Read::label() const {
+  for (const auto* text : {&title, &description, &value})
+    if (!text->empty()) return *text;
+  return {};
+}
+
+bool Read::labelled(const std::vector<std::string>& names) const {
+  for (const auto* text : {&title, &description, &value})
+    if (!text->empty() && std::find(names.begin(), names.end(), *text) != names.end()) return true;
+  return false;
+}
+
+bool Read::has(std::string_view name) const {
+  return listHas(classes, name);
+}
+bool Read::hasExactly(std::string_view name) const {
+  return listHasExactly(classes, name);
+}
+bool Read::classContains(std::string_view part) const {
+  return listContains(classes, part);
+}
+
+void walkRead(const Element& root, const std::function<bool(const Read&)>& visit) {
+  platform::WalkRules rules = pageWalk();
+  rules.attributes = kReadAttributes;
+  platform::walk(root, rules, [&](const platform::WalkNode& node) {
+    return visit(readOf(node)) ? platform::WalkStep::Stop : platform::WalkStep::Enter;
+  });
+}
+
+Reading readTree(const Element& root) {
+  Reading reading;
+  platform::WalkRules rules = pageWalk();
+  rules.attributes = kReadAttributes;
+  auto walked = platform::walk(root, rules, [&](const platform::WalkNode& node) {
+    reading.entries.push_back(readOf(node));
+    return platform::WalkStep::Enter;
+  });
+  reading.complete = walked.end == platform::WalkEnd::Done;
+  // In pre-order an element's subtree follows it: its extent is one plus its entered children's.
+  const auto& entries = reading.entries;
+  reading.extent.assign(entries.size(), 1);
+  std::map<std::pair<platform::Pid, uint64_t>, size_t> at;
+  for (size_t i = 0; i < entries.size(); ++i)
+    at.emplace(std::pair{entries[i].element.pid, entries[i].element.id}, i);
+  for (size_t i = entries.size(); i-- > 0;) {
+    if (isLeafRole(entries[i].role)) continue;
+    for (const auto& child : entries[i].children) {
+      auto found = at.find({child.pid, child.id});
+      if (found != at.end() && found->second > i)
+        reading.extent[i] += reading.extent[found->second];
+    }
+  }
+  return reading;
+}
+
+Reading subtree(const Reading& reading, size_t i) {
+  if (!reading.complete) return readTree(reading.entries[i].element);
+  const auto from = static_cast<std::ptrdiff_t>(i);
+  const auto to = static_cast<std::ptrdiff_t>(i + reading.extent[i]);
+  Reading part;
+  part.entries.assign(reading.entries.begin() + from, reading.entries.begin() + to);
+  part.extent.assign(reading.extent.begin() + from, reading.extent.begin() + to);
+  return part;
+}
 
 bool isLeafRole(std::string_view role) {
   return std::find(kLeafRoles.begin(), kLeafRoles.end(), role) != kLeafRoles.end();
@@ -86,23 +195,15 @@ std::vector<std::string> cls(const Element& element) {
 }
 
 bool has(const Element& element, std::string_view name) {
-  for (const auto& c : cls(element)) {
-    if (c == name) return true;
-    if (c.size() > name.size() && c.compare(0, name.size(), name) == 0 && c[name.size()] == '-')
-      return true;
-  }
-  return false;
+  return listHas(cls(element), name);
 }
 
 bool hasExactly(const Element& element, std::string_view name) {
-  auto list = cls(element);
-  return std::find(list.begin(), list.end(), name) != list.end();
+  return listHasExactly(cls(element), name);
 }
 
 bool classContains(const Element& element, std::string_view part) {
-  for (const auto& name : cls(element))
-    if (name.find(part) != std::string::npos) return true;
-  return false;
+  return listContains(cls(element), part);
 }
 
 std::vector<Element> children(const Element& element) {

@@ -67,6 +67,37 @@ std::string clean(std::string_view text);
 
 bool isLeafRole(std::string_view role);
 
+// What one multiple-attribute read tells of an element: the walk's attributes and the ones the
+// searches of the sidebar and the page test, so a search costs one request per element.
+struct Read {
+  Element element;
+  std::string role;
+  std::vector<Element> children;
+  std::vector<std::string> classes;
+  std::string title, description, value;
+  std::string help, identifier, domIdentifier;
+
+  std::string label() const;                                   // as `label`
+  bool labelled(const std::vector<std::string>& names) const;  // as `match`
+  bool has(std::string_view name) const;                       // as `has`
+  bool hasExactly(std::string_view name) const;                // as `hasExactly`
+  bool classContains(std::string_view part) const;             // as `classContains`
+};
+// Visits what nodes(root) lists, in the same order and bounds, each element read in one
+// request, until `visit` answers true.
+void walkRead(const Element& root, const std::function<bool(const Read&)>& visit);
+// The whole walk kept, with the extent of every element's subtree in it: the subtree of entry i
+// is entries i to i + extent[i] - 1, in the order nodes() of that element gives them (when the
+// reading is complete, that is, not cut at kMostNodes).
+struct Reading {
+  std::vector<Read> entries;
+  std::vector<size_t> extent;
+  bool complete = true;
+};
+Reading readTree(const Element& root);
+// The reading of entry i's subtree: taken from `reading` when it is complete, else read afresh.
+Reading subtree(const Reading& reading, size_t i);
+
 // The first element of nodes(root) with this role, read by a walk that stops there.
 std::optional<Element> firstWithRole(const Element& root, std::string_view wanted);
 // The first element of nodes(root) that `test(element, role)` accepts, read by a walk that

@@ -1,6 +1,8 @@
 #include "courier/scope.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "courier/pointer.h"
@@ -21,8 +23,6 @@ constexpr const char* kEditorClass = "projectEditorModal";
 constexpr const char* kProjectSectionClass = "projectSection";
 const std::vector<std::string> kEditLabels = {"编辑项目", "Edit project", "Edit Project"};
 const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
-constexpr std::array<const char*, 4> kIdentityAttributes = {"AXHelp", "AXDescription",
-                                                            "AXIdentifier", "AXDOMIdentifier"};
 constexpr uint16_t kEscapeKey = 53;
 
 constexpr double kMoreButtonTimeout = 4;
@@ -38,12 +38,10 @@ bool isTrae(const Client& client) {
 
 // A TRAE group names the project when one of its titles reads as the project, its chat or
 // "Chat with" form.
-bool groupNamesProject(const Element& group, const std::vector<std::string>& titles) {
-  return firstOf(group,
-                 [&](const Element& element, const std::string&) {
-                   return has(element, kGroupTitleClass) && match(element, titles);
-                 })
-      .has_value();
+bool groupNamesProject(const Reading& group, const std::vector<std::string>& titles) {
+  for (const auto& r : group.entries)
+    if (r.has(kGroupTitleClass) && r.labelled(titles)) return true;
+  return false;
 }
 
 bool inProjectSection(const Element& button) {
@@ -52,54 +50,63 @@ bool inProjectSection(const Element& button) {
   return false;
 }
 
+// A candidate: its element and the reading of its subtree.
+struct Candidate {
+  Element element;
+  Reading below;
+};
+
 // Stage one: the elements that carry the project's name, in page order.
-std::vector<Element> candidatesByName(Client& client) {
-  std::vector<Element> out;
-  auto area = web(client);
-  if (!area) return out;
+std::vector<Candidate> candidatesByName(const Client& client, const Reading& page) {
+  std::vector<Candidate> out;
   const std::string& project = client.request.project;
-  if (isTrae(client)) {
-    const std::vector<std::string> titles = {project, "与 " + project + " 对话",
-                                             "Chat with " + project};
-    for (const auto& element : nodes(*area))
-      if (hasExactly(element, kGroupClass) && groupNamesProject(element, titles))
-        out.push_back(element);
-    return out;
+  const std::vector<std::string> titles = {project, "与 " + project + " 对话",
+                                           "Chat with " + project};
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const Read& r = page.entries[i];
+    if (isTrae(client)) {
+      if (!r.hasExactly(kGroupClass)) continue;
+      Reading group = subtree(page, i);
+      if (groupNamesProject(group, titles)) out.push_back({r.element, std::move(group)});
+    } else if (r.role == "AXButton" && r.labelled({project}) && inProjectSection(r.element)) {
+      out.push_back({r.element, subtree(page, i)});
+    }
   }
-  walk(*area, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole == "AXButton" && match(element, {project}) && inProjectSection(element))
-      out.push_back(element);
-    return false;
-  });
   return out;
 }
 
 // Stage two: some element of the candidate carries the project's folder or identifier. An
 // empty text is no identity: it would equal every attribute the element lacks.
-bool carriesIdentity(const Element& candidate, const std::vector<std::string>& identities) {
-  return firstOf(candidate,
-                 [&](const Element& element, const std::string&) {
-                   for (const char* attribute : kIdentityAttributes) {
-                     std::string value = text(element, attribute);
-                     if (value.empty()) continue;
-                     for (const auto& identity : identities)
-                       if (value == identity) return true;
-                   }
-                   return false;
-                 })
-      .has_value();
+bool carriesIdentity(const Candidate& candidate, const std::vector<std::string>& identities) {
+  for (const auto& r : candidate.below.entries)
+    for (const auto* value : {&r.help, &r.description, &r.identifier, &r.domIdentifier})
+      if (!value->empty() &&
+          std::find(identities.begin(), identities.end(), *value) != identities.end())
+        return true;
+  return false;
 }
 
 std::vector<Element> confirmedByIdentity(const Client& client,
-                                         const std::vector<Element>& candidates) {
+                                         const std::vector<Candidate>& candidates) {
   std::vector<std::string> identities;
   for (const auto& identity :
        {client.request.root, client.request.projectId, identifierTail(client.request.projectId)})
     if (!identity.empty()) identities.push_back(identity);
   std::vector<Element> out;
   for (const auto& candidate : candidates)
-    if (carriesIdentity(candidate, identities)) out.push_back(candidate);
+    if (carriesIdentity(candidate, identities)) out.push_back(candidate.element);
   return out;
+}
+
+// The first element of a walk from `root` that `test` accepts, each element read once.
+std::optional<Element> firstRead(const Element& root,
+                                 const std::function<bool(const Read&)>& test) {
+  std::optional<Element> found;
+  walkRead(root, [&](const Read& r) {
+    if (test(r)) found = r.element;
+    return found.has_value();
+  });
+  return found;
 }
 
 // Closes the details dialog by its cancel control, or by Escape when it has none, and waits
@@ -123,8 +130,7 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
                                     const std::string& rootFolder) {
   hoverTraeRow(client, candidate);
   auto more = platform::pollUntil(client.desktop, kMoreButtonTimeout, kSlice, [&] {
-    return firstOf(candidate,
-                   [](const Element& e, const std::string&) { return has(e, kMoreButtonClass); });
+    return firstRead(candidate, [](const Read& r) { return r.has(kMoreButtonClass); });
   });
   if (!more) return std::nullopt;
   click(client, more);
@@ -133,14 +139,11 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
       platform::pollUntil(client.desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
         auto area = web(client);
         if (!area) return std::nullopt;
-        return firstOf(*area, [](const Element& e, const std::string&) {
-          return hasExactly(e, kGroupMenuClass);
-        });
+        return firstRead(*area, [](const Read& r) { return r.hasExactly(kGroupMenuClass); });
       });
   if (!menu) fail(kNoDetails);
-  auto edit = firstOf(*menu, [](const Element& e, const std::string& elementRole) {
-    return elementRole == "AXStaticText" && match(e, kEditLabels);
-  });
+  auto edit = firstRead(
+      *menu, [](const Read& r) { return r.role == "AXStaticText" && r.labelled(kEditLabels); });
   if (!edit) fail(kNoDetails);
   click(client, edit);
 
@@ -171,15 +174,21 @@ std::string identifierTail(const std::string& projectId) {
 std::optional<Element> editor(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
-  return firstOf(
-      *area, [](const Element& e, const std::string&) { return classContains(e, kEditorClass); });
+  return firstRead(*area, [](const Read& r) { return r.classContains(kEditorClass); });
 }
 
 Element namedScope(Client& client) {
-  if (isTrae(client)) showTraeSidebar(client);
+  // One reading of the page serves the name and identity checks. Showing the sidebar first
+  // reads the page too; when nothing had to be opened, that reading is the page as it is.
+  std::optional<Reading> page;
+  if (isTrae(client)) page = showTraeSidebar(client);
+  if (!page) {
+    auto area = web(client);
+    page = area ? readTree(*area) : Reading{};
+  }
 
-  const std::vector<Element> candidates = candidatesByName(client);
-  if (candidates.size() == 1) return candidates.front();
+  const std::vector<Candidate> candidates = candidatesByName(client, *page);
+  if (candidates.size() == 1) return candidates.front().element;
 
   const std::vector<Element> confirmed = confirmedByIdentity(client, candidates);
   if (confirmed.size() == 1) return confirmed.front();
@@ -191,7 +200,8 @@ Element namedScope(Client& client) {
     if (editor(client)) fail("请先完成 TRAE 中正在编辑的项目。");
     const std::string rootFolder = comparableFolder(client.request.root);
     for (const auto& candidate : candidates)
-      if (detailsShowRoot(client, candidate, rootFolder).value_or(false)) return candidate;
+      if (detailsShowRoot(client, candidate.element, rootFolder).value_or(false))
+        return candidate.element;
   }
 
   if (candidates.empty()) fail("未在客户端侧栏找到当前项目。");

@@ -36,15 +36,21 @@ std::optional<Element> searchRoot(const Client& client, const Element& scope) {
   return scope;
 }
 
+// The index of the first entry of entry i's subtree that `test` accepts.
+template <class Test>
+std::optional<size_t> firstBelow(const Reading& reading, size_t i, Test&& test) {
+  for (size_t k = i; k < i + reading.extent[i]; ++k)
+    if (test(reading.entries[k])) return k;
+  return std::nullopt;
+}
+
 // TRAE: the title is the first static text of the row's first text container.
-std::string traeRowTitle(const Element& row) {
-  auto content =
-      firstOf(row, [](const Element& e, const std::string&) { return has(e, kTraeRowTextClass); });
+std::string traeRowTitle(const Reading& row) {
+  auto content = firstBelow(row, 0, [](const Read& r) { return r.has(kTraeRowTextClass); });
   if (!content) return {};
-  auto title = firstOf(*content, [](const Element&, const std::string& elementRole) {
-    return elementRole == "AXStaticText";
-  });
-  return title ? label(*title) : std::string();
+  Reading container = subtree(row, *content);
+  auto title = firstBelow(container, 0, [](const Read& r) { return r.role == "AXStaticText"; });
+  return title ? container.entries[*title].label() : std::string();
 }
 
 }  // namespace
@@ -54,20 +60,21 @@ std::vector<TaskRow> tasks(Client& client, const Element& scope) {
   auto root = searchRoot(client, scope);
   if (!root) return rows;
   const bool trae = client.request.provider == "trae";
-  walk(*root, [&](const Element& element, const std::string& elementRole) {
+  // One reading of the search root; a row's own elements are looked at in it.
+  const Reading reading = readTree(*root);
+  for (size_t i = 0; i < reading.entries.size(); ++i) {
+    const Read& r = reading.entries[i];
     std::string title;
     if (trae) {
-      if (!hasExactly(element, kTraeRowClass)) return false;
-      title = traeRowTitle(element);
+      if (!r.hasExactly(kTraeRowClass)) continue;
+      title = traeRowTitle(subtree(reading, i));
     } else {
-      if (elementRole != "AXButton" && elementRole != "AXLink") return false;
-      title = label(element);
+      if (r.role != "AXButton" && r.role != "AXLink") continue;
+      title = r.label();
     }
-    if (title.empty()) return false;
-    std::string id = text(element, "AXDOMIdentifier");
-    rows.push_back({id.empty() ? title : id, title, element});
-    return false;
-  });
+    if (title.empty()) continue;
+    rows.push_back({r.domIdentifier.empty() ? title : r.domIdentifier, title, r.element});
+  }
   return rows;
 }
 
@@ -75,9 +82,12 @@ std::vector<TaskRow> traeTasks(Client& client, const Element& scope) {
   if (auto rows = tasks(client, scope); !rows.empty()) return rows;
 
   // Focusing the project's title makes the client show its expand control.
-  if (auto title = firstOf(
-          scope, [](const Element& e, const std::string&) { return has(e, kGroupTitleClass); }))
-    platform::setAttribute(*title, "AXFocused", true);
+  std::optional<Element> title;
+  walkRead(scope, [&](const Read& r) {
+    if (r.has(kGroupTitleClass)) title = r.element;
+    return title.has_value();
+  });
+  if (title) platform::setAttribute(*title, "AXFocused", true);
   auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
                                     [&] { return firstControl(scope, kExpandLabels); });
   if (expand) pressTrae(client, *expand);

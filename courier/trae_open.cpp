@@ -36,8 +36,8 @@ bool showingProject(Client& client) {
   auto area = web(client);
   if (!area) return false;
   std::vector<Element> buttons;
-  walk(*area, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole == "AXButton" && match(element, kDetailsLabels)) buttons.push_back(element);
+  walkRead(*area, [&](const Read& r) {
+    if (r.role == "AXButton" && r.labelled(kDetailsLabels)) buttons.push_back(r.element);
     return false;
   });
   const std::string& project = client.request.project;
@@ -47,9 +47,11 @@ bool showingProject(Client& client) {
   for (const auto& button : buttons) {
     auto header = parent(button);
     if (!header) continue;
-    bool titled = firstOf(*header, [&](const Element& element, const std::string&) {
-                    return match(element, titles);
-                  }).has_value();
+    bool titled = false;
+    walkRead(*header, [&](const Read& r) {
+      titled = r.labelled(titles);
+      return titled;
+    });
     if (titled) return true;
   }
   return false;

@@ -109,13 +109,22 @@ std::string comparableFolder(const std::string& path) {
   return platform::standardizePath(platform::canonicalPath(path).value_or(path));
 }
 
-void showTraeSidebar(Client& client) {
-  auto show = controlLabelled(page(client), kShowSidebarLabels);
-  if (!show) return;
+std::optional<Reading> showTraeSidebar(Client& client) {
+  auto area = web(client);
+  Reading shown = area ? readTree(*area) : Reading{};
+  std::optional<Element> show;
+  for (const auto& r : shown.entries) {
+    if (isActionableRole(r.role) && r.labelled(kShowSidebarLabels)) {
+      show = r.element;
+      break;
+    }
+  }
+  if (!show) return shown;
   pressTrae(client, *show);
   if (!platform::pollUntil(client.desktop, kSidebarTimeout, kSlice,
                            [&] { return sidebarShown(client); }))
     fail("TRAE Agent 的项目侧栏尚未打开。");
+  return std::nullopt;
 }
 
 std::optional<Element> traeProjectForm(Client& client) {

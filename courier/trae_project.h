@@ -13,8 +13,10 @@
 
 namespace courier {
 
-// Opens TRAE's task sidebar when its show button is there; fails when it does not open.
-void showTraeSidebar(Client& client);
+// Opens TRAE's task sidebar when its show button is there; fails when it does not open. When
+// there was nothing to open, answers the reading of the page it looked in, which still shows
+// the page as it is.
+std::optional<Reading> showTraeSidebar(Client& client);
 
 // The open new-local-project form: the nearest container of its heading that holds the name
 // field; none when no form is open.

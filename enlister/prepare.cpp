@@ -37,6 +37,26 @@ bool holdsDraft(const platform::WalkNode& node) {
          value != kComposerPlaceholder;
 }
 
+// What one walk of the main window saw, at one moment: whether a composer holds a draft, and
+// the first of each control the steps up to the new-project press look for first. Each is what
+// its own search would have found then, as the searches examine the same elements in the same
+// order.
+struct FirstLook {
+  bool draft = false;
+  std::optional<platform::WalkNode> modeSwitch, localBox, cloudBox, newProject;
+};
+
+FirstLook firstLook(const Element& window) {
+  auto found = findEach(
+      window, {holdsDraft, isLabelled("AXRadioButton", "千问Go!"), isLabelled("AXCheckBox", "本地"),
+               isLabelled("AXCheckBox", "云端"), isLabelled("AXButton", "新建项目")});
+  return {found[0].has_value(), found[1], found[2], found[3], found[4]};
+}
+
+bool isOff(const std::optional<platform::WalkNode>& checkBox) {
+  return checkBox && truth(searched(*checkBox, "AXValue")) == false;
+}
+
 bool openPanelFocused(const Element& app) {
   auto focused = element(app, "AXFocusedWindow");
   return focused && text(*focused, "AXIdentifier") == kOpenPanel;
@@ -48,32 +68,43 @@ void prepare(const Element& app, const Element& window, const Client& client,
              const std::string& name) {
   platform::Platform& desktop = client.desktop;
   if (openPanelFocused(app)) fail("千问已有一个目录选择窗口。请先完成或取消，再重试。");
-  // One walk for the draft check and the first looks for the mode switch and the local check
-  // box, which would examine the same elements at the same moment. Stopping at the search
-  // limit finds no draft; it is not a failure.
-  const auto first = findEach(window, {holdsDraft, isLabelled("AXRadioButton", "千问Go!"),
-                                       isLabelled("AXCheckBox", "本地")});
-  if (first[0]) fail("请先保存千问中尚未发送的草稿，再添加项目。");
+  // Stopping at the search limit finds no draft; it is not a failure.
+  const FirstLook first = firstLook(window);
+  if (first.draft) fail("请先保存千问中尚未发送的草稿，再添加项目。");
 
-  auto modeSwitch = waitFrom(desktop, kModeSwitchTimeout, first[1],
+  auto modeSwitch = waitFrom(desktop, kModeSwitchTimeout, first.modeSwitch,
                              [&] { return labelled(window, "AXRadioButton", "千问Go!"); });
   if (!modeSwitch) fail("请在千问打开主窗口，并展开侧栏。");
-  // The check box as the first walk saw it, unless the switch was found only later.
-  auto local = first[1] ? first[2] : localBox(window);
+  // The first look stands as long as it found the switch and nothing has been pressed since.
+  bool asFirstSeen = first.modeSwitch.has_value();
+  auto local = asFirstSeen ? first.localBox : localBox(window);
   if (!local) {
+    asFirstSeen = false;
     press(modeSwitch->element, client);
     local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
     if (!local) fail("千问 Go! 没有显示本地模式。");
   }
-  if (truth(searched(*local, "AXValue")) != true) press(local->element, client);
+  if (truth(searched(*local, "AXValue")) != true) {
+    asFirstSeen = false;
+    press(local->element, client);
+  }
 
-  bool confirmed = waitFor(desktop, kLocalModeTimeout, [&] {
-    if (truth(attribute(local->element, "AXValue")) != true) return false;
-    auto cloud = labelled(window, "AXCheckBox", "云端");
-    return cloud && truth(searched(*cloud, "AXValue")) == false;
-  });
-  if (!confirmed) fail("未能确认千问已经切换到本地项目。");
-  auto list = projectList(window);
+  auto localModeShown = [&] {
+    return truth(attribute(local->element, "AXValue")) == true &&
+           isOff(labelled(window, "AXCheckBox", "云端"));
+  };
+  std::optional<ProjectList> list;
+  if (asFirstSeen && isOff(first.cloudBox)) {
+    // Local mode was on at the first look, which found the new-project button as well.
+    list =
+        projectListOf(first.newProject ? std::optional(first.newProject->element) : std::nullopt);
+  } else {
+    // Untouched, the first look was this wait's first evaluation, and it did not hold.
+    bool confirmed = asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, false, localModeShown)
+                                 : waitFor(desktop, kLocalModeTimeout, localModeShown);
+    if (!confirmed) fail("未能确认千问已经切换到本地项目。");
+    list = projectList(window);
+  }
   if (!list) fail("未能确认千问已经切换到本地项目。");
 
   if (hasProject(*list, name)) fail("千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");

@@ -18,6 +18,8 @@ struct ProjectList {
 // The section of the first new-project button below the window, when that button's row carries
 // the heading "项目"; otherwise none.
 std::optional<ProjectList> projectList(const platform::Element& window);
+// The same, for the first new-project button found already (none: none found).
+std::optional<ProjectList> projectListOf(const std::optional<platform::Element>& newProject);
 // A row of the list other than the heading row holds a button labelled `name`.
 bool hasProject(const ProjectList& list, const std::string& name);
 

@@ -81,7 +81,7 @@ int run(platform::Platform& desk, const std::vector<std::string>& args, std::ist
     out << word << "\n";
     return 0;
   } catch (const InteractionError& failure) {
-    err << failure.detail << "\n";
+    err << failure.description() << "\n";
     return 1;
   }
 }

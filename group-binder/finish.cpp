@@ -56,9 +56,9 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
   try {
     auto selector = waitFor(desk, kSelectorTimeout, [&]() -> std::optional<Node> {
       // The page that showed the form closed is the first one looked at.
-      Snapshot current = closed ? std::move(*closed) : page();
+      Snapshot looked = closed ? std::move(*closed) : page();
       closed.reset();
-      return groupSelector(current);
+      return groupSelector(looked);
     });
     if (!selector) return "submitted";
     press(*selector, kCannotCheckMenu);

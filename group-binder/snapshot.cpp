@@ -111,10 +111,6 @@ Snapshot subtree(const Snapshot& nodes, const Node& top) {
   return out;
 }
 
-std::optional<platform::Value> attr(const Element& element, const std::string& name) {
-  return platform::readValue(element, name);
-}
-
 std::optional<Element> childElement(const Element& element, const std::string& name) {
   return platform::readElement(element, name);
 }

@@ -67,8 +67,6 @@ bool among(std::string_view text, const std::vector<std::string>& labels);
 // they follow it directly, so a part of the page needs no second walk.
 Snapshot subtree(const Snapshot& nodes, const Node& top);
 
-// The attribute's value; nothing when the read fails.
-std::optional<platform::Value> attr(const Element& element, const std::string& name);
 // The attribute's value when it is an accessibility element.
 std::optional<Element> childElement(const Element& element, const std::string& name);
 

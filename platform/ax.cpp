@@ -57,10 +57,10 @@ std::optional<bool> truthOf(const Value& value) {
   return as<bool>(value);
 }
 std::optional<bool> bridgedTruthOf(const Value& value) {
-  if (auto truth = truthOf(value)) return truth;
-  auto number = numberOf(value);
-  if (number == 1.0) return true;
-  if (number == 0.0) return false;
+  if (auto b = truthOf(value)) return b;
+  auto n = numberOf(value);
+  if (n == 1.0) return true;
+  if (n == 0.0) return false;
   return std::nullopt;
 }
 std::optional<double> numberOf(const Value& value) {

@@ -25,8 +25,8 @@ enum class ListPolicy { Strict, Lenient };
 // Views of a value; none when it holds another kind.
 std::optional<std::string> textOf(const Value& value);
 std::optional<bool> truthOf(const Value& value);
-// A boolean, or the number 1 or 0 with which Chromium clients report check boxes and enabled
-// states (other numbers are no truth value). For the tools whose rules read such numbers.
+// A boolean, or the number 1 or 0: Chromium reports a check box's state as a number, which
+// bridges to a truth value only as 0 or 1.
 std::optional<bool> bridgedTruthOf(const Value& value);
 std::optional<double> numberOf(const Value& value);
 std::optional<Element> elementOf(const Value& value);  // a valid element only

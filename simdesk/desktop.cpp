@@ -38,6 +38,32 @@ std::optional<std::string> Desktop::loadFile(const std::string& path,
   return load(*r.scene, bundleRoot);
 }
 
+void Desktop::reset() {
+  Lock lock(s_->mutex);
+  State& s = *s_;
+  s.nodes.clear();
+  s.byKey.clear();
+  s.installed.clear();
+  s.apps.clear();
+  s.stacking.clear();
+  s.front.reset();
+  s.templates.clear();
+  s.pointer = {};
+  s.mouseDown = 0;
+  s.hoverChain.clear();
+  s.pasteboard.clear();
+  s.changeCount = 1;
+  s.yielded.clear();
+  s.openFailure.reset();
+  s.pasteboardRefusesWrites = false;
+  s.enabledBy.clear();
+  s.untrusted.clear();
+  // Effects of the old scene go; tools' timers stay, their callers wait for them.
+  std::erase_if(s.queue, [](const State::Due& d) { return !d.offThread; });
+  s.log = Log();
+  s.record("user", "user.reset", 0, 0, {}, 0);
+}
+
 void Desktop::registerHook(const std::string& name, Hook hook) {
   Lock lock(s_->mutex);
   s_->hooks[name] = std::move(hook);
@@ -383,6 +409,11 @@ void Desktop::userActivate(platform::Pid pid) {
   Lock lock(s_->mutex);
   s_->record("user", "user.activate", pid, 0, {}, 0);
   s_->setFront(pid);
+}
+
+void Desktop::userActivateAtFrontQuery(const std::string& tool, int64_t query, platform::Pid pid) {
+  Lock lock(s_->mutex);
+  s_->switchAtFrontQuery = State::SwitchAtFrontQuery{tool, query, pid};
 }
 
 void Desktop::userCopy(const std::string& text) {

@@ -39,6 +39,9 @@ class Desktop {
   std::optional<std::string> load(const Scene& scene, const std::string& bundleRoot);
   std::optional<std::string> loadJson(const std::string& jsonText, const std::string& bundleRoot);
   std::optional<std::string> loadFile(const std::string& path, const std::string& bundleRoot);
+  // Empties the desktop: no apps, bundles, templates, pasteboard items, pending effects or log;
+  // the clock, latency, hooks and the tools' platforms stay (load a scene again after it).
+  void reset();
   // Hooks named by scenes ({"hook": name}); register them before loading the scene.
   void registerHook(const std::string& name, Hook hook);
 
@@ -102,7 +105,10 @@ class Desktop {
   void setUnresponsive(platform::Pid pid, bool unresponsive);
   bool fail(const Target& t, Fault fault);  // later matching requests answer fault.code
   void clearFaults(const Target& t);
-  void userActivate(platform::Pid pid);    // the user switches applications
+  void userActivate(platform::Pid pid);  // the user switches applications
+  // The user switches to `pid` just before `tool`'s `query`-th frontmost-application request
+  // from now (1: the next one), so a test can place the switch at any one front check.
+  void userActivateAtFrontQuery(const std::string& tool, int64_t query, platform::Pid pid);
   void userCopy(const std::string& text);  // the user copies text (+1 change count)
   void userSetPasteboard(const std::vector<platform::PasteboardItem>& items);
   void userMovePointer(platform::Point at);  // fires hover reactions

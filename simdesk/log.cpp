@@ -1,6 +1,7 @@
 #include "simdesk/log.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 namespace simdesk {
 namespace {
@@ -24,6 +25,30 @@ std::string printable(const std::string& data) {
     }
   }
   return out + "\"";
+}
+
+std::string base64(const std::string& data) {
+  static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (size_t i = 0; i < data.size(); i += 3) {
+    uint32_t n = static_cast<uint8_t>(data[i]) << 16;
+    if (i + 1 < data.size()) n |= static_cast<uint8_t>(data[i + 1]) << 8;
+    if (i + 2 < data.size()) n |= static_cast<uint8_t>(data[i + 2]);
+    out += digits[(n >> 18) & 63];
+    out += digits[(n >> 12) & 63];
+    out += i + 1 < data.size() ? digits[(n >> 6) & 63] : '=';
+    out += i + 2 < data.size() ? digits[n & 63] : '=';
+  }
+  return out;
+}
+
+bool validUtf8(const std::string& s) {
+  try {
+    (void)nlohmann::json(s).dump();
+    return true;
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -85,6 +110,33 @@ std::vector<std::string> Log::events() const {
       out.push_back("mouse " + e.name);
   }
   return out;
+}
+
+std::string Log::json() const {
+  using nlohmann::json;
+  json out = json::array();
+  for (const auto& e : entries_) {
+    json items = json::array();
+    for (const auto& item : e.items) {
+      json entries = json::array();
+      for (const auto& [type, data] : item.entries)
+        entries.push_back(json::array(
+            {type, validUtf8(data) ? json(data) : json::object({{"base64", base64(data)}})}));
+      items.push_back(entries);
+    }
+    out.push_back({{"time", e.time},
+                   {"tool", e.tool},
+                   {"op", e.op},
+                   {"pid", e.pid},
+                   {"node", e.node},
+                   {"key", e.key},
+                   {"path", e.path},
+                   {"name", e.name},
+                   {"code", e.code},
+                   {"items", items}});
+  }
+  // Names and keys come from scenes and tools: any text that is not UTF-8 is replaced.
+  return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 
 std::string Log::text() const {

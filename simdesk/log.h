@@ -59,6 +59,10 @@ class Log {
   std::vector<std::string> events() const;
   // The log as text, one entry a line (for failure messages).
   std::string text() const;
+  // The log as a JSON array of entries {"time", "tool", "op", "pid", "node", "key", "path",
+  // "name", "code", "items"}; items are lists of [type, data], data that is not UTF-8 as
+  // {"base64": "..."}.
+  std::string json() const;
 
  private:
   std::vector<LogEntry> entries_;

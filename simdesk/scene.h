@@ -320,5 +320,8 @@ struct SceneResult {
 };
 SceneResult parseScene(const std::string& jsonText);
 SceneResult readSceneFile(const std::string& path);
+// One attribute value written as in a scene ("\"text\"", "true", "{\"point\": [1, 2]}"); none,
+// with the reason in `error`, when it is not one (element references are not values here).
+std::optional<platform::Value> parseValue(const std::string& jsonText, std::string& error);
 
 }  // namespace simdesk

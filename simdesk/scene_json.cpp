@@ -542,6 +542,20 @@ SceneResult parseScene(const std::string& text) {
   }
 }
 
+std::optional<platform::Value> parseValue(const std::string& text, std::string& error) {
+  try {
+    Attr a;
+    value(json::parse(text), a, "value");
+    if (a.ref != Attr::Ref::None) fail("value", "element references are not values here");
+    return a.value;
+  } catch (const SceneError& e) {
+    error = e.message;
+  } catch (const json::exception& e) {
+    error = std::string("malformed JSON: ") + e.what();
+  }
+  return std::nullopt;
+}
+
 SceneResult readSceneFile(const std::string& path) {
   std::ifstream in(path);
   if (!in) return {std::nullopt, "scene: cannot read " + path};

@@ -113,6 +113,14 @@ struct State {
   std::map<Pid, Pid> yielded;  // from -> to
   std::optional<std::string> openFailure;
   bool pasteboardRefusesWrites = false;
+  // The user switches to `pid` just before `tool` asks for the frontmost application for the
+  // `queriesLeft`-th time.
+  struct SwitchAtFrontQuery {
+    std::string tool;
+    int64_t queriesLeft = 0;
+    Pid pid = 0;
+  };
+  std::optional<SwitchAtFrontQuery> switchAtFrontQuery;
   Latency latency;
   // Buttons whose AXEnabled follows an editor's content: button -> (editor key, on paste too).
   std::unordered_map<NodeId, std::pair<std::string, bool>> enabledBy;

@@ -432,6 +432,13 @@ std::vector<platform::RunningApp> ToolPlatform::runningApplications(const std::s
 
 std::optional<platform::RunningApp> ToolPlatform::frontmostApplication() {
   Call call(s_);
+  if (auto& pending = s_.switchAtFrontQuery; pending && pending->tool == tool_) {
+    if (--pending->queriesLeft <= 0) {
+      s_.record("user", "user.activate", pending->pid, 0, {}, 0);
+      s_.setFront(pending->pid);
+      pending.reset();
+    }
+  }
   s_.record(tool_, "frontmostApplication", s_.front.value_or(0), 0, {}, 0);
   const App* a = s_.front ? s_.app(*s_.front) : nullptr;
   return a ? describe(*a) : std::nullopt;

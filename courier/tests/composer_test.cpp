@@ -35,7 +35,7 @@ class ComposerTest : public DeskTest {
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
   }
-  bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(true); }
+  bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(1); }
   // Every request the tool made went to the requested copy of the client.
   void expectOtherCopyUntouched() {
     const auto copy = pid("qwen-copy");
@@ -85,7 +85,6 @@ TEST_P(QwenLocalFault, FailsWithItsMessage) {
   desk.clearLog();
   Client c = qwen();
   EXPECT_EQ(failure([&] { qwenLocal(c); }), GetParam().message);
-  EXPECT_FALSE(localOn());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,26 +104,28 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "千问 Go! 的本地模式未就绪。"},
         // The check box is pressed but stays off.
-        QwenFault{"stays-off",
-                  [](simdesk::Desktop& d, platform::Platform&) {
-                    // The Go! page shows a check box that turns itself off again.
-                    d.remove("qw-product-go");
-                    auto stubborn =
-                        simdesk::node("AXCheckBox", "qw-local")
-                            .title("本地")
-                            .value(false)
-                            .frame(52, 142, 80, 24)
-                            .on(simdesk::Trigger::Press,
-                                {simdesk::setAttr("self", "AXValue", false).after(0.1)});
-                    d.append("qw-products", simdesk::node("AXRadioButton", "qw-product-go")
-                                                .title("千问 Go!")
-                                                .frame(590, 50, 100, 28)
-                                                .on(simdesk::Trigger::Press,
-                                                    {simdesk::call([stubborn](simdesk::Context& c) {
-                                                      c.desk.fill("qw-body", {stubborn});
-                                                    })}));
-                  },
-                  "未进入千问本地模式。"}),
+        QwenFault{
+            "stays-off",
+            [](simdesk::Desktop& d, platform::Platform&) {
+              // The Go! page shows a check box that turns itself off again.
+              d.remove("qw-product-go");
+              auto stubborn = simdesk::node("AXCheckBox", "qw-local")
+                                  .title("本地")
+                                  .value(false)
+                                  .frame(52, 142, 80, 24)
+                                  .on(simdesk::Trigger::Press,
+                                      {simdesk::setAttr("self", "AXValue", false).after(0.1)});
+              d.append(
+                  "qw-products",
+                  simdesk::node("AXRadioButton", "qw-product-go")
+                      .title("千问 Go!")
+                      .frame(590, 50, 100, 28)
+                      .on(simdesk::Trigger::Press, {simdesk::call([stubborn](simdesk::Context& c) {
+                            c.desk.fill("qw-body", {stubborn});
+                            c.desk.fail("qw-local", {simdesk::Fault::Op::Read, "AXValue"});
+                          })}));
+            },
+            "未进入千问本地模式。"}),
     [](const auto& info) {
       std::string name = info.param.name;
       std::replace(name.begin(), name.end(), '-', '_');

@@ -413,17 +413,6 @@ TEST_F(CourierTest, ListKeepsRowsWhoseIdentifierIsUnique) {
   }
 }
 
-TEST_F(CourierTest, ActionsNotYetBuiltFailClearly) {
-  loadScene("workbuddy-main.json");
-  for (const char* action : {"create"}) {
-    SCOPED_TRACE(action);
-    Outcome o = run_(request("workbuddy", workBuddy(), action));
-    EXPECT_EQ(o.status, kFailed);
-    EXPECT_NE(o.err.find("尚未实现"), std::string::npos) << o.err;
-    EXPECT_EQ(o.out, "");
-  }
-}
-
 TEST_F(CourierTest, ResultThatCannotBeWrittenIsAFailure) {
   loadScene("workbuddy-main.json");
   Actions actions = builtActions();

@@ -243,3 +243,58 @@ TEST_F(QueriesTest, WaitChecksAtOnceThenAfterEachSlice) {
 
 }  // namespace
 }  // namespace courier
+
+namespace courier {
+namespace {
+
+class ReadingTest : public QueriesTest {};
+
+TEST_F(ReadingTest, ListsWhatNodesListsWithEachSubtreesExtent) {
+  loadPage({named("AXGroup", "a")
+                .classes({"task-list-group"})
+                .kids({named("AXGroup", "a1").kids({named("AXButton", "a11").title("Send")}),
+                       named("AXStaticText", "a2").value("文本").kids({named("AXButton", "hid")})}),
+            named("AXGroup", "b").domId("dom-b").kids({named("AXLink", "b1")})});
+  desk.clearLog();
+  Reading reading = readTree(el("web"));
+  // One request per element, and the same elements in the same order as nodes().
+  EXPECT_EQ(desk.log().requests(), static_cast<int64_t>(reading.entries.size()));
+  std::vector<Element> listed;
+  for (const auto& r : reading.entries) listed.push_back(r.element);
+  EXPECT_EQ(listed, nodes(el("web")));
+  EXPECT_TRUE(reading.complete);
+
+  std::vector<std::string> ids;
+  for (const auto& r : reading.entries) ids.push_back(r.identifier);
+  ASSERT_EQ(ids, (std::vector<std::string>{"", "a", "a1", "a11", "a2", "b", "b1"}));
+  EXPECT_EQ(reading.extent, (std::vector<size_t>{7, 4, 2, 1, 1, 2, 1}));
+  EXPECT_TRUE(reading.entries[1].hasExactly("task-list-group"));
+  EXPECT_TRUE(reading.entries[1].has("task-list"));
+  EXPECT_FALSE(reading.entries[1].hasExactly("task-list"));
+  EXPECT_EQ(reading.entries[3].label(), "Send");
+  EXPECT_TRUE(reading.entries[3].labelled({"Send"}));
+  EXPECT_EQ(reading.entries[4].value, "文本");
+  EXPECT_EQ(reading.entries[5].domIdentifier, "dom-b");
+
+  Reading a = subtree(reading, 1);
+  ids.clear();
+  for (const auto& r : a.entries) ids.push_back(r.identifier);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "a1", "a11", "a2"}));
+  EXPECT_EQ(a.extent, (std::vector<size_t>{4, 2, 1, 1}));
+}
+
+TEST_F(ReadingTest, ReadingCutAtTheBoundReadsSubtreesAfresh) {
+  std::vector<simdesk::NodeSpec> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(node("AXGroup"));
+  loadPage({named("AXGroup", "first").kids({named("AXButton", "inside")}),
+            node("AXGroup").kids(std::move(many))});
+  Reading reading = readTree(el("web"));
+  EXPECT_FALSE(reading.complete);
+  EXPECT_EQ(reading.entries.size(), kMostNodes);
+  Reading first = subtree(reading, 1);
+  ASSERT_EQ(first.entries.size(), 2u);
+  EXPECT_EQ(first.entries[1].identifier, "inside");
+}
+
+}  // namespace
+}  // namespace courier

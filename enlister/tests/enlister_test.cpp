@@ -59,17 +59,23 @@ TEST_F(Enlister, AnUntrustedToolIsToldWhereToAllowIt) {
   EXPECT_EQ(sim.desk.log().reads(), 0);
 }
 
-TEST_F(Enlister, AttachingSetsTheMessagingTimeOutAndSwitchesOnTheWebContent) {
+TEST_F(Enlister, AttachingSwitchesOnTheWebContent) {
   localMode();
-  sim.desk.set("qw-mode-local", "AXValue", 0);  // the list is not read while local mode is off
-  expectDone(finish(), "submitted");
+  expectDone(finish(sim.root / "corvane"), "confirmed");
+  EXPECT_EQ(sim.desk.log().count("setAttribute", "qwen", "AXManualAccessibility"), 1);
+}
+
+TEST_F(Enlister, AQwenThatDoesNotAnswerCostsTheMessagingTimeOutPerRequest) {
+  sim.desk.setUnresponsive(qwen(), true);
+  expectFailed(finish(), kNoMainWindow);
+  // Each look at the focused window waits 0.7 s for an answer, then sleeps its slice.
+  std::vector<double> looks;
   const simdesk::Log log = sim.desk.log();
-  EXPECT_EQ(log.count("setMessagingTimeout"), 1);
-  bool timeOut = false;
   for (const auto& e : log.entries())
-    if (e.op == "setMessagingTimeout") timeOut = e.name.find("0.7") != std::string::npos;
-  EXPECT_TRUE(timeOut) << log.text();
-  EXPECT_EQ(log.count("setAttribute", "qwen", "AXManualAccessibility"), 1);
+    if (e.tool == kTool && e.op == "copyAttribute" && e.name == "AXFocusedWindow")
+      looks.push_back(e.time);
+  ASSERT_EQ(looks.size(), 8u) << log.text();
+  for (size_t i = 1; i < looks.size(); ++i) EXPECT_NEAR(looks[i] - looks[i - 1], 0.82, 1e-9);
 }
 
 TEST_F(Enlister, FinishWaitsForTheOpenPanelToCloseBeforeLookingAtTheList) {

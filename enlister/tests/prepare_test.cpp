@@ -70,12 +70,35 @@ TEST_F(Prepare, ASidebarThatOpensLateIsLookedAtAgainBeforeTheSwitchIsPressed) {
   EXPECT_EQ(pressed(), Keys{"qw-local-new"});
 }
 
+TEST_F(Prepare, LocalModeOnWithoutTheSectionHeadingIsNotConfirmed) {
+  localMode();
+  sim.desk.remove("qw-local-heading");
+  const Outcome r = prepare();
+  expectFailed(r, kNotConfirmed);
+  EXPECT_EQ(r.seconds, 0);
+  EXPECT_EQ(pressed(), Keys{});
+}
+
 TEST_F(Prepare, CheckBoxesReportedAsBooleansCountTheSame) {
   localMode();
   sim.desk.set("qw-mode-local", "AXValue", true);
   sim.desk.set("qw-mode-cloud", "AXValue", false);
   expectDone(prepare(), "picker");
   EXPECT_EQ(pressed(), Keys{"qw-local-new"});
+}
+
+TEST_F(Prepare, LabelsGivenAsDescriptionsAreLabelsTheSame) {
+  for (const char* key : {"qw-mode-go", "qw-mode-local", "qw-mode-cloud", "qw-local-new",
+                          "qw-menu-local", "qw-local-corvane-open"}) {
+    auto title = sim.desk.attribute(key, "AXTitle");
+    ASSERT_TRUE(title) << key;
+    sim.desk.set(key, "AXDescription", *title);
+    sim.desk.set(key, "AXTitle", platform::Value());
+  }
+  expectFailed(prepare(sim.root / "corvane"),
+               "千问本地已有同名项目「corvane」。请先核对该项目的目录。");
+  EXPECT_EQ(pressed(), (Keys{"qw-mode-go", "qw-mode-local"}));
+  expectDone(prepare(), "picker");
 }
 
 TEST_F(Prepare, AnUnsentDraftRefusesTheRunBeforeAnythingIsPressed) {

@@ -99,4 +99,20 @@ TEST_F(Entry, AWindowWithoutItsTaskPageFailsAfterEightSeconds) {
   EXPECT_LT(sim.desk.now() - start, 8.2);
 }
 
+TEST_F(Entry, AnUnresponsiveWorkBuddyCostsEachRequestItsMessagingTimeOut) {
+  sim.desk.setUnresponsive(wbPid(), true);
+  const double start = sim.desk.now();
+  expectFailed(finish(), "WorkBuddy 没有显示任务页面，请先打开客户端并完成登录。");
+  const simdesk::Log log = sim.desk.log();
+  std::vector<double> answered;
+  for (const auto& e : log.entries())
+    if (e.tool == grouptest::kTool && e.op == "copyAttribute") answered.push_back(e.time - start);
+  // Each request, the accessibility switch first, gives up after 0.8 s: the reads of the focused
+  // window, the main window and the windows start 0.8 s apart.
+  ASSERT_GE(answered.size(), 3u);
+  EXPECT_NEAR(answered[0], 0.8, 1e-9);
+  EXPECT_NEAR(answered[1], 1.6, 1e-9);
+  EXPECT_NEAR(answered[2], 2.4, 1e-9);
+}
+
 }  // namespace

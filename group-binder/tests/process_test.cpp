@@ -24,9 +24,9 @@ void expectMessage(const ProcessResult& r, const std::string& message) {
 TEST(BinderProcess, ABadCommandLineNeedsNoDesktop) {
   expectMessage(testsupport::runProcess(testsupport::binary("group-binder"), {"prepare"}),
                 "WorkBuddy 接入参数无效。");
-  expectMessage(testsupport::runProcess(testsupport::binary("group-binder"),
-                                        {"finish", "/W.app", "/p", ""}),
-                "WorkBuddy 接入参数无效。");
+  expectMessage(
+      testsupport::runProcess(testsupport::binary("group-binder"), {"finish", "/W.app", "/p", ""}),
+      "WorkBuddy 接入参数无效。");
 }
 
 TEST(BinderProcess, PrepareThenFinishOverTheServedScene) {

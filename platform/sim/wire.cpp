@@ -107,6 +107,8 @@ std::string opName(uint8_t op) {
       return "counters";
     case Op::Stop:
       return "stop";
+    case Op::Act:
+      return "act";
     case Op::Pasteboard:
       return "pasteboard";
   }

@@ -70,6 +70,8 @@ enum class Op : uint8_t {
   Counters,
   Stop,
   Pasteboard,
+  // Any other action of the user or the operator, by its command words; answers a text.
+  Act,
 };
 
 // The operation's name as the platform (or the operator) calls it: "copyAttribute", "dump", ...

@@ -18,11 +18,6 @@ TEST(AxValues, EachViewAnswersOnlyItsOwnKind) {
   EXPECT_EQ(truthOf(truth), true);
   // A number is not a truth value, even 1.
   EXPECT_FALSE(truthOf(Value(1)));
-  EXPECT_EQ(bridgedTruthOf(Value(1)), true);
-  EXPECT_EQ(bridgedTruthOf(Value(0)), false);
-  EXPECT_EQ(bridgedTruthOf(truth), true);
-  EXPECT_FALSE(bridgedTruthOf(number));
-  EXPECT_FALSE(bridgedTruthOf(text));
   EXPECT_EQ(numberOf(number), 2.5);
   EXPECT_FALSE(numberOf(truth));
   EXPECT_EQ(elementOf(element), e);
@@ -30,6 +25,17 @@ TEST(AxValues, EachViewAnswersOnlyItsOwnKind) {
   // A handle that names no platform is no element.
   EXPECT_FALSE(elementOf(Value(Element{})));
   EXPECT_FALSE(elementOf(Value(ErrorSlot{kAXErrorNoValue})));
+}
+
+TEST(AxValues, BridgedTruthTakesTheNumbersZeroAndOneOnly) {
+  EXPECT_EQ(bridgedTruthOf(Value(true)), true);
+  EXPECT_EQ(bridgedTruthOf(Value(false)), false);
+  EXPECT_EQ(bridgedTruthOf(Value(1)), true);
+  EXPECT_EQ(bridgedTruthOf(Value(0)), false);
+  EXPECT_FALSE(bridgedTruthOf(Value(2)));  // a mixed check box is neither
+  EXPECT_FALSE(bridgedTruthOf(Value(0.5)));
+  EXPECT_FALSE(bridgedTruthOf(Value("1")));
+  EXPECT_FALSE(bridgedTruthOf(Value()));
 }
 
 TEST(AxValues, StrictListsDropEverythingLenientOnesSkipTheStranger) {

@@ -11,6 +11,7 @@
 #include "platform/sim/wire.h"
 #include "simdesk/desktop.h"
 #include "simdesk/open_panel.h"
+#include "simdesk/server/commands.h"
 #include "simdesk/server/desktop_backend.h"
 #include "simdesk/server/server.h"
 
@@ -38,11 +39,23 @@ constexpr const char* kUsage =
     "  counters          requests and events per operation\n"
     "  pasteboard        the pasteboard's change count and items\n"
     "  stop              the server stops\n"
-    "APP is an application's key in the scene, or its process id.\n";
+    "  log --json        the log as a JSON array\n"
+    "APP is an application's key in the scene, or its process id; KEY a node's key.\n";
 
 int usage(std::ostream& err, const std::string& why) {
-  err << "simdesk: " << why << "\n" << kUsage;
+  err << "simdesk: " << why << "\n" << kUsage << kActUsage;
   return 2;
+}
+
+// The commands the desktop itself parses (commands.h).
+bool isAct(const std::string& verb) {
+  static const char* const verbs[] = {
+      "start",     "restart",       "show",    "hide",    "remove",       "focus", "close",
+      "set",       "signal",        "trust",   "untrust", "unresponsive", "fail",  "clear-faults",
+      "fail-open", "refuse-writes", "latency", "load",    "reset"};
+  for (const char* v : verbs)
+    if (verb == v) return true;
+  return false;
 }
 
 std::optional<double> number(const std::string& text) {
@@ -59,6 +72,7 @@ struct Parsed {
   std::optional<std::string> socket;
   std::optional<std::string> bundles;
   bool realTime = false;
+  bool json = false;  // log --json
   // Seconds each accessibility, input and pasteboard request costs (over the scene's figures).
   std::optional<double> latency, inputLatency, pasteboardLatency;
   std::string error;
@@ -76,6 +90,8 @@ Parsed parse(const std::vector<std::string>& args) {
       (a == "--socket" ? p.socket : p.bundles) = args[++i];
     } else if (a == "--real-time") {
       p.realTime = true;
+    } else if (a == "--json") {
+      p.json = true;
     } else if (a == "--latency" || a == "--input-latency" || a == "--pasteboard-latency") {
       auto seconds = i + 1 < args.size() ? number(args[i + 1]) : std::nullopt;
       if (!seconds || *seconds < 0 || *seconds > 60) {
@@ -142,7 +158,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   sigset_t previous;
   pthread_sigmask(SIG_BLOCK, &signals, &previous);
 
-  DesktopBackend backend(desk);
+  DesktopBackend backend(desk, ServedScene{scene, bundles});
   Server server(backend, ServerOptions{realTime});
   if (auto error = server.listen(*p.socket)) {
     err << "simdesk: " << *error << "\n";
@@ -209,10 +225,20 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     if (!seconds || *seconds < 0) return usage(err, "advance needs a number of seconds");
     request = Writer(Op::Advance);
     request.f64(*seconds);
+  } else if (verb == "log" && p.json && want(0)) {
+    request = Writer(Op::Act);
+    request.texts({"log", "--json"});
   } else if ((verb == "log" || verb == "counters" || verb == "stop") && want(0)) {
     request = Writer(verb == "log" ? Op::Log : verb == "counters" ? Op::Counters : Op::Stop);
   } else if (verb == "pasteboard" && want(0)) {
     request = Writer(Op::Pasteboard);
+  } else if (isAct(verb)) {
+    // Scene files are the caller's: the server resolves no relative path of its own.
+    std::vector<std::string> words = p.words;
+    if ((verb == "load" || verb == "reset") && words.size() == 2)
+      words[1] = std::filesystem::absolute(words[1]).string();
+    request = Writer(Op::Act);
+    request.texts(words);
   } else {
     return usage(err, "bad use of \"" + verb + "\"");
   }
@@ -230,7 +256,7 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     err << "simdesk: " << verb << ": " << why << "\n";
     return 1;
   }
-  if (verb == "dump" || verb == "log" || verb == "counters") {
+  if (verb == "dump" || verb == "log" || verb == "counters" || isAct(verb)) {
     out << answer->text();
   } else if (verb == "advance") {
     out << answer->f64() << "\n";
@@ -248,6 +274,7 @@ int runCommand(const std::vector<std::string>& args, const std::string& socketFr
   if (!p.error.empty()) return usage(err, p.error);
   if (p.words.empty()) return usage(err, "no command");
   if (p.words[0] == "serve") return serve(p, out, err);
+  if (p.json && p.words[0] != "log") return usage(err, "--json is for log");
   if (p.bundles || p.realTime || p.latency || p.inputLatency || p.pasteboardLatency)
     return usage(err, "--bundles, --real-time and the latencies are for serve");
   return command(p, socketFromEnvironment, out, err);

@@ -91,6 +91,13 @@ std::optional<Writer> DesktopBackend::control(Op op, Reader& in) {
         lines += name + " " + std::to_string(count) + "\n";
       return std::move(Writer(Status::Ok).text(lines));
     }
+    case Op::Act: {
+      auto words = in.texts();
+      if (auto bad = rejectMalformed(op, in)) return bad;
+      ActResult r = act(desk_, scene_, words);
+      if (!r.ok) return errorResponse(r.text);
+      return std::move(Writer(Status::Ok).text(r.text));
+    }
     case Op::Pasteboard: {
       if (auto bad = rejectMalformed(op, in)) return bad;
       Writer w(Status::Ok);

@@ -3,13 +3,15 @@
 #pragma once
 
 #include "simdesk/desktop.h"
+#include "simdesk/server/commands.h"
 #include "simdesk/server/server.h"
 
 namespace simdesk::server {
 
 class DesktopBackend : public Backend {
  public:
-  explicit DesktopBackend(Desktop& desk) : desk_(desk) {}
+  explicit DesktopBackend(Desktop& desk, ServedScene scene = {})
+      : desk_(desk), scene_(std::move(scene)) {}
 
   platform::Platform& platformFor(const std::string& tool) override;
   std::optional<platform::sim::Writer> control(platform::sim::Op op,
@@ -18,6 +20,7 @@ class DesktopBackend : public Backend {
 
  private:
   Desktop& desk_;
+  ServedScene scene_;
 };
 
 // The application a name on the command line means: a scene key ("trae"), else a process id.

@@ -204,3 +204,24 @@ TEST(Apps, DeadlinePollingCountsSlicesOnTheVirtualClock) {
 }
 
 }  // namespace
+
+// The user switches apps just before one chosen front query of one tool, and only then.
+TEST(Apps, UserSwitchesAtTheChosenFrontQueryOfOneTool) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& tool = sim.tool("t");
+  auto& bystander = sim.tool("b");
+  const platform::Pid editor = sim.pid("editor"), other = sim.pid("other");
+  ASSERT_EQ(tool.frontmostApplication()->pid, editor);
+  sim.desk.userActivateAtFrontQuery("t", 3, other);
+  // Another tool's queries do not count.
+  EXPECT_EQ(bystander.frontmostApplication()->pid, editor);
+  EXPECT_EQ(tool.frontmostApplication()->pid, editor);
+  EXPECT_EQ(tool.frontmostApplication()->pid, editor);
+  EXPECT_EQ(tool.frontmostApplication()->pid, other);
+  EXPECT_EQ(sim.desk.frontmost(), other);
+  // Once switched, the user stays where they went; a later switch back is not made for them.
+  sim.desk.userActivate(editor);
+  EXPECT_EQ(tool.frontmostApplication()->pid, editor);
+  EXPECT_EQ(sim.desk.log().count("user.activate"), 2);
+}

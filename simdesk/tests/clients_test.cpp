@@ -205,6 +205,7 @@ TEST(Clients, PasteboardWritesAreLoggedWithTheirItemsAndCanBeRefused) {
   EXPECT_EQ(log.entries()[2].code, 1);  // the refused one, with what it would have written
   EXPECT_EQ(log.entries()[2].items, std::vector<PasteboardItem>{message});
   EXPECT_NE(log.text().find("public.rtf=\"\\x00\\xff\""), std::string::npos);
+  EXPECT_NE(log.json().find(R"(["public.rtf",{"base64":"AP8="}])"), std::string::npos);
   EXPECT_EQ(mine.size(), 1u);
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
 #include "platform/sim/remote.h"
 #include "tests/support/process.h"
@@ -192,6 +193,103 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   ProcessResult gone = simdesk({"dump"});
   EXPECT_EQ(gone.status, 1);
   EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
+}
+
+// Every action a test takes on the desktop in-process is also a command of the served one.
+TEST(SimdeskCommand, EveryUserActionIsACommand) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  testsupport::ChildProcess server(testsupport::binary("simdesk"),
+                                   {"serve", testsupport::scenePath("sim-basic.json"), "--socket",
+                                    socket, "--bundles", dir / "bundles"});
+  ASSERT_TRUE(server.started());
+  ASSERT_TRUE(contains(server.readLine(), "simdesk: serving"));
+  testsupport::Environment env = {{"SIMDESK_SOCKET", socket}};
+  auto simdesk = [&](std::vector<std::string> args) {
+    ProcessResult r = testsupport::runProcess("simdesk", args, "", env);
+    EXPECT_EQ(r.status, 0) << args[0] << ": " << r.err;
+    return r.out;
+  };
+  RemotePlatform tool(socket, "tester");
+  auto read = [&](platform::Pid pid, const char* attr) {
+    return copyAttribute(tool.applicationElement(pid), attr).error;
+  };
+
+  std::string restarted = simdesk({"restart", "other"});
+  EXPECT_NE(restarted, "502\n");
+  EXPECT_EQ(read(502, "AXRole"), kAXErrorInvalidUIElement);
+  EXPECT_EQ(read(std::stoi(restarted), "AXRole"), kAXErrorSuccess);
+  EXPECT_EQ(simdesk({"start", "spare"}).empty(), false);
+  EXPECT_EQ(tool.runningApplications("com.example.editor").size(), 2u);
+
+  simdesk({"show", "popover"});
+  simdesk({"set", "composer", "AXValue", "\"typed by hand\""});
+  simdesk({"close", "otherWin"});
+  std::string dump = simdesk({"dump"});
+  EXPECT_TRUE(contains(dump, "#popover")) << dump;
+  EXPECT_TRUE(contains(dump, "typed by hand")) << dump;
+  EXPECT_FALSE(contains(dump, "otherWin")) << dump;
+  simdesk({"hide", "popover"});
+  EXPECT_FALSE(contains(simdesk({"dump"}), "#popover"));
+
+  simdesk({"untrust", "tester"});
+  EXPECT_FALSE(tool.isProcessTrusted());
+  simdesk({"trust", "tester"});
+  EXPECT_TRUE(tool.isProcessTrusted());
+  simdesk({"unresponsive", "editor", "on"});
+  EXPECT_EQ(read(501, "AXRole"), kAXErrorCannotComplete);
+  simdesk({"unresponsive", "editor", "off"});
+  simdesk({"fail", "editor", "read", "AXTitle", "-25200"});
+  EXPECT_EQ(read(501, "AXTitle"), kAXErrorFailure);
+  simdesk({"clear-faults", "editor"});
+  EXPECT_EQ(read(501, "AXTitle"), kAXErrorSuccess);
+  simdesk({"refuse-writes", "on"});
+  EXPECT_FALSE(tool.writePasteboard({PasteboardItem{{{kPlainTextType, "x"}}}}));
+  simdesk({"fail-open", "LaunchServices", "refused"});
+  EXPECT_EQ(tool.openWithArguments({"-a", dir / "bundles/Other.app"}), "LaunchServices refused");
+  simdesk({"latency", "0.25"});
+  double before = tool.now();
+  read(501, "AXRole");
+  EXPECT_DOUBLE_EQ(tool.now() - before, 0.25);
+  simdesk({"latency", "0"});
+
+  // The log for scripts: one JSON array, pasteboard items included.
+  auto log = nlohmann::json::parse(simdesk({"log", "--json"}));
+  ASSERT_TRUE(log.is_array());
+  bool sawWrite = false;
+  for (const auto& e : log)
+    if (e["op"] == "writePasteboard") {
+      sawWrite = true;
+      EXPECT_EQ(e["tool"], "tester");
+      EXPECT_EQ(e["items"], nlohmann::json::parse(R"([[["public.utf8-plain-text", "x"]]])"));
+      EXPECT_EQ(e["code"], 1);
+    }
+  EXPECT_TRUE(sawWrite);
+
+  // Reset brings the served scene back as it began; load adds one.
+  {
+    std::ofstream(dir / "extra.json")
+        << R"({"apps": [{"key": "qw", "bundleId": "com.alibaba.tongyi", "bundle": "Q.app"}]})";
+  }
+  simdesk({"reset"});
+  EXPECT_EQ(read(502, "AXRole"), kAXErrorSuccess);
+  EXPECT_EQ(tool.runningApplications("com.example.editor").size(), 1u);
+  EXPECT_FALSE(contains(simdesk({"dump"}), "typed by hand"));
+  std::vector<std::string> ops;  // the log starts afresh at the reset
+  for (const auto& e : nlohmann::json::parse(simdesk({"log", "--json"}))) ops.push_back(e["op"]);
+  EXPECT_EQ(ops, (std::vector<std::string>{"user.reset", "signal", "copyAttribute",
+                                           "runningApplications"}));
+  simdesk({"load", dir / "extra.json"});
+  EXPECT_EQ(tool.runningApplications("com.alibaba.tongyi").size(), 1u);
+
+  ProcessResult unknown = testsupport::runProcess("simdesk", {"hide", "nothing"}, "", env);
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.err, "simdesk: hide: no node \"nothing\"\n");
+  ProcessResult badValue =
+      testsupport::runProcess("simdesk", {"set", "composer", "AXValue", "{oops"}, "", env);
+  EXPECT_EQ(badValue.status, 1);
+  EXPECT_TRUE(contains(badValue.err, "malformed JSON")) << badValue.err;
+  server.stop();
 }
 
 // The latency options price every request over the wire; the host of a plug-in answers there too.

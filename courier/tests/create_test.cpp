@@ -1,0 +1,369 @@
+// Whole "create" runs in-process over the WorkBuddy home composer scene: a new task of the
+// project, the brief pasted through the borrowed pasteboard, the trailing edit, the send; and
+// every way it can stop, with what is left behind and the exit status of its moment.
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "courier/courier.h"
+#include "courier/tests/desk_fixture.h"
+
+namespace courier {
+namespace {
+
+using nlohmann::json;
+using simdesk::node;
+using Events = std::vector<std::string>;
+using Items = std::vector<platform::PasteboardItem>;
+
+constexpr const char* kBrief = "第一步：读 README\r\n\r\n第二步：跑测试\r\n\r\n\r\n  最后  提交";
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// The node of the scene (in its windows or templates) with this key.
+simdesk::NodeSpec* findNode(std::vector<simdesk::NodeSpec>& list, const std::string& key) {
+  for (auto& n : list) {
+    if (n.key == key) return &n;
+    if (auto* found = findNode(n.children, key)) return found;
+  }
+  return nullptr;
+}
+simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key) {
+  for (auto& a : scene.apps)
+    if (auto* found = findNode(a.windows, key)) return found;
+  for (auto& [name, nodes] : scene.templates)
+    if (auto* found = findNode(nodes, key)) return found;
+  return nullptr;
+}
+
+class CreateTest : public DeskTest {
+ protected:
+  // The WorkBuddy scene, with `change` made to its records before it is loaded.
+  void loadHome(const std::function<void(simdesk::Scene&)>& change = {}) {
+    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json");
+    ASSERT_TRUE(read.ok()) << read.error;
+    if (change) change(*read.scene);
+    load(*read.scene);
+    saved = desk.pasteboard();
+  }
+
+ public:
+  // Adds reactions to the node with this key.
+  static void react(simdesk::Scene& scene, const std::string& key, simdesk::Trigger on,
+                    std::vector<simdesk::Effect> effects) {
+    auto* n = findNode(scene, key);
+    ASSERT_TRUE(n) << key;
+    n->on(on, std::move(effects));
+  }
+
+ protected:
+  json request(std::optional<std::string> message = kBrief) {
+    json r = {{"provider", "workbuddy"},
+              {"bundle", bundlePath("WorkBuddy.app")},
+              {"root", "/Users/mei/Projects/corvane"},
+              {"project", "corvane"},
+              {"projectId", "ws-1:p-corvane"},
+              {"action", "create"}};
+    if (message) r["message"] = *message;
+    return r;
+  }
+  Outcome create(const json& r) {
+    std::istringstream in(r.dump());
+    std::ostringstream out, err;
+    Outcome o;
+    o.status = run(p(), in, out, err);
+    o.out = out.str();
+    o.err = err.str();
+    return o;
+  }
+  Outcome create() { return create(request()); }
+  // The message item the run writes: the brief as plain text, marked transient.
+  static platform::PasteboardItem briefItem(const std::string& brief = kBrief) {
+    return {{{platform::kPlainTextType, brief}, {platform::kTransientType, "1"}}};
+  }
+  std::string editor() {
+    auto v = desk.attribute("wb-editor", "AXValue");
+    const auto* s = v ? v->as<std::string>() : nullptr;
+    return s ? *s : "<none>";
+  }
+  Events clickOn(const std::string& key) {
+    auto position = desk.attribute(key, "AXPosition");
+    auto size = desk.attribute(key, "AXSize");
+    if (!position || !size) return {"no frame " + key};
+    const auto* at = position->as<platform::Point>();
+    const auto* s = size->as<platform::Size>();
+    char xy[64];
+    std::snprintf(xy, sizeof xy, "%g,%g", at->x + s->width / 2, at->y + s->height / 2);
+    return {std::string("mouse 1 ") + xy, std::string("mouse 2 ") + xy};
+  }
+  Events stroke(int code, const std::string& flags = "0x0") {
+    std::string tail = " flags=" + flags + " to=" + std::to_string(pid("workbuddy"));
+    return {"key " + std::to_string(code) + " down" + tail,
+            "key " + std::to_string(code) + " up" + tail};
+  }
+  static Events join(std::initializer_list<Events> parts) {
+    Events out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+  }
+  // Every request of the run went to the requested copy of WorkBuddy.
+  void expectBetaUntouched() {
+    const auto beta = pid("workbuddy-beta");
+    const simdesk::Log log = desk.log();
+    for (const auto& e : log.entries()) {
+      if (e.tool == "agent-courier" && e.pid == beta) {
+        ADD_FAILURE() << e.op << " " << e.key;
+        return;
+      }
+    }
+  }
+
+  Items saved;
+};
+
+TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
+  loadHome();
+  Outcome o = create();
+  EXPECT_EQ(o.status, kDone) << o.err;
+  EXPECT_EQ(o.out, "{\"submitted\":true}\n");
+  EXPECT_EQ(o.err, "");
+
+  const simdesk::Log log = desk.log();
+  // The brief went through the pasteboard marked transient; then the user's three items came
+  // back, byte for byte and in order.
+  EXPECT_EQ(log.pasteboardWrites(), (std::vector<Items>{{briefItem()}, saved}));
+  EXPECT_EQ(desk.pasteboard(), saved);
+  // The picker was opened and corvane chosen; the brief pasted, a space typed and taken back
+  // (WorkBuddy enables its send button on typing only), then the send button clicked.
+  EXPECT_EQ(log.events(),
+            join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                  clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
+                  clickOn("wb-home-send")}));
+  EXPECT_EQ(editor(), kBrief);
+  EXPECT_TRUE(desk.shown("wb-sent"));
+  expectBetaUntouched();
+}
+
+TEST_F(CreateTest, EmptyPasteboardIsLeftEmpty) {
+  loadHome();
+  desk.userSetPasteboard({});
+  Outcome o = create();
+  EXPECT_EQ(o.status, kDone) << o.err;
+  const simdesk::Log log = desk.log();
+  EXPECT_EQ(log.pasteboardWrites(), (std::vector<Items>{{briefItem()}}));
+  EXPECT_EQ(desk.pasteboard(), Items{});
+  // Cleared for the brief, and cleared again when it was given back.
+  EXPECT_EQ(log.count("clearPasteboard"), 2);
+}
+
+TEST_F(CreateTest, CopyTheUserMadeDuringThePasteStays) {
+  const Items copied = {{{{platform::kPlainTextType, "用户刚复制的一行"}}}};
+  // The user copies just as the brief lands in the editor.
+  loadHome([&](simdesk::Scene& s) {
+    react(s, "wb-editor", simdesk::Trigger::ValueWrite,
+          {simdesk::call([copied](simdesk::Context& c) { c.desk.userSetPasteboard(copied); })});
+  });
+  Outcome o = create();
+  EXPECT_EQ(o.status, kDone) << o.err;
+  EXPECT_EQ(desk.pasteboard(), copied);
+  EXPECT_EQ(desk.log().pasteboardWrites(), (std::vector<Items>{{briefItem()}}));
+}
+
+// What one stop leaves: its message and exit status, and the composer empty or holding the
+// brief as a draft (or not opened at all).
+enum class Left { NoHome, Empty, Draft, DraftAndSpace };
+struct Stop {
+  const char* name;
+  std::function<void(simdesk::Scene&)> change;  // made to the scene before it is loaded
+  std::function<void(simdesk::Desktop&)> edit;  // made to the desktop once it is loaded
+  const char* message;
+  int status;
+  Left left;
+  const char* brief = kBrief;
+  // Whether the user's pasteboard can be back: a desktop that refuses every write refuses the
+  // restore too, after the clear that came before the brief.
+  bool pasteboardBack = true;
+};
+void PrintTo(const Stop& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class CreateStop : public CreateTest, public ::testing::WithParamInterface<Stop> {};
+
+TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
+  const Stop& c = GetParam();
+  loadHome(c.change);
+  if (c.edit) c.edit(desk);
+  Outcome o = create(request(c.brief ? std::optional<std::string>(c.brief) : std::nullopt));
+  EXPECT_EQ(o.status, c.status);
+  EXPECT_EQ(o.err, c.message);
+  EXPECT_EQ(o.out, "");
+  // The user's pasteboard is back whatever happened; where the desktop refuses writes, the
+  // restore was at least tried.
+  const simdesk::Log log = desk.log();
+  if (c.pasteboardBack) {
+    EXPECT_EQ(desk.pasteboard(), saved);
+  } else {
+    ASSERT_FALSE(log.entries().empty());
+    EXPECT_EQ(log.entries().back().op, "writePasteboard");
+    EXPECT_EQ(log.entries().back().items, saved);
+  }
+  switch (c.left) {
+    case Left::NoHome:
+      EXPECT_FALSE(desk.find("wb-editor"));
+      break;
+    case Left::Empty:
+      EXPECT_EQ(editor(), "");
+      break;
+    case Left::Draft:
+      EXPECT_EQ(editor(), c.brief);
+      break;
+    case Left::DraftAndSpace:
+      EXPECT_EQ(editor(), c.brief + std::string(" "));
+      break;
+  }
+  EXPECT_FALSE(desk.shown("wb-sent"));
+}
+
+// A reaction for this key on the node that does nothing: the client ignores the key.
+void ignoreKey(simdesk::Scene& s, const std::string& key, uint16_t code, uint64_t flags) {
+  auto* n = findNode(s, key);
+  ASSERT_TRUE(n) << key;
+  n->onKey(code, flags, {simdesk::call([](simdesk::Context&) {})});
+}
+void dropAttr(simdesk::Scene& s, const std::string& key, const std::string& name) {
+  auto* n = findNode(s, key);
+  ASSERT_TRUE(n) << key;
+  std::erase_if(n->attrs, [&](const simdesk::Attr& a) { return a.name == name; });
+}
+void setAttr(simdesk::Scene& s, const std::string& key, const std::string& name,
+             platform::Value v) {
+  dropAttr(s, key, name);
+  findNode(s, key)->set(name, std::move(v));
+}
+
+constexpr const char* kMissing = "客户端未显示所需的项目或会话控件。";
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkBuddy, CreateStop,
+    ::testing::Values(
+        Stop{"DraftInTheComposer",
+             {},
+             [](simdesk::Desktop& d) { d.set("wb-task-input", "AXValue", "还没发出去的想法"); },
+             "客户端有未发送的草稿，请先保存草稿。",
+             kFailed,
+             Left::NoHome},
+        // Without "新建任务" the second label is taken: here a task of that name, which opens
+        // no picker.
+        Stop{"NoNewTaskControl",
+             {},
+             [](simdesk::Desktop& d) { d.remove("wb-new-task"); },
+             "未进入空白任务的项目选择页。",
+             kFailed,
+             Left::NoHome},
+        Stop{"NoNewTaskControlAtAll",
+             {},
+             [](simdesk::Desktop& d) {
+               d.remove("wb-new-task");
+               d.remove("wb-task-3");
+             },
+             kMissing,
+             kFailed,
+             Left::NoHome},
+        Stop{"TwoMenuItemsNamedLikeTheProject",
+             [](simdesk::Scene& s) {
+               findNode(s, "wb-picker-menu")
+                   ->child(node("AXButton", "wb-menu-corvane-2")
+                               .title("corvane")
+                               .frame(364, 332, 300, 32));
+             },
+             {},
+             kMissing,
+             kFailed,
+             Left::Empty},
+        Stop{"ProjectNamedOutsideAnyMenu",
+             [](simdesk::Scene& s) {
+               setAttr(s, "wb-picker-menu", "AXDOMClassList",
+                       platform::Value::List{"cr-workspace-picker-list"});
+             },
+             {},
+             kMissing,
+             kFailed,
+             Left::Empty},
+        Stop{"PickerThatNeverShowsTheProject",
+             [](simdesk::Scene& s) {
+               findNode(s, "wb-menu-corvane")->reactions.clear();
+               CreateTest::react(s, "wb-menu-corvane", simdesk::Trigger::Press,
+                                 {simdesk::hide("wb-picker-menu")});
+             },
+             {},
+             "未确认新任务已选中此项目。",
+             kFailed,
+             Left::Empty},
+        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::Empty, nullptr},
+        Stop{"PasteboardThatRefusesTheBrief",
+             {},
+             [](simdesk::Desktop& d) { d.refusePasteboardWrites(true); },
+             "无法将说明填入新会话。",
+             kFailed,
+             Left::Empty,
+             kBrief,
+             false},
+        Stop{"PasteIgnored",
+             [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 9, platform::kFlagCommand); },
+             {},
+             "未能核对输入框中的项目说明。",
+             kFailed,
+             Left::Empty},
+        Stop{"FocusLostAfterThePaste",
+             [](simdesk::Scene& s) {
+               CreateTest::react(s, "wb-editor", simdesk::Trigger::ValueWrite,
+                                 {simdesk::focus("wb-model")});
+             },
+             {},
+             "WorkBuddy 输入框焦点已变化。",
+             kFailed,
+             Left::Draft},
+        Stop{"TrailingSpaceIgnored",
+             [](simdesk::Scene& s) { ignoreKey(s, "wb-editor", 49, 0); },
+             {},
+             "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
+             kFailed,
+             Left::Draft},
+        // The typed space lands in the brief's last, empty paragraph, so the value is never the
+        // brief followed by a space: the edit is not confirmed and the brief stays a draft, with
+        // that space.
+        Stop{"BriefEndingWithALineBreak",
+             {},
+             {},
+             "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
+             kFailed,
+             Left::DraftAndSpace,
+             "先读 README。\n"},
+        Stop{"SendButtonOfNoProjectComposer",
+             [](simdesk::Scene& s) {
+               setAttr(s, "wb-home-send", "AXDOMClassList", platform::Value::List{"send-btn"});
+             },
+             {},
+             "未找到 WorkBuddy 当前项目输入框的发送按钮。",
+             kFailed,
+             Left::Draft},
+        Stop{"SendButtonThatStaysDisabled",
+             [](simdesk::Scene& s) { findNode(s, "wb-home-send")->enabledBy.clear(); },
+             {},
+             "WorkBuddy 的发送按钮尚未启用，请核对草稿。",
+             kFailed,
+             Left::Draft},
+        // The click itself fails after the send action began: the host must take it as sent.
+        Stop{"SendButtonThatCannotBeClicked",
+             [](simdesk::Scene& s) { dropAttr(s, "wb-home-send", "AXPosition"); },
+             {},
+             "客户端控件当前不可点击。",
+             kFailedAfterSend,
+             Left::Draft}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace courier

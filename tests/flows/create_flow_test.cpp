@@ -1,0 +1,103 @@
+// A new session with a brief, as the host runs it: one agent-courier process with action
+// "create" against a served scene of each client. Each run opens a new session of the
+// project, pastes the brief through the user's pasteboard, gives the pasteboard back and sends.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/process.h"
+#include "tests/support/scene.h"
+
+namespace {
+
+using nlohmann::json;
+using testsupport::ProcessResult;
+using Items = std::vector<platform::PasteboardItem>;
+
+struct Flow {
+  const char* name;
+  const char* scene;
+  const char* provider;
+  const char* bundle;
+  const char* otherCopy;  // the app key of another copy of the client, never touched
+  const char* editor;     // the composer the brief lands in
+  const char* sent;       // what the client shows once the brief is sent
+  const char* brief;
+  // Where the new session shows its project: an element and its label attribute.
+  const char* projectShownBy;
+  const char* projectAttribute;
+};
+void PrintTo(const Flow& f, std::ostream* os) {
+  *os << f.name;
+}
+
+class CreateFlow : public ::testing::TestWithParam<Flow> {
+ protected:
+  void SetUp() override {
+    auto error = sim.desk.loadFile(testsupport::scenePath(GetParam().scene), sim.root.path());
+    ASSERT_FALSE(error) << *error;
+    served = std::make_unique<testsupport::ServedDesktop>(sim.desk);
+    ASSERT_TRUE(served->ok()) << served->error();
+  }
+  ProcessResult create(const std::string& brief) {
+    const Flow& f = GetParam();
+    json request = {{"provider", f.provider},
+                    {"bundle", sim.bundle(f.bundle)},
+                    {"root", "/Users/mei/Projects/corvane"},
+                    {"project", "corvane"},
+                    {"projectId", "ws-1:p-corvane"},
+                    {"action", "create"},
+                    {"message", brief}};
+    return served->run("agent-courier", {}, request.dump());
+  }
+
+  testsupport::SimDesk sim;
+  std::unique_ptr<testsupport::ServedDesktop> served;
+};
+
+TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
+  const Flow& f = GetParam();
+  const Items saved = sim.desk.pasteboard();
+  const double start = sim.desk.now();
+
+  ProcessResult r = create(f.brief);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "{\"submitted\":true}\n");
+  EXPECT_EQ(r.err, "");
+
+  const simdesk::Log log = sim.desk.log();
+  const Items brief = {{{{platform::kPlainTextType, f.brief}, {platform::kTransientType, "1"}}}};
+  EXPECT_EQ(log.pasteboardWrites(), (std::vector<Items>{brief, saved}));
+  EXPECT_EQ(sim.desk.pasteboard(), saved);
+  EXPECT_EQ(sim.desk.attribute(f.editor, "AXValue"), platform::Value(f.brief));
+  EXPECT_TRUE(sim.desk.shown(f.sent));
+  EXPECT_EQ(sim.desk.attribute(f.projectShownBy, f.projectAttribute), platform::Value("corvane"));
+
+  const auto copy = sim.pid(f.otherCopy);
+  int64_t requests = 0;
+  for (const auto& e : log.entries()) {
+    if (e.tool != "agent-courier") continue;
+    EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
+    requests += e.op.starts_with("copyAttribute") || e.op == "setAttribute" ||
+                e.op == "performAction" || e.op == "elementAtPosition";
+  }
+  std::cout << "[ flow     ] create " << f.name << ": " << requests << " accessibility requests, "
+            << log.counters()["copyAttribute"] << " reads, " << sim.desk.now() - start << " s\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clients, CreateFlow,
+    ::testing::Values(
+        Flow{"WorkBuddy", "workbuddy-home.json", "workbuddy", "WorkBuddy.app", "workbuddy-beta",
+             "wb-editor", "wb-sent",
+             "请先读 docs/architecture.md。\r\n\r\n然后运行 scripts/test，\r\n把失败的用例列出来。",
+             "wb-picker", "AXTitle"},
+        Flow{"Qwen", "qwen-local.json", "qianwen", "千问.app", "qwen-copy", "qw-go-input",
+             "qw-go-sent", "检查 README\n\n然后  提交", "qw-go-picker", "AXTitle"},
+        Flow{"TRAE", "trae-new-task.json", "trae", "TRAE.app", "trae-copy", "trae-new-input",
+             "trae-sent", "为 corvane 写一个发布清单。\n\n- 版本号\n- 变更记录",
+             "trae-new-workspace-name", "AXValue"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
