@@ -87,10 +87,10 @@ std::optional<Element> projectMenuItem(Client& client) {
   if (!area) return std::nullopt;
   const std::vector<std::string> names{client.request.project};
   std::vector<Element> items, controls;
-  walk(*area, [&](const Element& element, const std::string& elementRole) {
-    if (isOneOf(elementRole, kMenuItemRoles) && match(element, names) && inMenu(element)) {
-      items.push_back(element);
-      if (elementRole != "AXStaticText") controls.push_back(element);
+  walkRead(*area, [&](const Read& r) {
+    if (isOneOf(r.role, kMenuItemRoles) && r.labelled(names) && inMenu(r.element)) {
+      items.push_back(r.element);
+      if (r.role != "AXStaticText") controls.push_back(r.element);
     }
     return false;
   });
@@ -102,35 +102,60 @@ std::optional<Element> projectMenuItem(Client& client) {
 // The picker shows the project: itself or an element inside it is named like it.
 bool showsProject(const Element& pickerElement, const std::string& project) {
   bool shown = false;
-  walk(pickerElement, [&](const Element& element, const std::string&) {
-    shown = match(element, {project});
+  walkRead(pickerElement, [&](const Read& r) {
+    shown = r.labelled({project});
     return shown;
   });
   return shown;
 }
 
-// The draft guard: a composer input that holds anything but blanks or its placeholder.
-void refuseDraft(Client& client) {
+// The home composer's project picker: a pop-up button of the welcome row, or the workspace
+// picker of WorkBuddy's home composer.
+bool isPicker(const Read& r) {
+  if (r.role != "AXPopUpButton") return false;
+  if (r.has(kWelcomePickerClass)) return true;
+  if (!r.has(kPickerClass)) return false;
+  if (r.has(kHomeComposerClass)) return true;
+  for (const auto& entry : platform::ancestry(parent(r.element), kMostAncestors - 1))
+    if (has(entry, kHomeComposerClass)) return true;
+  return false;
+}
+
+// What the page shows before anything is done, read in one walk: the composer input (when
+// exactly one), the project picker, the controls that open a new task.
+struct StartPage {
+  std::optional<Element> input, picker, newTask, newTaskOther;
+};
+StartPage readStartPage(Client& client) {
+  StartPage page;
   auto area = web(client);
-  auto composer = area ? inputIn(*area) : std::nullopt;
+  if (!area) return page;
+  bool severalInputs = false;
+  walkRead(*area, [&](const Read& r) {
+    if (r.role == "AXTextArea" && !isDisabled(r.element)) {
+      severalInputs = severalInputs || page.input.has_value();
+      page.input = r.element;
+    }
+    if (!page.picker && isPicker(r)) page.picker = r.element;
+    if (isActionableRole(r.role)) {
+      if (!page.newTask && r.labelled(kNewTaskLabels)) page.newTask = r.element;
+      if (!page.newTaskOther && r.labelled(kNewTaskLabelOther)) page.newTaskOther = r.element;
+    }
+    return false;
+  });
+  if (severalInputs) page.input.reset();
+  return page;
+}
+
+// The draft guard: a composer input that holds anything but blanks or its placeholder.
+void refuseDraft(const std::optional<Element>& composer) {
   if (composer && !blank(*composer)) fail("客户端有未发送的草稿，请先保存草稿。");
 }
 
-void chooseProjectInPicker(Client& client) {
+void chooseProjectInPicker(Client& client, const StartPage& page) {
   const std::string& project = client.request.project;
-  if (!picker(client)) {
-    // The first choice of label wins over the second wherever each stands on the page.
-    std::optional<Element> first, other;
-    if (auto area = web(client)) {
-      walk(*area, [&](const Element& element, const std::string& elementRole) {
-        if (!isActionableRole(elementRole)) return false;
-        if (match(element, kNewTaskLabels)) first = element;
-        if (!other && match(element, kNewTaskLabelOther)) other = element;
-        return first.has_value();
-      });
-    }
-    click(client, first ? first : other);
-  }
+  // The first choice of label wins over the second wherever each stands on the page.
+  if (!page.picker) click(client, page.newTask ? page.newTask : page.newTaskOther);
 
   auto shown =
       platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] { return picker(client); });
@@ -155,21 +180,27 @@ bool showsNewTraeSession(Client& client) {
   auto area = web(client);
   if (!area) return false;
   std::optional<Element> panel;
-  walk(*area, [&](const Element& element, const std::string&) {
-    if (hasExactly(element, kNewSessionPanelClass)) panel = element;
+  walkRead(*area, [&](const Read& r) {
+    if (r.hasExactly(kNewSessionPanelClass)) panel = r.element;
     return panel.has_value();
   });
   if (!panel) return false;
-  auto composer = inputIn(*panel);
-  if (!composer || !blank(*composer)) return false;
-  bool selected = false;
-  walk(*panel, [&](const Element& element, const std::string&) {
-    if (!match(element, {client.request.project})) return false;
-    for (const auto& entry : ancestry(element))
-      if (has(entry, kWorkspaceSelectorClass)) return selected = true;
+  // One walk of the panel: its composer input, and the project named inside the selector.
+  std::optional<Element> composer;
+  bool severalInputs = false, selected = false;
+  walkRead(*panel, [&](const Read& r) {
+    if (r.role == "AXTextArea" && !isDisabled(r.element)) {
+      severalInputs = severalInputs || composer.has_value();
+      composer = r.element;
+    }
+    if (!selected && r.labelled({client.request.project})) {
+      selected = r.has(kWorkspaceSelectorClass);
+      for (const auto& entry : platform::ancestry(parent(r.element), kMostAncestors - 1))
+        selected = selected || has(entry, kWorkspaceSelectorClass);
+    }
     return false;
   });
-  return selected;
+  return composer && !severalInputs && blank(*composer) && selected;
 }
 
 void openNewTraeSession(Client& client) {
@@ -185,18 +216,8 @@ std::optional<Element> picker(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
   std::optional<Element> found;
-  walk(*area, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole != "AXPopUpButton") return false;
-    if (has(element, kWelcomePickerClass)) {
-      found = element;
-    } else if (has(element, kPickerClass)) {
-      for (const auto& entry : ancestry(element)) {
-        if (has(entry, kHomeComposerClass)) {
-          found = element;
-          break;
-        }
-      }
-    }
+  walkRead(*area, [&](const Read& r) {
+    if (isPicker(r)) found = r.element;
     return found.has_value();
   });
   return found;
@@ -205,9 +226,9 @@ std::optional<Element> picker(Client& client) {
 std::optional<Element> addButton(const Element& scope) {
   // The row's header holds the buttons; older rows keep them in an actions bar.
   std::optional<Element> header, actions;
-  walk(scope, [&](const Element& element, const std::string&) {
-    if (hasExactly(element, kRowHeaderClass)) header = element;
-    if (!actions && hasExactly(element, kRowActionsClass)) actions = element;
+  walkRead(scope, [&](const Read& r) {
+    if (r.hasExactly(kRowHeaderClass)) header = r.element;
+    if (!actions && r.hasExactly(kRowActionsClass)) actions = r.element;
     return header.has_value();
   });
   std::optional<Element> container = header ? header : actions;
@@ -215,17 +236,14 @@ std::optional<Element> addButton(const Element& scope) {
 
   std::optional<Element> found;
   bool several = false;
-  walk(*container, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole != "AXButton" || isDisabled(element)) return false;
-    bool byClass = false;
-    for (const auto& c : cls(element)) {
-      byClass = c == kNewTaskButtonClass;
-      for (auto part : kNewTaskClassParts) byClass = byClass || c.find(part) != std::string::npos;
-      if (byClass) break;
-    }
-    if (!byClass && !match(element, kNewTraeTaskLabels)) return false;
+  walkRead(*container, [&](const Read& r) {
+    if (r.role != "AXButton") return false;
+    bool byClass = r.hasExactly(kNewTaskButtonClass);
+    for (auto part : kNewTaskClassParts) byClass = byClass || r.classContains(part);
+    if (!byClass && !r.labelled(kNewTraeTaskLabels)) return false;
+    if (isDisabled(r.element)) return false;
     several = found.has_value();
-    found = element;
+    found = r.element;
     return several;
   });
   if (several) return std::nullopt;
@@ -274,10 +292,20 @@ Element newTraeTaskButton(Client& client) {
 }
 
 void prepare(Client& client) {
-  refuseDraft(client);
-  if (client.request.provider == "trae") return openNewTraeSession(client);
-  if (client.request.provider == "qianwen") qwenLocal(client);
-  chooseProjectInPicker(client);
+  const std::string& provider = client.request.provider;
+  if (provider == "trae") {
+    auto area = web(client);
+    refuseDraft(area ? inputIn(*area) : std::nullopt);
+    return openNewTraeSession(client);
+  }
+  StartPage page = readStartPage(client);
+  refuseDraft(page.input);
+  // Qwen's local mode changes the page: what it shows afterwards is read again.
+  if (provider == "qianwen") {
+    qwenLocal(client);
+    page = readStartPage(client);
+  }
+  chooseProjectInPicker(client, page);
 }
 
 }  // namespace courier

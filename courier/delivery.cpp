@@ -100,21 +100,19 @@ std::optional<Composer> workBuddyComposer(Client& client, const Element& input) 
                            [](const Element& entry) { return has(entry, kHomeComposerClass); });
   if (home == above.end()) return std::nullopt;
 
+  // One walk of the home composer: the picker showing the project, and the first send button
+  // inside the input container.
   bool showsProject = false;
-  walk(*home, [&](const Element& element, const std::string& elementRole) {
-    showsProject = elementRole == "AXPopUpButton" && has(element, kPickerClass) &&
-                   match(element, {client.request.project});
-    return showsProject;
+  std::optional<Element> button;
+  walkRead(*home, [&](const Read& r) {
+    if (!showsProject && r.role == "AXPopUpButton" && r.has(kPickerClass))
+      showsProject = r.labelled({client.request.project});
+    if (!button && r.role == "AXButton" && r.hasExactly(kWorkBuddySendClass) &&
+        r.labelled(kSendLabels) && platform::reaches(r.element, *container, kMostAncestors))
+      button = r.element;
+    return showsProject && button;
   });
   if (!showsProject) return std::nullopt;
-
-  std::optional<Element> button;
-  walk(*container, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole == "AXButton" && hasExactly(element, kWorkBuddySendClass) &&
-        match(element, kSendLabels))
-      button = element;
-    return button.has_value();
-  });
   if (!button) return std::nullopt;
   return Composer{input, *button};
 }
@@ -170,9 +168,9 @@ void sendToWorkBuddy(Client& client, const Element& confirmed) {
   click(client, ready);
 }
 
-bool looksLikeSendButton(const Element& element) {
-  if (match(element, kSendLabels)) return true;
-  for (const auto& c : cls(element))
+bool looksLikeSendButton(const Read& r) {
+  if (r.labelled(kSendLabels)) return true;
+  for (const auto& c : r.classes)
     if (c.find(kSendClassPart) != std::string::npos || c.starts_with(kSendClassStart)) return true;
   return false;
 }
@@ -194,10 +192,10 @@ void sendNearby(Client& client, const Element& confirmed) {
         auto area = web(client);
         if (!area) return std::nullopt;
         std::optional<Element> found;
-        walk(*area, [&](const Element& element, const std::string& elementRole) {
-          if (elementRole == "AXButton" && looksLikeSendButton(element) && !isDisabled(element) &&
-              sharesAncestor(element, near))
-            found = element;
+        walkRead(*area, [&](const Read& r) {
+          if (r.role == "AXButton" && looksLikeSendButton(r) && !isDisabled(r.element) &&
+              sharesAncestor(r.element, near))
+            found = r.element;
           return found.has_value();
         });
         return found;

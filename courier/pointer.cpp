@@ -136,10 +136,10 @@ std::optional<Element> input(const std::vector<Element>& list) {
 std::optional<Element> inputIn(const Element& root) {
   std::optional<Element> found;
   bool several = false;
-  walk(root, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole != "AXTextArea" || isDisabled(element)) return false;
+  walkRead(root, [&](const Read& r) {
+    if (r.role != "AXTextArea" || isDisabled(r.element)) return false;
     several = found.has_value();
-    found = element;
+    found = r.element;
     return several;
   });
   if (several) return std::nullopt;

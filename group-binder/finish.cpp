@@ -15,7 +15,8 @@ constexpr double kClosedTimeout = 8;
 constexpr double kSelectorTimeout = 4;
 constexpr double kMenuTimeout = 5;
 
-// The folder's path and its own name, as the form may show either.
+// The folder's own name, as the form may show it instead of its path. panel-pilot applies the
+// same rule to its folder argument; kept here until the shared kit has one for both.
 std::string lastComponent(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path == "/") return path;

@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
-#include <sys/random.h>
+#include "platform/system_calls.h"
+
 #include <utf8proc.h>
 
 #include <cerrno>
@@ -83,14 +84,7 @@ std::string nfc(std::string_view utf8) {
 
 std::string randomUuid() {
   unsigned char b[16];
-  size_t got = 0;
-  while (got < sizeof b) {
-    ssize_t n = getrandom(b + got, sizeof b - got, 0);
-    if (n > 0)
-      got += static_cast<size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      std::abort();  // never fall back to a guessable source
-  }
+  sys::randomBytes(b, sizeof b);
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char text[37];

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "scope/base64.h"
-#include "scope/bookmark_record.h"
 #include "scope/identity_text.h"
 #include "scope/move_exclusive.h"
+#include "scope/system_scope.h"
 
 namespace scope {
 namespace {
@@ -22,29 +22,27 @@ int delivered(std::ostream& out) {
 }
 
 int create(const std::string& path, std::ostream& out) {
-  const auto record = makeBookmark(path);
-  if (!record) return kFailed;
-  out << encodeBase64(encodeRecord(*record)) << '\n';
+  const auto data = createBookmarkData(path);
+  if (!data) return kFailed;
+  out << encodeBase64(*data) << '\n';
   return delivered(out);
 }
 
 int resolve(const std::string& text, std::ostream& out, const LookupOptions& options) {
   const auto bytes = decodeBase64(text);
   if (!bytes) return kUsage;
-  const auto record = decodeRecord(*bytes);
-  if (!record) return kFailed;
-  const auto found = resolveBookmark(*record, options);
+  const auto found = resolveBookmarkData(*bytes, options);
   if (!found) return kFailed;
-  out << found->path;
+  out << *found;
   return delivered(out);
 }
 
 int identity(const std::string& text, std::ostream& out, const LookupOptions& options) {
   const auto parsed = parseFileIdentity(text);
   if (!parsed) return kUsage;
-  const auto found = locateIdentity(*parsed, options);
+  const auto found = pathOfIdentity(*parsed, options);
   if (!found) return kFailed;
-  out << found->path;
+  out << *found;
   return delivered(out);
 }
 

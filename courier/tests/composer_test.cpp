@@ -132,5 +132,100 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+class TraeComposerTest : public ComposerTest {
+ protected:
+  Client trae() {
+    Client c = client("trae", "trae");
+    c.request.project = "corvane";
+    c.request.projectId = "p-corvane";
+    c.request.root = "/Users/mei/Projects/corvane";
+    c.request.action = "create";
+    return c;
+  }
+  std::vector<std::string> moves() {
+    std::vector<std::string> out;
+    for (const auto& e : desk.log().events())
+      if (e.starts_with("mouse 5 ")) out.push_back(e);
+    return out;
+  }
+};
+
+TEST_F(TraeComposerTest, HoversTheRowToRevealItsNewTaskButtonAndConfirmsTheNewSession) {
+  loadScene("trae-new-task.json");
+  Client c = trae();
+  desk.clearLog();
+  EXPECT_EQ(failure([&] { prepare(c); }), "");
+  // One hover near the title's left end (18 points in), one press of the revealed button.
+  EXPECT_EQ(moves(), std::vector<std::string>{"mouse 5 50,70"});
+  EXPECT_EQ(desk.log().pressed(), std::vector<std::string>{"trae-row-corvane-new"});
+  EXPECT_TRUE(desk.shown("trae-new-panel"));
+  // Nothing typed, nothing clicked on the page of the copy elsewhere.
+  EXPECT_EQ(desk.log().count("postKey"), 0);
+}
+
+struct TraeStop {
+  const char* name;
+  Change change;
+  const char* message;
+  int hovers;  // mouse moves posted
+};
+void PrintTo(const TraeStop& s, std::ostream* os) {
+  *os << s.name;
+}
+
+class TraeComposerStop : public TraeComposerTest, public ::testing::WithParamInterface<TraeStop> {};
+
+TEST_P(TraeComposerStop, StopsWithoutOpeningAnotherProjectsSession) {
+  const TraeStop& s = GetParam();
+  loadScene("trae-new-task.json", s.change);
+  Client c = trae();
+  desk.clearLog();
+  EXPECT_EQ(failure([&] { prepare(c); }), s.message);
+  EXPECT_EQ(int(moves().size()), s.hovers);
+  EXPECT_EQ(desk.log().count("postKey"), 0);
+  EXPECT_FALSE(desk.find("trae-new-input") &&
+               desk.attribute("trae-new-input", "AXValue") != platform::Value(""));
+}
+
+const char* kNoPlus = "悬停后仍未找到「corvane」项目行的会话加号。";
+
+INSTANTIATE_TEST_SUITE_P(
+    Trae, TraeComposerStop,
+    ::testing::Values(
+        TraeStop{"DraftInTheComposer",
+                 changing("trae-input", [](simdesk::NodeSpec& n) { n.value("接着上次的思路"); }),
+                 "客户端有未发送的草稿，请先保存草稿。", 0},
+        // Two buttons qualify: neither is taken, through both hovers and the last look.
+        TraeStop{"TwoNewTaskButtons",
+                 changing("trae-row-corvane-header",
+                          [](simdesk::NodeSpec& n) {
+                            n.child(simdesk::node("AXButton", "trae-row-corvane-add")
+                                        .desc("Add task")
+                                        .frame(190, 60, 20, 20)
+                                        .hide());
+                            n.on(simdesk::Trigger::Hover, {simdesk::show("trae-row-corvane-add")});
+                          }),
+                 kNoPlus, 2},
+        TraeStop{"DisabledNewTaskButton",
+                 changing("trae-row-corvane-new", [](simdesk::NodeSpec& n) { n.enabled(false); }),
+                 kNoPlus, 2},
+        // The title is covered on both attempts: the second hover's failure ends it.
+        TraeStop{"TitleCovered",
+                 changing("trae-sidebar",
+                          [](simdesk::NodeSpec& n) {
+                            n.child(simdesk::node("AXGroup", "trae-toast").frame(0, 50, 272, 40));
+                          }),
+                 "TRAE 项目标题被遮挡或已移出可见区域。", 0},
+        // The button opens a session whose workspace selector shows another project.
+        TraeStop{"NewSessionOfAnotherProject",
+                 [](simdesk::Scene& s) {
+                   auto* button = findSpec(s, "trae-row-corvane-new");
+                   button->reactions.clear();
+                   button->on(simdesk::Trigger::Press,
+                              {simdesk::fill("trae-main", "new-session-notes")});
+                 },
+                 "尚未确认 TRAE 新会话选中了「corvane」，已停止发送。", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace courier

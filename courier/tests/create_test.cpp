@@ -365,5 +365,44 @@ INSTANTIATE_TEST_SUITE_P(
              Left::Draft}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The user switches to another application just before each of the run's front checks in
+// turn: the run stops there with the focus message (the first check is the start-up's wait for
+// the front), posts nothing after the switch, gives the pasteboard back, and exits with 3 only
+// when the switch comes at the send click's own check, after the send action began.
+TEST_F(CreateTest, UserSwitchingAppsAtEachFrontCheck) {
+  loadHome();
+  ASSERT_EQ(create().status, kDone);
+  const int64_t checks = desk.log().count("frontmostApplication");
+  ASSERT_GT(checks, 5);
+
+  for (int64_t n = 1; n <= checks; ++n) {
+    SCOPED_TRACE("front check " + std::to_string(n) + " of " + std::to_string(checks));
+    simdesk::Desktop fresh;
+    ASSERT_FALSE(
+        fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
+    const Items before = fresh.pasteboard();
+    fresh.userActivateAtFrontQuery("agent-courier", n, *fresh.pidOf("workbuddy-beta"));
+    std::istringstream in(request().dump());
+    std::ostringstream out, err;
+    const int status = run(fresh.platformFor("agent-courier"), in, out, err);
+
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str(), n == 1 ? "客户端未在前台，请打开客户端后重试。"
+                                : "客户端焦点已变化，请回到Corvane重试。");
+    EXPECT_EQ(status, n == checks ? kFailedAfterSend : kFailed);
+    EXPECT_EQ(fresh.pasteboard(), before);
+    const simdesk::Log log = fresh.log();
+    bool switched = false;
+    for (const auto& e : log.entries()) {
+      switched = switched || e.op == "user.activate";
+      if (switched && (e.op == "postKey" || e.op == "postMouse")) {
+        ADD_FAILURE() << "posted after the switch: " << e.op << " " << e.name;
+      }
+    }
+    EXPECT_TRUE(switched);
+    EXPECT_FALSE(fresh.shown("wb-sent"));
+  }
+}
+
 }  // namespace
 }  // namespace courier

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 
 namespace platform::sim {
 
@@ -441,12 +440,3 @@ void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
 }
 
 }  // namespace platform::sim
-
-namespace platform {
-
-std::unique_ptr<Platform> systemPlatform(const std::string& toolName) {
-  const char* path = std::getenv("SIMDESK_SOCKET");
-  return std::make_unique<sim::RemotePlatform>(path ? path : "", toolName);
-}
-
-}  // namespace platform

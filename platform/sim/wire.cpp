@@ -1,5 +1,7 @@
 #include "platform/sim/wire.h"
 
+#include "platform/system_calls.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -365,7 +367,7 @@ bool Channel::send(Writer& w) {
   const std::string& f = w.frame();
   size_t done = 0;
   while (done < f.size()) {
-    ssize_t n = ::send(fd_, f.data() + done, f.size() - done, MSG_NOSIGNAL);
+    ssize_t n = sys::sendNoSignal(fd_, f.data() + done, f.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -414,7 +416,7 @@ int connectUnix(const std::string& path) {
   addr.sun_family = AF_UNIX;
   if (path.empty() || path.size() >= sizeof addr.sun_path) return -1;
   std::memcpy(addr.sun_path, path.data(), path.size());
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = sys::socketCloseOnExec(AF_UNIX, SOCK_STREAM);
   if (fd < 0) return -1;
   int rc;
   do {

@@ -13,6 +13,7 @@
 #include "simdesk/open_panel.h"
 #include "simdesk/server/commands.h"
 #include "simdesk/server/desktop_backend.h"
+#include "simdesk/server/record.h"
 #include "simdesk/server/server.h"
 
 namespace simdesk::server {
@@ -40,6 +41,8 @@ constexpr const char* kUsage =
     "  pasteboard        the pasteboard's change count and items\n"
     "  stop              the server stops\n"
     "  log --json        the log as a JSON array\n"
+    "  record --app ID [--window N] [--depth D] [--with-values]\n"
+    "                    a running client's windows as a scene, on standard output\n"
     "APP is an application's key in the scene, or its process id; KEY a node's key.\n";
 
 int usage(std::ostream& err, const std::string& why) {
@@ -270,6 +273,7 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
 
 int runCommand(const std::vector<std::string>& args, const std::string& socketFromEnvironment,
                std::ostream& out, std::ostream& err) {
+  if (!args.empty() && args[0] == "record") return runRecord(args, socketFromEnvironment, out, err);
   Parsed p = parse(args);
   if (!p.error.empty()) return usage(err, p.error);
   if (p.words.empty()) return usage(err, "no command");

@@ -1,7 +1,8 @@
 #include "simdesk/server/server.h"
 
+#include "platform/system_calls.h"
+
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -69,7 +70,7 @@ std::optional<std::string> Server::listen(const std::string& path) {
     ::unlink(path.c_str());  // stale: its server is gone
   }
 
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = platform::sys::socketCloseOnExec(AF_UNIX, SOCK_STREAM);
   if (fd < 0) return std::string("socket: ") + std::strerror(errno);
   std::memcpy(addr.sun_path, path.data(), path.size());
   if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) < 0 ||
@@ -78,14 +79,15 @@ std::optional<std::string> Server::listen(const std::string& path) {
     ::close(fd);
     return why;
   }
-  int wake = ::eventfd(0, EFD_CLOEXEC);
-  if (wake < 0) {
+  int wake[2];
+  if (platform::sys::wakeChannel(wake) < 0) {
     ::close(fd);
     ::unlink(path.c_str());
-    return std::string("eventfd: ") + std::strerror(errno);
+    return std::string("wake channel: ") + std::strerror(errno);
   }
   listenFd_ = fd;
-  wakeFd_ = wake;
+  wakeFd_ = wake[0];
+  wakeWriteFd_ = wake[1];
   path_ = path;
   {
     std::lock_guard lock(mutex_);
@@ -105,7 +107,7 @@ void Server::stop() {
   }
   changed_.notify_all();
   uint64_t one = 1;
-  (void)!::write(wakeFd_, &one, sizeof one);
+  (void)!::write(wakeWriteFd_, &one, sizeof one);
   if (acceptThread_.joinable()) acceptThread_.join();
   if (pumpThread_.joinable()) pumpThread_.join();
   std::vector<Worker> workers;
@@ -119,7 +121,8 @@ void Server::stop() {
   }
   ::close(listenFd_);
   ::close(wakeFd_);
-  listenFd_ = wakeFd_ = -1;
+  if (wakeWriteFd_ != wakeFd_) ::close(wakeWriteFd_);
+  listenFd_ = wakeFd_ = wakeWriteFd_ = -1;
   ::unlink(path_.c_str());
 }
 
@@ -144,7 +147,7 @@ void Server::acceptLoop() {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 || (fds[1].revents & POLLIN)) return;
     if (!(fds[0].revents & POLLIN)) continue;
-    int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    int fd = platform::sys::acceptCloseOnExec(listenFd_);
     if (fd < 0) continue;
 
     std::lock_guard lock(mutex_);

@@ -70,7 +70,8 @@ class Server {
   ServerOptions options_;
   std::string path_;
   int listenFd_ = -1;
-  int wakeFd_ = -1;  // eventfd that ends the accept loop
+  int wakeFd_ = -1;       // readable once stop() wrote to wakeWriteFd_: ends the accept loop
+  int wakeWriteFd_ = -1;  // the same descriptor where the system has one for both ends
   std::thread acceptThread_;
   std::thread pumpThread_;
 

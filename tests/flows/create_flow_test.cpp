@@ -5,6 +5,8 @@
 
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <tuple>
 
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -75,15 +77,31 @@ TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
   EXPECT_EQ(sim.desk.attribute(f.projectShownBy, f.projectAttribute), platform::Value("corvane"));
 
   const auto copy = sim.pid(f.otherCopy);
-  int64_t requests = 0;
+  // Reads against the minimal count: a read of an attribute of an element already read since
+  // the tool's last action or wait (nothing on the page can have changed) is one too many.
+  int64_t requests = 0, repeated = 0;
+  std::set<std::tuple<platform::Pid, uint64_t, std::string>> sinceLastAction;
   for (const auto& e : log.entries()) {
     if (e.tool != "agent-courier") continue;
     EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
-    requests += e.op.starts_with("copyAttribute") || e.op == "setAttribute" ||
-                e.op == "performAction" || e.op == "elementAtPosition";
+    if (e.op == "copyAttribute" || e.op == "copyAttributes") {
+      ++requests;
+      repeated += !sinceLastAction.insert({e.pid, e.node, e.name}).second;
+    } else if (e.op == "setAttribute" || e.op == "performAction" || e.op == "elementAtPosition" ||
+               e.op == "setMessagingTimeout") {
+      ++requests;
+      // Switching a client's accessibility on again changes nothing it shows.
+      if (e.op == "performAction" || (e.op == "setAttribute" && e.name != "AXManualAccessibility"))
+        sinceLastAction.clear();
+    } else if (e.op == "postKey" || e.op == "postMouse" || e.op == "wait" ||
+               e.op == "writePasteboard" || e.op == "clearPasteboard" || e.op == "activate") {
+      sinceLastAction.clear();
+    }
   }
+  if (getenv("CREATE_FLOW_LOG")) std::cerr << log.text();
   std::cout << "[ flow     ] create " << f.name << ": " << requests << " accessibility requests, "
-            << log.counters()["copyAttribute"] << " reads, " << sim.desk.now() - start << " s\n";
+            << repeated << " of them reads repeated since the last action (minimal "
+            << requests - repeated << "), " << sim.desk.now() - start << " s\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -87,6 +87,20 @@ TEST_F(GroupBindingFlow, PrepareChooseFinishEndsWithTheGroupConfirmed) {
   EXPECT_EQ(log.count("setAttribute", "wb-group-name", "AXValue"), 1);
 }
 
+// Every snapshot starts with one read of the focused window. The scene's controls answer after
+// 0.2 to 0.5 s, so the waits look 4, 5, 3 and 5 times while prepare opens the sidebar, the new
+// task, the menu and the form, and 6 and 3 times while finish sees the form close and the menu
+// open; beyond those, each run walks the page once, and once only, for its first steps.
+TEST_F(GroupBindingFlow, EachRunWalksThePageOnlyWhenItsWaitsLook) {
+  auto walks = [&] { return sim.desk.log().count("copyAttribute", {}, "AXFocusedWindow"); };
+  expectDone(binder("prepare"), "picker\n");
+  EXPECT_EQ(walks(), 1 + 4 + 5 + 3 + 5 + 1);
+  expectDone(pilot(), "selected\n");
+  sim.desk.clearLog();
+  expectDone(binder("finish"), "confirmed\n");
+  EXPECT_EQ(walks(), 1 + 6 + 3);
+}
+
 TEST_F(GroupBindingFlow, ACancelledPanelLeavesTheNamedFormForTheUser) {
   expectDone(binder("prepare"), "picker\n");
   sim.desk.closeWindow("openPanel");  // the user cancelled the panel

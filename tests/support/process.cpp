@@ -1,5 +1,7 @@
 #include "tests/support/process.h"
 
+#include "platform/system_calls.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -60,14 +62,14 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   Spawned s;
   int in[2] = {-1, -1}, out[2], err[2];
   if (withInput) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) < 0) {
+    if (platform::sys::socketPairCloseOnExec(AF_UNIX, SOCK_STREAM, in) < 0) {
       s.error = "socketpair failed";
       return s;
     }
   } else {
     in[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  if (::pipe2(out, O_CLOEXEC) < 0 || ::pipe2(err, O_CLOEXEC) < 0) {
+  if (platform::sys::pipeCloseOnExec(out) < 0 || platform::sys::pipeCloseOnExec(err) < 0) {
     s.error = "pipe failed";
     return s;
   }
@@ -162,7 +164,7 @@ void exchange(Spawned& s, const std::string& input, double guardSeconds, Process
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) continue;
     if (inAt >= 0 && fds[inAt].revents) {
-      ssize_t k = ::send(s.in, input.data() + written, input.size() - written, MSG_NOSIGNAL);
+      ssize_t k = platform::sys::sendNoSignal(s.in, input.data() + written, input.size() - written);
       if (k > 0) written += static_cast<size_t>(k);
       if (k <= 0 || written == input.size()) {
         ::shutdown(s.in, SHUT_WR);

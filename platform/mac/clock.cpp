@@ -1,0 +1,64 @@
+// The clock and waiting: a monotonic clock; `wait` runs the current thread's run loop for the
+// slice (so AppKit's records of the running applications stay current), then sleeps to the
+// slice's end when the run loop returned early; runAfter's work runs on a thread of its own.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/mac/mac_platform.h"
+
+namespace platform::mac {
+namespace {
+
+// Delays past this wait for the platform to go: longer ones do not fit the clock's ticks.
+constexpr double kLongestDelay = 1e7;
+
+}  // namespace
+
+double MacPlatform::now() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void MacPlatform::wait(double seconds) {
+  if (!(seconds > 0)) return;
+  const double end = now() + std::min(seconds, kLongestDelay);
+  CFRunLoopRunInMode(kCFRunLoopDefaultMode, end - now(), false);
+  const double left = end - now();
+  if (left > 0) std::this_thread::sleep_for(std::chrono::duration<double>(left));
+}
+
+void MacPlatform::runAfter(double seconds, std::function<void()> work) {
+  try {
+    std::lock_guard lock(timerMutex_);
+    if (closing_) return;
+    timers_.emplace_back([this, seconds, work = std::move(work)] {
+      {
+        std::unique_lock lock(timerMutex_);
+        auto closing = [this] { return closing_; };
+        bool cancelled = true;
+        if (seconds > kLongestDelay)
+          timerCancel_.wait(lock, closing);
+        else
+          cancelled = timerCancel_.wait_for(
+              lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0), closing);
+        if (cancelled) return;
+      }
+      work();
+    });
+  } catch (...) {  // no thread could be started: the work cannot run
+  }
+}
+
+MacPlatform::~MacPlatform() {
+  std::vector<std::thread> timers;
+  {
+    std::lock_guard lock(timerMutex_);
+    closing_ = true;
+    timers.swap(timers_);
+  }
+  timerCancel_.notify_all();
+  for (auto& t : timers)
+    if (t.joinable()) t.join();
+}
+
+}  // namespace platform::mac

@@ -1,0 +1,114 @@
+// The desktop's element objects behind the small handles tools pass around. A handle is (pid,
+// id): id 0 is the application element of pid (pid 0: the system-wide element), every other
+// element gets the next id the first time it is seen. Rules:
+// - Same element, same handle: an element equal (Traits::equal, after Traits::hash) to one held
+//   gets that one's id, so handles compare as the elements do. An element equal to the
+//   application element of its pid is id 0.
+// - The table takes one reference of its own (Traits::retain) for each element it holds and
+//   gives it back (Traits::release) when the element is forgotten or the table goes; what the
+//   caller holds stays the caller's.
+// - A forgotten handle (its element is gone for good) finds nothing from then on, and its id is
+//   never given out again.
+// Thread-safe: the addon's worker threads share one table.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::mac {
+
+// Traits: static size_t hash(Ref); static bool equal(Ref, Ref); static void retain(Ref);
+// static void release(Ref). A null Ref (Ref{}) is no element.
+template <class Ref, class Traits>
+class ElementTable {
+ public:
+  // `makeApplication(pid)` makes the application element of a pid (the system-wide element for
+  // pid 0), handing its reference to the table; null when it cannot be made.
+  explicit ElementTable(std::function<Ref(Pid)> makeApplication)
+      : makeApplication_(std::move(makeApplication)) {}
+  ~ElementTable() {
+    for (auto& [key, entry] : entries_) Traits::release(entry.ref);
+  }
+  ElementTable(const ElementTable&) = delete;
+  ElementTable& operator=(const ElementTable&) = delete;
+
+  // The handle id of `ref`, an element of process `pid`.
+  uint64_t intern(Ref ref, Pid pid) {
+    std::lock_guard lock(mutex_);
+    holdApplication(pid);
+    auto& bucket = buckets_[Traits::hash(ref)];
+    for (const Key& key : bucket) {
+      const Entry& held = entries_.at(key);
+      if (key.first == pid && Traits::equal(held.ref, ref)) return key.second;
+    }
+    Traits::retain(ref);
+    Key key{pid, nextId_++};
+    entries_.emplace(key, Entry{ref, Traits::hash(ref)});
+    bucket.push_back(key);
+    return key.second;
+  }
+
+  // The element of a handle with a reference for the caller (who releases it, so another
+  // thread forgetting the handle meanwhile does not pull it away), null when unknown or
+  // forgotten.
+  Ref acquire(Pid pid, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    if (id == 0) holdApplication(pid);
+    auto it = entries_.find(Key{pid, id});
+    if (it == entries_.end()) return Ref{};
+    Traits::retain(it->second.ref);
+    return it->second.ref;
+  }
+
+  // Lets the element of a handle go: the desktop said it is gone. An application element
+  // forgotten is made again when next asked for (a restarted client has another pid anyway).
+  void forget(Pid pid, uint64_t id) {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(Key{pid, id});
+    if (it == entries_.end()) return;
+    auto& bucket = buckets_[it->second.hash];
+    std::erase(bucket, it->first);
+    if (bucket.empty()) buckets_.erase(it->second.hash);
+    Traits::release(it->second.ref);
+    entries_.erase(it);
+  }
+
+  size_t size() {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+  }
+
+ private:
+  using Key = std::pair<Pid, uint64_t>;
+  struct Entry {
+    Ref ref;
+    size_t hash;
+  };
+
+  // With mutex_ held.
+  void holdApplication(Pid pid) {
+    Key key{pid, 0};
+    if (entries_.count(key)) return;
+    Ref app = makeApplication_(pid);
+    if (!app) return;
+    size_t hash = Traits::hash(app);
+    entries_.emplace(key, Entry{app, hash});
+    buckets_[hash].push_back(key);
+  }
+
+  std::function<Ref(Pid)> makeApplication_;
+  std::mutex mutex_;
+  std::map<Key, Entry> entries_;
+  std::unordered_map<size_t, std::vector<Key>> buckets_;
+  uint64_t nextId_ = 1;
+};
+
+}  // namespace platform::mac

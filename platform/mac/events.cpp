@@ -1,0 +1,80 @@
+// Synthetic input, on CoreGraphics events: key events to the HID event tap (the focused
+// application) or to one process, typed text carried as the event's Unicode string, left-button
+// mouse events and the pointer's location.
+#include <vector>
+
+#include "platform/mac/mac_platform.h"
+
+namespace platform::mac {
+namespace {
+
+// UTF-8 to the UTF-16 code units a key event carries; none for text that is not UTF-8.
+std::optional<std::vector<UniChar>> utf16(const std::string& text) {
+  std::vector<UniChar> units;
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    int length = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 0;
+    if (length == 0 || i + length > text.size()) return std::nullopt;
+    uint32_t cp = length == 1 ? c : c & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+      unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 0x2) return std::nullopt;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units.push_back(static_cast<UniChar>(0xD800 + (cp >> 10)));
+      units.push_back(static_cast<UniChar>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<UniChar>(cp));
+    }
+    i += static_cast<size_t>(length);
+  }
+  return units;
+}
+
+}  // namespace
+
+bool MacPlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
+  auto text = utf16(event.text);
+  if (!text) return false;
+  CGEventRef key =
+      CGEventCreateKeyboardEvent(nullptr, static_cast<CGKeyCode>(event.keyCode), event.down);
+  if (key == nullptr) return false;
+  if (!text->empty())
+    CGEventKeyboardSetUnicodeString(key, static_cast<UniCharCount>(text->size()), text->data());
+  CGEventSetFlags(key, static_cast<CGEventFlags>(event.flags));
+  if (pid)
+    CGEventPostToPid(*pid, key);
+  else
+    CGEventPost(kCGHIDEventTap, key);
+  CFRelease(key);
+  return true;
+}
+
+bool MacPlatform::postMouse(const MouseEvent& event) {
+  CGEventType type = event.type == MouseType::LeftDown ? kCGEventLeftMouseDown
+                     : event.type == MouseType::LeftUp ? kCGEventLeftMouseUp
+                                                       : kCGEventMouseMoved;
+  CGEventRef mouse = CGEventCreateMouseEvent(nullptr, type, CGPointMake(event.at.x, event.at.y),
+                                             kCGMouseButtonLeft);
+  if (mouse == nullptr) return false;
+  CGEventPost(kCGHIDEventTap, mouse);
+  CFRelease(mouse);
+  return true;
+}
+
+Point MacPlatform::pointerLocation() {
+  CGEventRef probe = CGEventCreate(nullptr);
+  if (probe == nullptr) return {};
+  CGPoint at = CGEventGetLocation(probe);
+  CFRelease(probe);
+  return {at.x, at.y};
+}
+
+}  // namespace platform::mac

@@ -1,0 +1,106 @@
+#include "platform/mac/element_table.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace platform::mac {
+namespace {
+
+// Stands in for the desktop's element objects: two objects are the same element when they
+// carry the same number, as two AXUIElementRefs of one element are CFEqual. Hashes collide on
+// purpose (number % 4), so equality is what tells elements apart.
+struct FakeElement {
+  int pid;
+  int number;
+  int references = 1;  // the creator's
+};
+using Ref = FakeElement*;
+struct FakeTraits {
+  static size_t hash(Ref r) { return static_cast<size_t>(r->number % 4); }
+  static bool equal(Ref a, Ref b) { return a->pid == b->pid && a->number == b->number; }
+  static void retain(Ref r) { ++r->references; }
+  static void release(Ref r) { --r->references; }
+};
+using Table = ElementTable<Ref, FakeTraits>;
+
+struct Fixture {
+  std::vector<std::unique_ptr<FakeElement>> made;
+  int applicationsMade = 0;
+  Ref make(int pid, int number) {
+    made.push_back(std::make_unique<FakeElement>(FakeElement{pid, number}));
+    return made.back().get();
+  }
+  // Application elements are number 0 of their pid; the table takes the creator's reference.
+  Table table() {
+    return Table([this](Pid pid) {
+      ++applicationsMade;
+      return make(pid, 0);
+    });
+  }
+};
+
+TEST(ElementTable, TheSameElementGetsTheSameHandleAndOneReference) {
+  Fixture f;
+  {
+    Table t = f.table();
+    Ref first = f.make(501, 7), again = f.make(501, 7), collides = f.make(501, 11);
+    uint64_t id = t.intern(first, 501);
+    EXPECT_NE(id, 0u);
+    EXPECT_EQ(t.intern(again, 501), id);
+    EXPECT_NE(t.intern(collides, 501), id);  // same hash, another element
+    EXPECT_EQ(first->references, 2);         // the caller's and the table's
+    EXPECT_EQ(again->references, 1);         // an equal one held already: not taken again
+    Ref found = t.acquire(501, id);
+    EXPECT_EQ(found, first);
+    EXPECT_EQ(first->references, 3);  // and the finder's, until it lets go
+    FakeTraits::release(found);
+    // The same number in another process is another element.
+    EXPECT_NE(t.intern(f.make(502, 7), 502), id);
+  }
+  for (auto& e : f.made) EXPECT_EQ(e->references, e->number == 0 ? 0 : 1) << e->number;
+}
+
+TEST(ElementTable, AnElementEqualToTheApplicationIsHandleZero) {
+  Fixture f;
+  Table t = f.table();
+  // A window's AXParent read before the tool asked for the application element.
+  EXPECT_EQ(t.intern(f.make(501, 0), 501), 0u);
+  Ref app = t.acquire(501, 0);
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->number, 0);
+  FakeTraits::release(app);
+  FakeTraits::release(t.acquire(501, 0));
+  t.intern(f.make(501, 3), 501);
+  EXPECT_EQ(f.applicationsMade, 1);  // made once, when first needed
+}
+
+TEST(ElementTable, AForgottenHandleFindsNothingAndItsIdIsNotReused) {
+  Fixture f;
+  Table t = f.table();
+  Ref gone = f.make(501, 5);
+  uint64_t id = t.intern(gone, 501);
+  size_t held = t.size();
+  t.forget(501, id);
+  EXPECT_EQ(gone->references, 1);  // the table's reference given back
+  EXPECT_EQ(t.acquire(501, id), nullptr);
+  EXPECT_EQ(t.size(), held - 1);
+  uint64_t next = t.intern(f.make(501, 5), 501);
+  EXPECT_NE(next, id);
+  EXPECT_EQ(t.acquire(501, 99), nullptr);  // never given out
+  t.forget(501, 99);                       // nothing to forget: no effect
+  EXPECT_EQ(t.size(), held);
+}
+
+TEST(ElementTable, AnApplicationThatCannotBeMadeHoldsNothing) {
+  Table t([](Pid) -> Ref { return nullptr; });
+  EXPECT_EQ(t.acquire(501, 0), nullptr);
+  FakeElement e{501, 4};
+  EXPECT_EQ(t.intern(&e, 501), 1u);
+  EXPECT_EQ(t.size(), 1u);
+  t.forget(501, 1);
+  EXPECT_EQ(e.references, 1);
+}
+
+}  // namespace
+}  // namespace platform::mac
