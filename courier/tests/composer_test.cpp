@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The button opens a session whose workspace selector shows another project.
         TraeStop{"NewSessionOfAnotherProject",
                  [](simdesk::Scene& s) {
-                   auto* button = findSpec(s, "trae-row-corvane-new");
+                   auto* button = testsupport::findNode(s, "trae-row-corvane-new");
                    button->reactions.clear();
                    button->on(simdesk::Trigger::Press,
                               {simdesk::fill("trae-main", "new-session-notes")});
