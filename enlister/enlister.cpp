@@ -41,11 +41,11 @@ std::optional<Element> mainWindow(const Element& app) {
   return window;
 }
 
-// Local mode is on and its list shows the project.
+// Local mode is on and its list shows the project; the list is not looked at otherwise.
 bool listed(const Element& window, const std::string& name) {
-  auto local = labelled(window, "AXCheckBox", "本地");
-  if (!local || truth(searched(*local, "AXValue")) != true) return false;
-  auto list = projectList(window);
+  auto seen = newProjectPast(window, "本地", true);
+  if (!seen.asAsked) return false;
+  auto list = projectListOf(seen.newProject);
   return list && hasProject(*list, name);
 }
 

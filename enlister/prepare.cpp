@@ -89,9 +89,14 @@ void prepare(const Element& app, const Element& window, const Client& client,
     press(local->element, client);
   }
 
-  auto localModeShown = [&] {
-    return truth(attribute(local->element, "AXValue")) == true &&
-           isOff(labelled(window, "AXCheckBox", "云端"));
+  // Local mode shown: the local check box on and the cloud one off. It yields the first
+  // new-project button, found by the same walk (none when there is none).
+  using Shown = std::optional<std::optional<Element>>;
+  auto localModeShown = [&]() -> Shown {
+    if (truth(attribute(local->element, "AXValue")) != true) return std::nullopt;
+    auto seen = newProjectPast(window, "云端", false);
+    if (!seen.asAsked) return std::nullopt;
+    return seen.newProject;
   };
   std::optional<ProjectList> list;
   if (asFirstSeen && isOff(first.cloudBox)) {
@@ -100,10 +105,10 @@ void prepare(const Element& app, const Element& window, const Client& client,
         projectListOf(first.newProject ? std::optional(first.newProject->element) : std::nullopt);
   } else {
     // Untouched, the first look was this wait's first evaluation, and it did not hold.
-    bool confirmed = asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, false, localModeShown)
-                                 : waitFor(desktop, kLocalModeTimeout, localModeShown);
-    if (!confirmed) fail("未能确认千问已经切换到本地项目。");
-    list = projectList(window);
+    Shown shown = asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, Shown(), localModeShown)
+                              : waitFor(desktop, kLocalModeTimeout, localModeShown);
+    if (!shown) fail("未能确认千问已经切换到本地项目。");
+    list = projectListOf(*shown);
   }
   if (!list) fail("未能确认千问已经切换到本地项目。");
 

@@ -21,6 +21,23 @@ std::optional<ProjectList> projectListOf(const std::optional<Element>& newProjec
   return ProjectList{*list, *row, *newProject};
 }
 
+PastCheckBox newProjectPast(const Element& window, const std::string& box, bool state) {
+  const Predicate isBox = isLabelled("AXCheckBox", box);
+  const Predicate isNewProject = isLabelled("AXButton", "新建项目");
+  bool boxSeen = false;
+  PastCheckBox seen;
+  search(window, [&](const platform::WalkNode& node) {
+    if (!boxSeen && isBox(node)) {
+      boxSeen = true;
+      seen.asAsked = truth(searched(node, "AXValue")) == state;
+      if (!seen.asAsked) return platform::WalkStep::Stop;
+    }
+    if (!seen.newProject && isNewProject(node)) seen.newProject = node.element;
+    return boxSeen && seen.newProject ? platform::WalkStep::Stop : platform::WalkStep::Enter;
+  });
+  return seen;
+}
+
 bool hasProject(const ProjectList& list, const std::string& name) {
   auto rows = platform::readElements(list.list, "AXChildren", platform::ListPolicy::Strict);
   if (!rows) return false;

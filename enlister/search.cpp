@@ -39,11 +39,15 @@ const Value* searched(const platform::WalkNode& node, const std::string& name) {
   return &value;
 }
 
+platform::Walked search(const Element& root, const platform::WalkVisitor& visit) {
+  return platform::walk(root, searchRules(), visit);
+}
+
 std::vector<std::optional<platform::WalkNode>> findEach(const Element& root,
                                                         const std::vector<Predicate>& predicates) {
   std::vector<std::optional<platform::WalkNode>> found(predicates.size());
   size_t open = predicates.size();
-  platform::walk(root, searchRules(), [&](const platform::WalkNode& node) {
+  search(root, [&](const platform::WalkNode& node) {
     for (size_t i = 0; i < predicates.size(); ++i)
       if (!found[i] && predicates[i](node)) {
         found[i] = node;

@@ -30,6 +30,10 @@ const Value* searched(const platform::WalkNode& node, const std::string& name);
 
 using Predicate = std::function<bool(const platform::WalkNode&)>;
 
+// Walks below `root` (itself included) as every search does, giving each examined element to
+// `visit`.
+platform::Walked search(const Element& root, const platform::WalkVisitor& visit);
+
 // The first element below `root` (itself included), depth first, parents before children and
 // children in their accessibility order, for which `predicate` holds. The children of text,
 // images, tables, browsers, sheets and menu bars are never read.

@@ -330,7 +330,9 @@ AXError ToolPlatform::performAction(const Element& e, const std::string& action)
     code = resolve(e, t, cost);
     NodeId id = e.id;
     const Fault* fault = nullptr;
-    if (code == kAXErrorSuccess) {
+    if (code == kAXErrorSuccess && !t.app) {
+      code = kAXErrorActionUnsupported;  // the system-wide element has no actions
+    } else if (code == kAXErrorSuccess) {
       fault = faultFor(t.node ? t.node->faults : t.app->faults, Fault::Op::Action, action);
       if (fault && !fault->acts)
         code = fault->code;

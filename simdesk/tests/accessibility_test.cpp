@@ -286,3 +286,17 @@ TEST(Accessibility, ApplicationElementAndFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Accessibility, TheSystemWideElementHasNoActionsAndNoWritableAttributes) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("t");
+  EXPECT_EQ(platform::performAction(p.systemWideElement(), "AXPress"),
+            platform::kAXErrorActionUnsupported);
+  EXPECT_EQ(platform::setAttribute(p.systemWideElement(), "AXValue", Value("x")),
+            platform::kAXErrorAttributeUnsupported);
+}
+
+}  // namespace
