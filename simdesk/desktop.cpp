@@ -120,6 +120,11 @@ void Desktop::advanceTo(double time) {
     s_->runDue(s_->now());
 }
 
+void Desktop::after(double seconds, std::function<void()> work) {
+  Lock lock(s_->mutex);
+  s_->schedule(s_->now() + std::max(0.0, seconds), std::move(work));
+}
+
 void Desktop::pump() {
   Lock lock(s_->mutex);
   s_->runDue(s_->now());
@@ -169,6 +174,13 @@ std::optional<NodeId> Desktop::focused(platform::Pid pid) const {
   const App* a = s_->app(pid);
   if (!a || !a->focus) return std::nullopt;
   return a->focus;
+}
+
+std::optional<NodeId> Desktop::focusedWindow(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  const App* a = s_->running(pid);
+  NodeId w = a ? s_->focusedWindow(*a) : 0;
+  return w ? std::optional<NodeId>(w) : std::nullopt;
 }
 
 bool Desktop::running(platform::Pid pid) const {

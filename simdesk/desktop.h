@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ class Desktop {
   void advance(double seconds);  // fires due effects and runAfter work in time order
   void advanceTo(double time);
   void pump();  // fires everything due at now()
+  // Work on the model (as a delayed effect does) when the clock passes now+seconds, on the
+  // thread that moves it there, with the desktop lock held.
+  void after(double seconds, std::function<void()> work);
 
   // --- Looking at the model (not logged).
   std::optional<NodeId> find(const Target& t) const;  // live node (shown or hidden)
@@ -68,6 +72,7 @@ class Desktop {
   platform::Element handle(platform::Platform& p, const Target& t) const;
   std::optional<platform::Pid> frontmost() const;
   std::optional<NodeId> focused(platform::Pid pid) const;  // the app's focused element
+  std::optional<NodeId> focusedWindow(platform::Pid pid) const;
   bool running(platform::Pid pid) const;
   std::vector<std::string> launchArguments(platform::Pid pid) const;  // after "--args"
   platform::Point pointer() const;

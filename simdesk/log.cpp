@@ -51,6 +51,18 @@ bool validUtf8(const std::string& s) {
   }
 }
 
+// A written value for scripts: texts, booleans and numbers as they are; others as their kind.
+nlohmann::json valueJson(const platform::Value& v) {
+  if (const auto* s = v.as<std::string>()) return *s;
+  if (const auto* b = v.as<bool>()) return *b;
+  if (const auto* d = v.as<double>()) return *d;
+  if (v.empty()) return nullptr;
+  return {{"kind", v.as<platform::Element>()       ? "element"
+                   : v.as<platform::Value::List>() ? "list"
+                   : v.as<platform::Url>()         ? "url"
+                                                   : "other"}};
+}
+
 }  // namespace
 
 void Log::add(LogEntry e) {
@@ -133,6 +145,7 @@ std::string Log::json() const {
                    {"path", e.path},
                    {"name", e.name},
                    {"code", e.code},
+                   {"value", valueJson(e.value)},
                    {"items", items}});
   }
   // Names and keys come from scenes and tools: any text that is not UTF-8 is replaced.
@@ -148,6 +161,7 @@ std::string Log::text() const {
     if (e.pid) out += " pid=" + std::to_string(e.pid);
     if (!e.path.empty()) out += " " + e.path;
     if (!e.name.empty()) out += " " + e.name;
+    if (const auto* text = e.value.as<std::string>()) out += " = " + printable(*text);
     for (const auto& item : e.items) {
       out += " [";
       for (size_t i = 0; i < item.entries.size(); ++i)

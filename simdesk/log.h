@@ -25,11 +25,12 @@ struct LogEntry {
   // "user.restart", "user.start").
   std::string op;
   platform::Pid pid = 0;
-  uint64_t node = 0;  // 0: the application element (or no element)
-  std::string key;    // the node's scene key, or the app key for an application element
-  std::string path;   // readable path: app key / role[key] / ...
-  std::string name;   // attribute, attribute list ("AXRole,AXChildren"), action or detail
-  int32_t code = 0;   // answer code
+  uint64_t node = 0;      // 0: the application element (or no element)
+  std::string key;        // the node's scene key, or the app key for an application element
+  std::string path;       // readable path: app key / role[key] / ...
+  std::string name;       // attribute, attribute list ("AXRole,AXChildren"), action or detail
+  int32_t code = 0;       // answer code
+  platform::Value value;  // setAttribute: the value written (elements without their owner)
   // Pasteboard writes ("writePasteboard", "user.copy"): the items written, byte for byte.
   std::vector<platform::PasteboardItem> items;
 };

@@ -23,15 +23,23 @@ struct Panel {
   Pid client = 0;
   FolderChosen onChosen;
   std::string shown;  // canonical path of the folder the panel shows
-  NodeId window = 0, where = 0, list = 0, browser = 0;
+  // What the deepest column of the browser selects: the panel's choice in column view.
+  std::vector<std::string> selection;
+  bool closing = false;     // confirmed; it goes once its closing delay has passed
+  uint64_t selections = 0;  // selection changes so far (a late enabling checks it is still due)
+  NodeId window = 0, where = 0, list = 0, browser = 0, ok = 0;
   NodeId goTo = 0, field = 0;  // the Go-to sheet (or the bare field) and its path field
   uint64_t rows = 0;           // row keys made so far
 };
 using PanelRef = std::shared_ptr<Panel>;
 
-std::string nameOf(const std::string& folder) {
-  if (folder == "/") return "/";
-  return platform::nfc(fs::path(folder).filename().string());
+// The name the panel shows for a folder: the volume's name for "/", else the last component
+// composed, with ":" shown as "/" as the desktop shows it.
+std::string displayName(const Panel& p, const std::string& folder) {
+  if (folder == "/") return p.options.volumeName;
+  std::string name = platform::nfc(fs::path(folder).filename().string());
+  std::replace(name.begin(), name.end(), ':', '/');
+  return name;
 }
 
 // The folders a column lists: visible subfolders in name order, at most kRowsPerColumn, plus
@@ -61,7 +69,7 @@ std::string rowKey(Panel& p) {
 
 NodeSpec row(Panel& p, const std::string& path, std::string& key) {
   key = rowKey(p);
-  return node("AXRow", key).title(nameOf(path)).url(platform::fileUrl(path, true));
+  return node("AXRow", key).title(displayName(p, path)).url(platform::fileUrl(path, true));
 }
 
 // A column listing `folder`, with the rows of `selected` (paths) selected.
@@ -94,12 +102,17 @@ std::vector<NodeSpec> columns(Panel& p) {
     if (at == at.root_path()) break;
   }
   std::vector<NodeSpec> out;
+  p.selection.clear();
   for (size_t i = 0; i < chain.size(); ++i) {
     std::vector<std::string> selected;
     if (i + 1 < chain.size()) {
-      selected.push_back(chain[i + 1]);
-      if (p.options.selectSibling && i + 2 == chain.size())
-        if (auto other = sibling(chain[i + 1])) selected.push_back(*other);
+      const bool last = i + 2 == chain.size();
+      auto other = last && (p.options.selectSibling || p.options.selectElsewhere)
+                       ? sibling(chain[i + 1])
+                       : std::nullopt;
+      if (!(other && p.options.selectElsewhere)) selected.push_back(chain[i + 1]);
+      if (other) selected.push_back(*other);
+      if (last) p.selection = selected;
     }
     out.push_back(column(p, chain[i], selected));
   }
@@ -119,11 +132,35 @@ void focusView(Desktop& desk, const Panel& p) {
   desk.focus(desk.shown(Target(p.browser)) ? Target(p.browser) : Target(p.list));
 }
 
-void showFolder(Desktop& desk, Panel& p, const std::string& folder) {
-  p.shown = folder;
-  desk.set(Target(p.where), "AXValue", nameOf(folder));
-  desk.fill(Target(p.list), listRows(p));
-  desk.fill(Target(p.browser), columns(p));
+// What confirming the panel delivers: the one item the browser selects in column view, the
+// shown folder in list view; none while the selection holds several items (or none).
+std::optional<std::string> choice(const Desktop& desk, const Panel& p) {
+  if (!desk.shown(Target(p.browser))) return p.shown;
+  if (p.selection.size() == 1) return p.selection.front();
+  return std::nullopt;
+}
+
+// The default button is enabled only while the selection gives a choice (after the panel's
+// enabling delay, when it has one).
+void updateButton(Desktop& desk, const PanelRef& p) {
+  const uint64_t round = ++p->selections;
+  const bool allowed = choice(desk, *p) && !p->options.buttonDisabled;
+  if (!allowed || p->options.enableDelay <= 0) {
+    desk.set(Target(p->ok), "AXEnabled", allowed);
+    return;
+  }
+  desk.set(Target(p->ok), "AXEnabled", false);
+  desk.after(p->options.enableDelay, [&desk, p, round] {
+    if (p->selections == round) desk.set(Target(p->ok), "AXEnabled", true);
+  });
+}
+
+void showFolder(Desktop& desk, const PanelRef& p, const std::string& folder) {
+  p->shown = folder;
+  desk.set(Target(p->where), "AXValue", displayName(*p, folder));
+  desk.fill(Target(p->list), listRows(*p));
+  desk.fill(Target(p->browser), columns(*p));
+  updateButton(desk, p);
 }
 
 bool goToOpen(const Desktop& desk, const Panel& p) {
@@ -156,8 +193,15 @@ void goToTyped(Desktop& desk, const PanelRef& p) {
   if (typed && p->options.onGoTo) p->options.onGoTo(*typed);
   auto folder = typed ? typedFolder(*typed) : std::nullopt;
   if (!folder) return;  // the sheet stays up, as when the folder cannot be found
-  closeSheet(desk, *p);
-  showFolder(desk, *p, *folder);
+  auto go = [&desk, p, folder = *folder] {
+    if (!goToOpen(desk, *p)) return;
+    closeSheet(desk, *p);
+    showFolder(desk, p, folder);
+  };
+  if (p->options.goToDelay > 0)
+    desk.after(p->options.goToDelay, go);
+  else
+    go();
 }
 
 NodeSpec pathField(const PanelRef& p) {
@@ -191,22 +235,46 @@ void toColumnView(Desktop& desk, const PanelRef& p) {
   desk.hide(Target(p->list));
   desk.show(Target(p->browser));
   desk.focus(Target(p->browser));
+  updateButton(desk, p);
+}
+
+void closePanel(Desktop& desk, const Panel& p) {
+  if (p.options.attachedSheet)
+    desk.remove(Target(p.window));
+  else
+    desk.closeWindow(Target(p.window));
 }
 
 void confirm(Desktop& desk, const PanelRef& p) {
-  if (p->options.staysOpen) return;
-  const std::string folder = p->shown;
-  desk.closeWindow(Target(p->window));
-  if (!p->options.folderText.empty()) {
-    desk.set(Target(p->options.folderText), "AXValue", folder);
-    desk.show(Target(p->options.folderText));
-  }
-  desk.signal(p->client, "folderChosen", {{"folder", folder}, {"folderName", nameOf(folder)}});
-  if (p->onChosen) p->onChosen(desk, p->client, folder);
+  if (p->options.staysOpen || p->closing) return;
+  auto chosen = choice(desk, *p);
+  if (!chosen) return;
+  p->closing = true;
+  auto finish = [&desk, p, folder = *chosen] {
+    closePanel(desk, *p);
+    if (!p->options.folderText.empty()) {
+      desk.set(Target(p->options.folderText), "AXValue", folder);
+      desk.show(Target(p->options.folderText));
+    }
+    desk.signal(p->client, "folderChosen",
+                {{"folder", folder}, {"folderName", displayName(*p, folder)}});
+    if (p->onChosen) p->onChosen(desk, p->client, folder);
+  };
+  if (p->options.closeDelay > 0)
+    desk.after(p->options.closeDelay, finish);
+  else
+    finish();
+}
+
+// Return in the panel (not in its Go-to sheet) is the default button, when it is enabled.
+void confirmByKey(Desktop& desk, const PanelRef& p) {
+  auto enabled = desk.attribute(Target(p->ok), "AXEnabled");
+  if (enabled && enabled->as<bool>() && *enabled->as<bool>()) confirm(desk, p);
 }
 
 void cancel(Desktop& desk, const PanelRef& p) {
-  desk.closeWindow(Target(p->window));
+  if (p->closing) return;
+  closePanel(desk, *p);
   desk.signal(p->client, "panelCancelled");
 }
 
@@ -216,9 +284,10 @@ NodeSpec panelWindow(const PanelRef& p) {
   auto browser =
       node("AXBrowser", "openPanel.browser").ident("ColumnView").frame(220, 140, 760, 380);
   (columns ? list : browser).hide();
-  return window("打开", "openPanel")
-      .subrole(p->options.subrole)
-      .ident("open-panel")
+  NodeSpec panel = p->options.attachedSheet
+                       ? node("AXSheet", "openPanel")
+                       : window("打开", "openPanel").subrole(p->options.subrole);
+  return panel.ident("open-panel")
       .frame(200, 100, 800, 500)
       .kids({node("AXPopUpButton", "openPanel.where").ident("where popup").frame(420, 110, 200, 22),
              list, browser,
@@ -233,6 +302,7 @@ NodeSpec panelWindow(const PanelRef& p) {
                  .enabled(true)
                  .frame(890, 560, 80, 24)
                  .on(Trigger::Press, {call([p](Context& c) { confirm(c.desk, p); })})})
+      .onKey(kKeyReturn, 0, {call([p](Context& c) { confirmByKey(c.desk, p); })})
       .onKey(kKey3, platform::kFlagCommand, {call([p](Context& c) { toColumnView(c.desk, p); })})
       .onKey(kKeyG, platform::kFlagCommand | platform::kFlagShift,
              {call([p](Context& c) { openGoTo(c.desk, p); }).after(p->options.sheetDelay)});
@@ -253,13 +323,20 @@ std::optional<NodeId> openPanel(Desktop& desk, Pid client, const OpenPanelOption
   p->options = options;
   p->client = client;
   p->onChosen = std::move(onChosen);
-  auto window = desk.openWindow(client, panelWindow(p));
+  std::optional<NodeId> window;
+  if (options.attachedSheet) {
+    if (auto front = desk.focusedWindow(client))
+      window = desk.append(Target(*front), panelWindow(p));
+  } else {
+    window = desk.openWindow(client, panelWindow(p));
+  }
   if (!window) return std::nullopt;
   p->window = *window;
   p->where = desk.find("openPanel.where").value_or(0);
   p->list = desk.find("openPanel.list").value_or(0);
   p->browser = desk.find("openPanel.browser").value_or(0);
-  showFolder(desk, *p, startFolder(options.folder));
+  p->ok = desk.find("openPanel.ok").value_or(0);
+  showFolder(desk, p, startFolder(options.folder));
   focusView(desk, *p);
   if (options.sheetOpen) openGoTo(desk, p);
   return window;
@@ -278,6 +355,16 @@ OpenPanelOptions openPanelOptions(const std::map<std::string, std::string>& args
   o.comboBox = arg("pathRole") == "AXComboBox";
   o.staysOpen = arg("press") == "ignored";
   o.selectSibling = arg("selection") == "sibling";
+  o.selectElsewhere = arg("selection") == "elsewhere";
+  o.buttonDisabled = arg("button") == "disabled";
+  o.attachedSheet = arg("attach") == "sheet";
+  if (!arg("volume").empty()) o.volumeName = arg("volume");
+  auto seconds = [&](const char* name) {
+    return std::max(0.0, std::strtod(arg(name).c_str(), nullptr));
+  };
+  o.closeDelay = seconds("closeDelay");
+  o.enableDelay = seconds("enableDelay");
+  o.goToDelay = seconds("goToDelay");
   o.folderText = arg("folderText");
   if (!arg("subrole").empty()) o.subrole = arg("subrole");
   if (!arg("sheetDelay").empty()) o.sheetDelay = std::strtod(arg("sheetDelay").c_str(), nullptr);

@@ -2,15 +2,18 @@
 // It belongs to the desktop, not to the client: it opens in the windows of the client that asked
 // for it, browses the real file system, and tells that client which folder was chosen.
 //
-// Parts, by AXIdentifier: the window "open-panel" (subrole AXDialog), the default button
-// "OKButton", "CancelButton", the location pop-up "where popup" (its AXValue is the shown
-// folder's name, composed), the file list "ListView" (AXOutline) or, in column view, the
+// Parts, by AXIdentifier: the window "open-panel" (subrole AXDialog; or an AXSheet on the
+// client's focused window), the default button "OKButton", "CancelButton", the location pop-up
+// "where popup" (its AXValue is the shown folder's display name: composed, ":" shown as "/", the
+// volume's name for "/"), the file list "ListView" (AXOutline) or, in column view, the
 // "ColumnView" browser (AXBrowser) whose children are AXList columns, one per folder from "/" down
 // to the shown folder, each with AXSelectedChildren holding the row of the next folder; rows are
 // AXRow elements with a file URL in AXURL. Command-3 switches to column view; Command-Shift-G opens
 // the "GoToWindow" sheet (AXSheet) with a focused "PathTextField"; Return there goes to the typed
-// folder (closing the sheet) when it is a directory, Escape closes the sheet. Pressing the
-// default button closes the panel and reports the shown folder to the client.
+// folder (closing the sheet) when it is a directory, Escape closes the sheet. The default button
+// is enabled only while the selection gives one choice: the one item the deepest column selects
+// in column view, the shown folder in list view. Pressing it (or Return in the panel) closes the
+// panel, after its closing delay, and reports that choice to the client.
 #pragma once
 
 #include <functional>
@@ -30,8 +33,17 @@ struct OpenPanelOptions {
   bool comboBox = false;       // the path field is an AXComboBox rather than an AXTextField
   bool staysOpen = false;      // the default button ignores presses: the panel stays open
   bool selectSibling = false;  // going to a folder also selects a sibling folder in its column
-  double sheetDelay = 0;       // seconds the Go-to sheet takes to appear after Command-Shift-G
-  std::string folderText;      // node key whose AXValue becomes the chosen folder's path
+  // Going to a folder selects a sibling in its column instead: the panel shows the folder, but
+  // confirming would deliver the sibling.
+  bool selectElsewhere = false;
+  bool buttonDisabled = false;  // the default button is never enabled
+  bool attachedSheet = false;   // the panel is a sheet on the client's focused window
+  double sheetDelay = 0;        // seconds the Go-to sheet takes to appear after Command-Shift-G
+  double goToDelay = 0;    // seconds from Return in the Go-to sheet until it closes on the folder
+  double enableDelay = 0;  // seconds the default button takes to enable once the selection allows
+  double closeDelay = 0;   // seconds from confirming until the panel closes and tells the client
+  std::string volumeName = "Macintosh HD";  // the display name of "/"
+  std::string folderText;  // node key whose AXValue becomes the chosen folder's path
   std::string subrole = "AXDialog";
   // Observes the text confirmed with Return in the path field, as the user typed it.
   std::function<void(const std::string& typed)> onGoTo;
@@ -52,9 +64,10 @@ std::optional<NodeId> openPanel(Desktop& desk, platform::Pid client,
 // Lets scenes open a panel: registers the hook "openPanel" (every Desktop does so when made;
 // call again to be told of the choices with `onChosen`).
 // Its arguments name the options: "folder", "view": "column", "sheet": "open",
-// "field": "panel", "pathRole": "AXComboBox", "press": "ignored", "selection": "sibling",
-// "sheetDelay": seconds, "folderText": node key, "subrole". The panel opens in the application the
-// reaction belongs to.
+// "field": "panel", "pathRole": "AXComboBox", "press": "ignored", "selection": "sibling" or
+// "elsewhere", "button": "disabled", "attach": "sheet", "sheetDelay", "goToDelay", "enableDelay",
+// "closeDelay": seconds, "volume": name, "folderText": node key, "subrole". The panel opens in
+// the application the reaction belongs to.
 void installOpenPanel(Desktop& desk, FolderChosen onChosen = {});
 
 // Fires the signal "start" in the frontmost application, so that a served scene can show a panel

@@ -258,6 +258,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
       }
     }
     s_.record(tool_, "setAttribute", e.pid, id, name, code);
+    s_.log.last().value = withOwner(value, nullptr);
   }
   pay(cost);
   return code;

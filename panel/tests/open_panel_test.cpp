@@ -108,5 +108,93 @@ TEST_F(OpenPanelTest, CancelClosesThePanelAndTellsTheClientNothing) {
   EXPECT_FALSE(desk.shown("wb-chosen"));
 }
 
+TEST_F(OpenPanelTest, ConfirmingDeliversTheSelectedItemNotTheShownFolder) {
+  load(clients());
+  OpenPanelOptions options;
+  options.selectElsewhere = true;
+  options.columnView = true;
+  openPanel("wb", options);
+  goTo(folder("Projects/alpha"));
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
+  const std::string beta = fs::canonical(folder("Projects/beta")).string();
+  EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
+}
+
+TEST_F(OpenPanelTest, DefaultButtonIsEnabledOnlyWhileTheSelectionGivesOneChoice) {
+  load(clients());
+  auto enabled = [&] { return platform::copyAttribute(handle("openPanel.ok"), "AXEnabled").value; };
+  OpenPanelOptions options;
+  options.selectSibling = true;
+  openPanel("wb", options);
+  EXPECT_EQ(enabled(), platform::Value(true));  // list view: the shown folder is the choice
+  press(20, platform::kFlagCommand);
+  goTo(folder("Projects/alpha"));
+  EXPECT_EQ(enabled(), platform::Value(false));  // two folders selected
+  ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
+  press(36, 0);  // Return in the panel is the default button, and does nothing either
+  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(chosen_.empty());
+
+  // A panel that takes its time to enable the button.
+  ASSERT_TRUE(desk_.closeWindow("openPanel"));
+  options = {};
+  options.columnView = true;
+  options.enableDelay = 0.8;
+  openPanel("wb", options);
+  goTo(folder("Projects/gamma"));
+  EXPECT_EQ(enabled(), platform::Value(false));
+  desk_.advance(0.8);
+  EXPECT_EQ(enabled(), platform::Value(true));
+}
+
+TEST_F(OpenPanelTest, ThePopUpShowsDisplayNames) {
+  load(clients());
+  fs::create_directories(folder("Projects/a:b"));
+  struct Case {
+    std::string path;
+    std::string volume;
+    const char* shown;
+  } cases[] = {
+      {"/", "", "Macintosh HD"}, {"/", "Data", "Data"}, {folder("Projects/a:b"), "", "a/b"}};
+  for (const auto& c : cases) {
+    OpenPanelOptions options;
+    if (!c.volume.empty()) options.volumeName = c.volume;
+    openPanel("wb", options);
+    goTo(c.path);
+    EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value(c.shown)) << c.path;
+    ASSERT_TRUE(desk_.closeWindow("openPanel"));
+  }
+}
+
+TEST_F(OpenPanelTest, SheetPanelConfirmedByReturnClosesAfterItsDelay) {
+  load(clients());
+  OpenPanelOptions options;
+  options.attachedSheet = true;
+  options.closeDelay = 0.5;
+  options.goToDelay = 0.25;
+  openPanel("wb", options);
+  Element app = user().applicationElement(pid("wb"));
+  EXPECT_EQ(elements(app, "AXWindows"), std::vector<Element>{handle("wb-main")});
+  EXPECT_EQ(platform::copyAttribute(handle("openPanel"), "AXRole").value,
+            platform::Value("AXSheet"));
+  EXPECT_EQ(platform::copyAttribute(handle("openPanel"), "AXParent").value,
+            platform::Value(handle("wb-main")));
+
+  goTo(folder("Projects/beta"));
+  EXPECT_TRUE(desk_.find("openPanel.sheet")) << "the Go-to sheet closes after its delay";
+  desk_.advance(0.25);
+  EXPECT_FALSE(desk_.find("openPanel.sheet"));
+  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
+
+  press(36, 0);
+  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(chosen_.empty());
+  desk_.advance(0.5);
+  EXPECT_FALSE(desk_.find("openPanel"));
+  const std::string beta = fs::canonical(folder("Projects/beta")).string();
+  EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
+}
+
 }  // namespace
 }  // namespace panel::testing

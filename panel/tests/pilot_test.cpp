@@ -201,6 +201,30 @@ const Flow kFlows[] = {
     {"FieldOutsideASheet", "wb", "WorkBuddy", "adapter", "Projects/alpha",
      [](OpenPanelOptions& o) { o.fieldInPanel = true; }, join({kCommand3, kCommandShiftG}),
      kNoField, 0, false},
+    // The panel takes its time to close: seen gone within the 3 s, or left for the user.
+    {"PanelClosesWithinThreeSeconds", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.closeDelay = 2.5; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "selected", 1, true},
+    {"PanelClosesAfterThreeSeconds", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.closeDelay = 3.5; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "prepared", 1, false},
+    // A disabled default button is never pressed; one that enables late is.
+    {"DefaultButtonStaysDisabled", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.buttonDisabled = true; },
+     join({kCommand3, kCommandShiftG, kReturn}), "prepared", 0, false},
+    {"DefaultButtonEnabledLate", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.enableDelay = 2; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "selected", 1, true},
+    // The panel shows the folder but selects its sibling: pressing would deliver the sibling.
+    {"SelectionOtherThanTheShownFolder", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.selectElsewhere = true; },
+     join({kCommand3, kCommandShiftG, kReturn}), "prepared", 0, false},
+    {"PanelAttachedAsASheet", "wb", "WorkBuddy", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.attachedSheet = true; },
+     join({kCommand3, kCommandShiftG, kReturn}), "selected", 1, true},
+    {"GoToSheetClosesLate", "qwen", "Qwen", "adapter", "Projects/alpha",
+     [](OpenPanelOptions& o) { o.goToDelay = 1.5; }, join({kCommand3, kCommandShiftG, kReturn}),
+     "selected", 1, true},
 };
 
 void PrintTo(const Flow& f, std::ostream* os) {
@@ -236,6 +260,13 @@ TEST_P(PilotFlow, StrokesPressesAndResult) {
     EXPECT_EQ(typed_, std::vector<std::string>{typed}) << "entered with exactly one trailing /";
   else
     EXPECT_TRUE(typed_.empty());
+  std::vector<platform::Value> written;  // what the pilot wrote into the path field
+  const Log log = desk_.log();
+  for (const auto& e : log.entries())
+    if (e.op == "setAttribute" && e.key == "openPanel.path") written.push_back(e.value);
+  if (f.keys != join({kCommand3, kCommandShiftG})) {
+    EXPECT_EQ(written, std::vector<platform::Value>{platform::Value(typed)});
+  }
 
   auto shown = desk.attribute(options.folderText, "AXValue");
   if (f.received) {

@@ -58,6 +58,8 @@ TEST(Accessibility, AnswersTellAbsenceFromFailure) {
   }
   Element ok = sim.element("t", "ok");
   EXPECT_EQ(platform::performAction(ok, "AXBogus"), platform::kAXErrorActionUnsupported);
+  EXPECT_EQ(platform::performAction(sim.tool("t").systemWideElement(), "AXPress"),
+            platform::kAXErrorActionUnsupported);
   EXPECT_EQ(platform::performAction(sim.element("t", "locked"), "AXPress"), -25205);
   EXPECT_EQ(platform::setAttribute(sim.element("t", "field"), "AXValue", Value("y")),
             platform::kAXErrorFailure);
