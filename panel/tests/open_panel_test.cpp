@@ -115,7 +115,7 @@ TEST_F(OpenPanelTest, ConfirmingDeliversTheSelectedItemNotTheShownFolder) {
   options.columnView = true;
   openPanel("wb", options);
   goTo(folder("Projects/alpha"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
   ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
@@ -133,18 +133,18 @@ TEST_F(OpenPanelTest, DefaultButtonIsEnabledOnlyWhileTheSelectionGivesOneChoice)
   EXPECT_EQ(enabled(), platform::Value(false));  // two folders selected
   ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
   press(36, 0);  // Return in the panel is the default button, and does nothing either
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
 
   // A panel that takes its time to enable the button.
-  ASSERT_TRUE(desk_.closeWindow("openPanel"));
+  ASSERT_TRUE(desk.closeWindow("openPanel"));
   options = {};
   options.columnView = true;
   options.enableDelay = 0.8;
   openPanel("wb", options);
   goTo(folder("Projects/gamma"));
   EXPECT_EQ(enabled(), platform::Value(false));
-  desk_.advance(0.8);
+  desk.advance(0.8);
   EXPECT_EQ(enabled(), platform::Value(true));
 }
 
@@ -162,8 +162,8 @@ TEST_F(OpenPanelTest, ThePopUpShowsDisplayNames) {
     if (!c.volume.empty()) options.volumeName = c.volume;
     openPanel("wb", options);
     goTo(c.path);
-    EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value(c.shown)) << c.path;
-    ASSERT_TRUE(desk_.closeWindow("openPanel"));
+    EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value(c.shown)) << c.path;
+    ASSERT_TRUE(desk.closeWindow("openPanel"));
   }
 }
 
@@ -182,16 +182,16 @@ TEST_F(OpenPanelTest, SheetPanelConfirmedByReturnClosesAfterItsDelay) {
             platform::Value(handle("wb-main")));
 
   goTo(folder("Projects/beta"));
-  EXPECT_TRUE(desk_.find("openPanel.sheet")) << "the Go-to sheet closes after its delay";
-  desk_.advance(0.25);
-  EXPECT_FALSE(desk_.find("openPanel.sheet"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
+  EXPECT_TRUE(desk.find("openPanel.sheet")) << "the Go-to sheet closes after its delay";
+  desk.advance(0.25);
+  EXPECT_FALSE(desk.find("openPanel.sheet"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
 
   press(36, 0);
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
-  desk_.advance(0.5);
-  EXPECT_FALSE(desk_.find("openPanel"));
+  desk.advance(0.5);
+  EXPECT_FALSE(desk.find("openPanel"));
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
 }

@@ -261,7 +261,7 @@ TEST_P(PilotFlow, StrokesPressesAndResult) {
   else
     EXPECT_TRUE(typed_.empty());
   std::vector<platform::Value> written;  // what the pilot wrote into the path field
-  const Log log = desk_.log();
+  const Log log = desk.log();
   for (const auto& e : log.entries())
     if (e.op == "setAttribute" && e.key == "openPanel.path") written.push_back(e.value);
   if (f.keys != join({kCommand3, kCommandShiftG})) {
