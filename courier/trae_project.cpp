@@ -245,9 +245,9 @@ void prepareTraeProject(Client& client) {
   // container of the first heading that holds one, so when a text reading like the heading
   // comes before the real form it is a wider container, and its first text field may be
   // another one (a search field). A name already in the field (an earlier attempt, the user's
-  // own) is never overwritten.
+  // own) is never overwritten, and neither is one whose value cannot be read.
   const Element field = form->field;
-  if (!text(field, "AXValue").empty()) fail("TRAE 项目名称已有内容，请在客户端核对。");
+  if (!platform::holdsNoText(field, "AXValue")) fail("TRAE 项目名称已有内容，请在客户端核对。");
 
   const std::string& name = client.request.project;
   platform::setAttribute(field, "AXFocused", true);

@@ -50,6 +50,15 @@ bool isAbsent(const AXResult<Value>& answer) {
   return answer.ok() ? answer.value.empty() : isAbsence(answer.error);
 }
 
+bool holdsNoText(const Element& element, const std::string& attribute) {
+  auto answer = copyAttribute(element, attribute);
+  if (!answer.ok())
+    return answer.error == kAXErrorAttributeUnsupported || answer.error == kAXErrorNoValue;
+  if (answer.value.empty()) return true;
+  const auto* text = answer.value.as<std::string>();
+  return text && text->empty();
+}
+
 std::optional<std::string> textOf(const Value& value) {
   return as<std::string>(value);
 }

@@ -18,6 +18,11 @@ bool isAbsence(AXError code);
 // The read succeeded without a value, or failed with an absence code.
 bool isAbsent(const AXResult<Value>& answer);
 
+// The attribute is known to hold no text: it reads as an empty text or without a value, or
+// answers that it has none (-25205, -25212). Any other failure leaves the text unknown, which
+// is not empty: a field whose value cannot be read is never typed into.
+bool holdsNoText(const Element& element, const std::string& attribute);
+
 // How a list read treats an entry of another kind: Strict drops the whole list, Lenient skips
 // the entry.
 enum class ListPolicy { Strict, Lenient };

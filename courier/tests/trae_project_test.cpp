@@ -188,6 +188,20 @@ TEST_F(TraeProjectTest, NameAlreadyInTheFieldIsLeftUntouched) {
   EXPECT_EQ(log.presses("trae-form-add-folder"), 0);
 }
 
+// A name field whose value cannot be read may hold the user's text: it is not typed into.
+TEST_F(TraeProjectTest, NameFieldThatCannotBeReadIsLeftUntouched) {
+  loadTrae(changing("trae-form-name", [](NodeSpec& field) {
+    field.value("上次的项目")
+        .fail(simdesk::Fault::Op::Read, "AXValue", platform::kAXErrorCannotComplete);
+  }));
+  Client c = trae();
+  EXPECT_EQ(failure([&] { prepareTraeProject(c); }), kNameTaken);
+  EXPECT_EQ(desk.attribute("trae-form-name", "AXValue"), platform::Value("上次的项目"));
+  const simdesk::Log log = desk.log();
+  EXPECT_EQ(log.count("setAttribute", "trae-form-name"), 0);
+  EXPECT_EQ(log.presses("trae-form-add-folder"), 0);
+}
+
 struct PrepareCase {
   const char* what;
   Change change;

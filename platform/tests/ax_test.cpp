@@ -84,6 +84,24 @@ TEST_F(AxReads, ReadsOnTheDesktop) {
   EXPECT_EQ(centre(*frame), (Point{50, 32}));
 }
 
+// Only a value read as empty, or said to be missing, is known to hold no text: a field whose
+// read broke may hold the user's text.
+TEST_F(AxReads, OnlyAKnownEmptyValueHoldsNoText) {
+  using simdesk::Fault;
+  loadWindow(
+      {node("AXTextField", "empty").value(""), node("AXTextField", "typed").value("draft"),
+       node("AXGroup", "none"), node("AXTextField", "number").value(0),
+       node("AXTextField", "unsupported")
+           .fail(Fault::Op::Read, "AXValue", kAXErrorAttributeUnsupported),
+       node("AXTextField", "slow").fail(Fault::Op::Read, "AXValue", kAXErrorCannotComplete),
+       node("AXTextField", "broken").fail(Fault::Op::Read, "AXValue", kAXErrorFailure),
+       node("AXTextField", "stale").fail(Fault::Op::Read, "AXValue", kAXErrorInvalidUIElement)});
+  for (const char* key : {"empty", "none", "unsupported"})
+    EXPECT_TRUE(holdsNoText(el(key), "AXValue")) << key;
+  for (const char* key : {"typed", "number", "slow", "broken", "stale"})
+    EXPECT_FALSE(holdsNoText(el(key), "AXValue")) << key;
+}
+
 TEST_F(AxReads, FrameNeedsAPositionAndAPositiveSize) {
   loadWindow({node("AXButton", "flat").frame(10, 20, 0, 24), node("AXGroup", "none")});
   EXPECT_FALSE(readFrame(el("flat")));

@@ -30,6 +30,7 @@ struct HostCase {
   std::string err;  // exactly, or "" on success
   Keys pressed;     // AXPress of the courier that TRAE answered, in order
   Keys clicked;     // where the courier's clicks landed, in order
+  int keys = 0;     // key events the courier posted
 };
 void PrintTo(const HostCase& c, std::ostream* os) {
   *os << c.name;
@@ -71,6 +72,7 @@ TEST_P(HostRequests, AnswerWithAResultOrAMessage) {
   const simdesk::Log log = sim.desk.log();
   EXPECT_EQ(log.pressed(), c.pressed);
   EXPECT_EQ(clicks(log), c.clicked);
+  EXPECT_EQ(log.count("postKey"), c.keys);
   // The second copy of TRAE is never acted on.
   EXPECT_EQ(log.count("performAction", "copy-group-site-chat"), 0);
   int64_t requests = 0;
@@ -213,6 +215,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  {"trae-group-site-chat"},
                  {}},
+        // TRAE does not take the first press on this entry: Space on the focused entry opens it.
+        HostCase{"TraeOpenProjectSecondTry",
+                 kTrae,
+                 "trae",
+                 "TRAE.app",
+                 json{{"project", "api"}, {"projectId", "ws-42:api-0c11"}},
+                 "openProject",
+                 0,
+                 "{}\n",
+                 "",
+                 {"trae-group-api-a-chat"},
+                 {},
+                 2},
         HostCase{"TraeOpenProjectMissing",
                  kTrae,
                  "trae",

@@ -1,0 +1,97 @@
+#include "tests/flows/fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ostream>
+
+namespace testsupport {
+
+namespace {
+
+using platform::AXError;
+
+constexpr AXError kCodes[] = {platform::kAXErrorCannotComplete, platform::kAXErrorInvalidUIElement,
+                              platform::kAXErrorFailure};
+
+struct Run {
+  ToolAnswer answer;
+  int requests = 0;
+  bool injected = false;
+};
+
+Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
+  SimDesk sim;
+  flow.setUp(sim, {});
+  auto pasteboardBefore = sim.desk.pasteboard();
+  simdesk::FaultingPlatform faulting(sim.tool(flow.tool), rule);
+  Run r;
+  r.answer = flow.run(sim, faulting);
+  r.requests = faulting.requests();
+  r.injected = faulting.injected();
+
+  const ToolAnswer& a = r.answer;
+  if (a.status == 0) {
+    EXPECT_FALSE(a.out.empty()) << "a success answers on standard output";
+    EXPECT_EQ(a.err, "") << "a success writes nothing to standard error";
+  } else {
+    EXPECT_TRUE(flow.failureStatuses.count(a.status)) << "status " << a.status;
+    EXPECT_EQ(a.out, "") << "a failure writes nothing to standard output";
+    EXPECT_FALSE(a.err.empty()) << "a failure says what to do";
+  }
+  if (rule && rule->onward) {
+    auto acts = faulting.actsAfterFailedCheck();
+    EXPECT_TRUE(acts.empty()) << "after " << faulting.firstFailedCheck()
+                              << " failed: " << acts.front();
+  }
+  EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  if (flow.check) flow.check(sim, a);
+  return r;
+}
+
+std::string outcome(const ToolAnswer& a) {
+  std::string text = a.status == 0 ? a.out : a.err;
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return std::to_string(a.status) + " " + text;
+}
+
+}  // namespace
+
+bool fullSweepRequested() {
+  const char* v = std::getenv("CORVANE_FULL_SWEEP");
+  return v && std::string(v) == "1";
+}
+
+SweepReport sweepFaults(const FlowStep& flow, bool full) {
+  SweepReport report;
+  Run clean = runOnce(flow, std::nullopt);
+  EXPECT_EQ(clean.answer.status, 0)
+      << flow.name << " does not succeed without faults: " << clean.answer.err;
+  report.requestsUnfaulted = clean.requests;
+  // The sample: the first 6 requests, then about 12 spread over the rest.
+  std::vector<int> ns;
+  int step = full ? 1 : std::max(1, clean.requests / 12);
+  for (int n = 1; n <= clean.requests + 1; n += (full || n < 6) ? 1 : step) ns.push_back(n);
+  for (AXError code : kCodes) {
+    for (bool onward : {false, true}) {
+      for (int n : ns) {
+        SCOPED_TRACE(flow.name + ": request " + std::to_string(n) + (onward ? " on" : " once") +
+                     " fails with " + std::to_string(code));
+        Run r = runOnce(flow, simdesk::RequestFault{n, onward, code});
+        ++report.runs;
+        ++report.outcomes[outcome(r.answer)];
+        if (r.requests < n) break;  // the run ended before the fault
+        if (::testing::Test::HasFatalFailure()) return report;
+      }
+    }
+  }
+  return report;
+}
+
+void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report) {
+  out << flow.name << ": " << report.runs << " runs, " << report.requestsUnfaulted
+      << " requests without faults\n";
+  for (const auto& [what, count] : report.outcomes) out << "  " << count << " x " << what << "\n";
+}
+
+}  // namespace testsupport

@@ -1,0 +1,37 @@
+// The fault sweep: runs one step of a flow again and again on a fresh desktop, failing its N-th
+// request (once, or every request from N on) for N = 1, 2, ... until a run makes fewer than N
+// requests, for each of the codes a desktop answers when it goes wrong. Every run must still end
+// with exactly one answer, act on nothing after a failed request when every request from then on
+// fails, and leave the pasteboard as it was.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "simdesk/desktop.h"
+#include "simdesk/request_faults.h"
+#include "tests/flows/flow_steps.h"
+
+namespace testsupport {
+
+struct SweepReport {
+  int runs = 0;
+  int requestsUnfaulted = 0;
+  std::map<std::string, int> outcomes;  // "0 picker", "1 <message>", ... with their counts
+};
+
+// Every N when `full`, else the first requests and a spread sample of the rest.
+SweepReport sweepFaults(const FlowStep& flow, bool full);
+
+// Whether the whole sweep was asked for (CORVANE_FULL_SWEEP=1).
+bool fullSweepRequested();
+
+void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report);
+
+}  // namespace testsupport

@@ -1,0 +1,33 @@
+// The fault sweep over every flow the tools have, in-process: each step of each flow is run with
+// its N-th request failed (once, or from then on) for every N, and must still answer once, act on
+// nothing after a failed check when the failure lasts, and leave the user's pasteboard as it was.
+// The default run samples N; CORVANE_FULL_SWEEP=1 runs every N and prints the outcomes.
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+#include "tests/flows/fault_sweep.h"
+
+namespace {
+
+using testsupport::FlowStep;
+
+class FaultSweep : public ::testing::TestWithParam<FlowStep> {};
+
+TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
+  const FlowStep& flow = GetParam();
+  bool full = testsupport::fullSweepRequested();
+  auto report = testsupport::sweepFaults(flow, full);
+  EXPECT_GT(report.runs, 0);
+  if (full) testsupport::printReport(std::cout, flow, report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, FaultSweep, ::testing::ValuesIn(testsupport::flowSteps()),
+                         [](const ::testing::TestParamInfo<FlowStep>& info) {
+                           std::string name;
+                           for (char c : info.param.name)
+                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                           return name;
+                         });
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Every step of every flow the tools have, run in-process on a fresh desktop: the fault sweep
+// runs each with its requests failed one by one, the flow benchmark on pages of growing size.
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "simdesk/scene.h"
+#include "tests/support/scene.h"
+
+namespace testsupport {
+
+// What one run of a tool answered.
+struct ToolAnswer {
+  int status = 0;
+  std::string out;
+  std::string err;
+};
+
+// A change made to a step's scene before it is loaded (the benchmark's page noise).
+using SceneEdit = std::function<void(simdesk::Scene&)>;
+
+struct FlowStep {
+  std::string name;
+  std::string tool;  // the tool's name on the desktop
+  // Loads the scene (edited first when `edit` is set) and brings the desktop to the step: the
+  // flow's earlier steps run here, on the tools' own platforms.
+  std::function<void(SimDesk& sim, const SceneEdit& edit)> setUp;
+  // Runs the step on `platform` (the step's tool's platform on `sim`, or a layer over it).
+  std::function<ToolAnswer(SimDesk& sim, platform::Platform& platform)> run;
+  std::set<int> failureStatuses;  // the statuses the tool's protocol gives a failure
+  // The flow's own checks after a run (a draft or a pre-filled field unchanged, ...).
+  std::function<void(SimDesk&, const ToolAnswer&)> check;
+};
+
+std::vector<FlowStep> flowSteps();
+
+// Loads a scene of scenes/ into `sim`, edited first when `edit` is set.
+void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit);
+
+}  // namespace testsupport
