@@ -20,6 +20,9 @@ struct Client {
   platform::Platform& desktop;
   // Set just before the final send action; a failure after it may have sent the message.
   bool submitted = false;
+  // The web area the start-up found, until something acts on the page: a search that comes
+  // right after the start-up takes it instead of finding it again.
+  std::optional<Element> startArea = std::nullopt;
 
   Element application() const { return desktop.applicationElement(app.pid); }
 };

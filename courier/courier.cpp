@@ -59,8 +59,9 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, [&] { return isFront(*client); }))
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
-  if (!platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); }))
-    fail("客户端窗口未显示可操作的项目页面。");
+  client->startArea =
+      platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); });
+  if (!client->startArea) fail("客户端窗口未显示可操作的项目页面。");
 
   return dispatch(*client, actions);
 }

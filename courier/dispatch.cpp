@@ -1,6 +1,7 @@
 #include "courier/dispatch.h"
 
 #include <optional>
+#include <utility>
 
 #include "courier/queries.h"
 #include "courier/step.h"
@@ -20,7 +21,10 @@ bool markerSearch(Client& client) {
   auto match =
       platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
         bool found = false;
-        if (auto area = web(client)) {
+        // The first pass takes the web area the start-up found, when nothing has acted since.
+        auto area = std::exchange(client.startArea, std::nullopt);
+        if (!area) area = web(client);
+        if (area) {
           walkRead(*area, [&](const Read& r) {
             if (r.role != "AXStaticText") return false;
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
@@ -78,7 +82,10 @@ nlohmann::json dispatch(Client& client, const Actions& actions) {
     return nlohmann::json::object();
   }
   if (action == "verify") {
-    if (provider != "workbuddy") actions.openTask(client);
+    if (provider != "workbuddy") {
+      client.startArea.reset();  // opening the session changes the page
+      actions.openTask(client);
+    }
     return {{"match", markerSearch(client)}};
   }
   fail("未知的项目会话操作。");

@@ -37,29 +37,98 @@ constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
+// The sidebar is shown: some element's class list holds the group class, or else the
+// new-project control exists. Either settles it, so the walk stops at the first.
 bool sidebarShown(Client& client) {
-  auto list = page(client);
-  for (const auto& element : list)
-    if (hasExactly(element, kSidebarGroupClass)) return true;
-  return controlLabelled(list, kNewProjectLabels).has_value();
+  auto area = web(client);
+  if (!area) return false;
+  bool shown = false;
+  walkRead(*area, [&](const Read& r) {
+    shown = r.hasExactly(kSidebarGroupClass) ||
+            (isActionableRole(r.role) && r.labelled(kNewProjectLabels));
+    return shown;
+  });
+  return shown;
 }
 
-// The folder manager or the project details dialog is open.
-bool projectDialogOpen(Client& client) {
-  for (const auto& element : page(client))
-    if (match(element, kFolderManagerLabels) || classContains(element, kDetailsDialogClass))
-      return true;
+// The folder manager or the project details dialog is open, as a reading of the page shows.
+bool dialogIn(const Reading& page) {
+  for (const auto& r : page.entries)
+    if (r.labelled(kFolderManagerLabels) || r.classContains(kDetailsDialogClass)) return true;
   return false;
+}
+
+// The first control of a reading labelled with `names`.
+std::optional<Element> controlIn(const Reading& page, const std::vector<std::string>& names) {
+  for (const auto& r : page.entries)
+    if (isActionableRole(r.role) && r.labelled(names)) return r.element;
+  return std::nullopt;
+}
+
+bool isNameField(const Read& r) {
+  return r.role == "AXTextField" && r.labelled(kNameFieldLabels);
 }
 
 // The first text field labelled as the name field.
 std::optional<Element> nameField(const Element& form) {
   std::optional<Element> found;
-  walk(form, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole == "AXTextField" && match(element, kNameFieldLabels)) found = element;
+  walkRead(form, [&](const Read& r) {
+    if (isNameField(r)) found = r.element;
     return found.has_value();
   });
   return found;
+}
+
+// The open form: its container and the name field it was recognised by.
+struct Form {
+  Element container;
+  Element field;
+};
+
+// The form around the first heading: the nearest of the heading's ancestors (itself first, web
+// areas passed over) that holds a name field.
+std::optional<Form> formAround(const Element& heading) {
+  for (const auto& entry : ancestry(heading)) {
+    if (role(entry) == "AXWebArea") continue;
+    if (auto field = nameField(entry)) return Form{entry, *field};
+  }
+  return std::nullopt;
+}
+
+std::optional<Form> projectForm(Client& client) {
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  // Only the first heading counts, so the walk stops there.
+  std::optional<Element> heading;
+  walkRead(*area, [&](const Read& r) {
+    if (r.role == "AXStaticText" && r.labelled(kFormHeadingLabels)) heading = r.element;
+    return heading.has_value();
+  });
+  if (!heading) return std::nullopt;
+  return formAround(*heading);
+}
+
+// Whether a reading of the whole page shows an open form, told from the reading alone when it
+// can: the heading's ancestors inside it and their subtrees are all there. It cannot when the
+// reading was cut short, or when no ancestor inside it holds a name field (the form would be
+// the window around the page); the form is then looked for afresh.
+bool formIn(Client& client, const Reading& page) {
+  const auto& entries = page.entries;
+  size_t heading = entries.size();
+  for (size_t i = 0; i < entries.size() && heading == entries.size(); ++i)
+    if (entries[i].role == "AXStaticText" && entries[i].labelled(kFormHeadingLabels)) heading = i;
+  if (heading == entries.size()) return false;
+  if (!page.complete) return projectForm(client).has_value();
+  // The heading's ancestry inside the reading, nearest first: the entries whose subtree holds it.
+  size_t seen = 0;
+  for (size_t i = heading + 1; i-- > 0;) {
+    if (i + page.extent[i] <= heading) continue;
+    if (++seen > kMostAncestors) return false;
+    if (entries[i].role == "AXWebArea") continue;
+    for (size_t j = i; j < i + page.extent[i]; ++j)
+      if (isNameField(entries[j])) return true;
+  }
+  return projectForm(client).has_value();
 }
 
 bool readsTrue(const Element& element, const std::string& attribute) {
@@ -68,23 +137,32 @@ bool readsTrue(const Element& element, const std::string& attribute) {
 
 // The form shows exactly the request's folder and name, and its create button may be pressed;
 // answers that button.
-std::optional<Element> confirmedCreateButton(const Client& client,
-                                             const std::vector<Element>& formNodes) {
-  auto folders = folderTexts(formNodes);
+std::optional<Element> confirmedCreateButton(const Client& client, const Reading& form) {
+  // The folder texts: the static texts that show a path, as folderTexts tells them.
+  std::vector<std::string> folders;
+  for (const auto& r : form.entries) {
+    if (r.role != "AXStaticText") continue;
+    for (const auto& entry : ancestry(r.element)) {
+      if (classContains(entry, kFolderPathClass)) {
+        folders.push_back(r.label());
+        break;
+      }
+    }
+  }
   if (folders.size() != 1 || folders.front().rfind('/', 0) != 0) return std::nullopt;
   if (comparableFolder(folders.front()) != comparableFolder(client.request.root))
     return std::nullopt;
 
   bool named = false;
-  for (const auto& element : formNodes) {
-    if (role(element) == "AXTextField" && text(element, "AXValue") == client.request.project) {
+  for (const auto& r : form.entries) {
+    if (r.role == "AXTextField" && r.value == client.request.project) {
       named = true;
       break;
     }
   }
   if (!named) return std::nullopt;
 
-  auto create = controlLabelled(formNodes, kCreateLabels);
+  auto create = controlIn(form, kCreateLabels);
   if (!create || !readsTrue(*create, "AXEnabled")) return std::nullopt;
   return create;
 }
@@ -128,41 +206,39 @@ std::optional<Reading> showTraeSidebar(Client& client) {
 }
 
 std::optional<Element> traeProjectForm(Client& client) {
-  auto area = web(client);
-  if (!area) return std::nullopt;
-  // Only the first heading counts, so the walk stops there.
-  std::optional<Element> heading;
-  walk(*area, [&](const Element& element, const std::string& elementRole) {
-    if (elementRole == "AXStaticText" && match(element, kFormHeadingLabels)) heading = element;
-    return heading.has_value();
-  });
-  if (!heading) return std::nullopt;
-
-  for (const auto& entry : ancestry(heading)) {
-    if (role(entry) == "AXWebArea") continue;
-    if (nameField(entry)) return entry;
-  }
-  return std::nullopt;
+  auto form = projectForm(client);
+  if (!form) return std::nullopt;
+  return form->container;
 }
 
 void prepareTraeProject(Client& client) {
   platform::Platform& desktop = client.desktop;
-  showTraeSidebar(client);
-  if (traeProjectForm(client)) fail(kFormAlreadyOpen);
-  if (projectDialogOpen(client)) fail(kFormAlreadyOpen);
+  // The checks for an open form or dialog and the search for the new-project control look at
+  // one reading of the page: nothing is pressed between them. When the sidebar had to be
+  // opened, that reading is taken once it shows.
+  auto shown = showTraeSidebar(client);
+  Reading page;
+  if (shown) {
+    page = std::move(*shown);
+  } else if (auto area = web(client)) {
+    page = readTree(*area);
+  }
+  if (formIn(client, page)) fail(kFormAlreadyOpen);
+  if (dialogIn(page)) fail(kFormAlreadyOpen);
 
-  auto newProject = controlLabelled(page(client), kNewProjectLabels);
+  auto newProject = controlIn(page, kNewProjectLabels);
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 
-  auto entry = platform::pollUntil(desktop, kMenuTimeout, kSlice, [&] {
-    return controlLabelled(page(client), kNewLocalProjectLabels);
+  auto entry = platform::pollUntil(desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+    auto area = web(client);
+    return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
   });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 
   auto form =
-      platform::pollUntil(desktop, kFormTimeout, kSlice, [&] { return traeProjectForm(client); });
+      platform::pollUntil(desktop, kFormTimeout, kSlice, [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的「创建本地项目」表单。");
 
   // The name goes into the field the form was recognised by. The form is the nearest
@@ -170,19 +246,18 @@ void prepareTraeProject(Client& client) {
   // comes before the real form it is a wider container, and its first text field may be
   // another one (a search field). A name already in the field (an earlier attempt, the user's
   // own) is never overwritten, and neither is one whose value cannot be read.
-  auto field = nameField(*form);
-  if (!field || !platform::holdsNoText(*field, "AXValue"))
-    fail("TRAE 项目名称已有内容，请在客户端核对。");
+  const Element field = form->field;
+  if (!platform::holdsNoText(field, "AXValue")) fail("TRAE 项目名称已有内容，请在客户端核对。");
 
   const std::string& name = client.request.project;
-  platform::setAttribute(*field, "AXFocused", true);
-  if (platform::setAttribute(*field, "AXValue", name) != platform::kAXErrorSuccess)
+  platform::setAttribute(field, "AXFocused", true);
+  if (platform::setAttribute(field, "AXValue", name) != platform::kAXErrorSuccess)
     fail(kNameRefused);
   if (!platform::pollUntil(desktop, kNameTimeout, kSlice,
-                           [&] { return text(*field, "AXValue") == name; }))
+                           [&] { return text(field, "AXValue") == name; }))
     fail(kNameRefused);
 
-  auto addFolder = controlLabelled(nodes(*form), kAddFolderLabels);
+  auto addFolder = firstControl(form->container, kAddFolderLabels);
   if (!addFolder) fail("未找到 TRAE 的「去添加」按钮。");
   // The open panel TRAE shows now is driven outside this request.
   pressTrae(client, *addFolder);
@@ -195,7 +270,7 @@ void finishTraeProject(Client& client) {
 
   // One reading of the form serves every check and the press, so what is checked is what is
   // pressed.
-  auto create = confirmedCreateButton(client, nodes(*form));
+  auto create = confirmedCreateButton(client, readTree(*form));
   if (!create) fail(kMismatch);
   pressTrae(client, *create);
 

@@ -46,8 +46,10 @@ std::optional<Element> readyPanel(PanelState& state) {
       within(focusedWindow, panel) ||
       (within(panel, focusedWindow) && within(elementValue(app, "AXFocusedUIElement"), panel));
   if (!focused) return std::nullopt;
-  if (!controlWithIdentifier({*panel}, "OKButton", "AXButton")) return std::nullopt;
-  if (!controlWithIdentifier({*panel}, "where popup", "AXPopUpButton")) return std::nullopt;
+  // The default button and the location popup, from one search of the panel.
+  auto controls = controlsWithIdentifiers(
+      {*panel}, {{"OKButton", "AXButton"}, {"where popup", "AXPopUpButton"}});
+  if (!controls[0] || !controls[1]) return std::nullopt;
   return panel;
 }
 
@@ -89,8 +91,11 @@ std::optional<Element> selectionConfirmed(const PanelState& state) {
   if (!state.client || !isFront(state.desktop, *state.client)) return std::nullopt;
   auto current = controlWithIdentifier(windows(state.client->application), "open-panel");
   if (!current || !state.panel || !(*current == *state.panel)) return std::nullopt;
-  auto button = controlWithIdentifier({*state.panel}, "OKButton", "AXButton");
-  auto browser = controlWithIdentifier({*state.panel}, "ColumnView", "AXBrowser");
+  // The default button and the browser, from one search of the panel.
+  auto controls = controlsWithIdentifiers({*state.panel},
+                                          {{"OKButton", "AXButton"}, {"ColumnView", "AXBrowser"}});
+  const auto& button = controls[0];
+  const auto& browser = controls[1];
   if (!button || platform::readTruth(*button, "AXEnabled") != true) return std::nullopt;
   if (!browser || state.canonicalFolder.empty()) return std::nullopt;
 

@@ -55,22 +55,30 @@ std::vector<Element> windows(const Element& application) {
 std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
                                              const std::string& identifier,
                                              const std::optional<std::string>& role) {
+  return controlsWithIdentifiers(starts, {{identifier, role}}).front();
+}
+
+std::vector<std::optional<Element>> controlsWithIdentifiers(const std::vector<Element>& starts,
+                                                            const std::vector<Wanted>& wanted) {
   platform::WalkRules rules;
   rules.order = platform::WalkOrder::BreadthFirst;
   rules.mostNodes = kSearchLimit;
   rules.closedRoles.assign(kNoDescentRoles.begin(), kNoDescentRoles.end());
   rules.children = ListPolicy::Lenient;
   rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
-  std::optional<Element> found;
+  std::vector<std::optional<Element>> found(wanted.size());
+  size_t missing = wanted.size();
   platform::walk(starts, rules, [&](const platform::WalkNode& node) {
     if (!node.readable) return platform::WalkStep::Skip;
     const auto entryRole = platform::textOf(node.values[0]);
     const auto entryIdentifier = platform::textOf(node.values[1]);
-    if (entryIdentifier == identifier && (!role || entryRole == *role)) {
-      found = node.element;
-      return platform::WalkStep::Stop;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      if (found[i] || entryIdentifier != wanted[i].identifier) continue;
+      if (wanted[i].role && entryRole != *wanted[i].role) continue;
+      found[i] = node.element;
+      --missing;
     }
-    return platform::WalkStep::Enter;
+    return missing == 0 ? platform::WalkStep::Stop : platform::WalkStep::Enter;
   });
   return found;
 }

@@ -37,6 +37,16 @@ std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
                                              const std::string& identifier,
                                              const std::optional<std::string>& role = std::nullopt);
 
+// One element searched for by identifier (and role, when given).
+struct Wanted {
+  std::string identifier;
+  std::optional<std::string> role;
+};
+// For each wanted element, what controlWithIdentifier would find for it, from one search: the
+// same order and bound, ended as soon as every one is found.
+std::vector<std::optional<Element>> controlsWithIdentifiers(const std::vector<Element>& starts,
+                                                            const std::vector<Wanted>& wanted);
+
 // True when `element` is `ancestor` or lies under it, within 15 levels.
 bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor);
 

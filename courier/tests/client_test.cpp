@@ -17,15 +17,14 @@ class ClientTest : public DeskTest {
  protected:
   // The scene of a file with its first app's windows in another stacking order.
   void loadSceneReordered(const std::string& name, std::vector<std::string> windowKeys) {
-    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/" + name);
-    ASSERT_TRUE(read.ok()) << read.error;
-    auto& windows = read.scene->apps[0].windows;
-    std::vector<simdesk::NodeSpec> ordered;
-    for (const auto& key : windowKeys)
-      for (const auto& w : windows)
-        if (w.key == key) ordered.push_back(w);
-    windows = ordered;
-    load(*read.scene);
+    loadScene(name, [&](simdesk::Scene& scene) {
+      auto& windows = scene.apps[0].windows;
+      std::vector<simdesk::NodeSpec> ordered;
+      for (const auto& key : windowKeys)
+        for (const auto& w : windows)
+          if (w.key == key) ordered.push_back(w);
+      windows = ordered;
+    });
   }
   std::optional<Element> focusedWindow(platform::Pid app) {
     auto value = attr(p().applicationElement(app), "AXFocusedWindow");

@@ -39,12 +39,8 @@ class ComposerTest : public DeskTest {
   // Every request the tool made went to the requested copy of the client.
   void expectOtherCopyUntouched() {
     const auto copy = pid("qwen-copy");
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool == "agent-courier") {
-        EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
-      }
-    }
+    for (const auto& e : testsupport::actionsBy(desk.log(), "agent-courier"))
+      EXPECT_NE(e.pid, copy) << e.op << " " << e.key;
   }
 };
 
@@ -223,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The button opens a session whose workspace selector shows another project.
         TraeStop{"NewSessionOfAnotherProject",
                  [](simdesk::Scene& s) {
-                   auto* button = findSpec(s, "trae-row-corvane-new");
+                   auto* button = testsupport::findNode(s, "trae-row-corvane-new");
                    button->reactions.clear();
                    button->on(simdesk::Trigger::Press,
                               {simdesk::fill("trae-main", "new-session-notes")});

@@ -40,18 +40,8 @@ class CourierTest : public DeskTest {
   Outcome run_(const json& r, const Actions& actions = builtActions()) {
     return runWith(r.dump(), actions);
   }
-  // The scene of a file, changed before it is loaded.
-  void loadSceneChanged(const std::string& name, std::function<void(simdesk::Scene&)> change) {
-    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/" + name);
-    ASSERT_TRUE(read.ok()) << read.error;
-    change(*read.scene);
-    load(*read.scene);
-  }
   int64_t toolEntries() {
-    int64_t n = 0;
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) n += e.tool == "agent-courier";
-    return n;
+    return static_cast<int64_t>(testsupport::actionsBy(desk.log(), "agent-courier").size());
   }
   static void expectResult(const Outcome& o, const json& result) {
     EXPECT_EQ(o.status, kDone) << o.err;
@@ -151,8 +141,7 @@ class SlowStart : public CourierTest, public ::testing::WithParamInterface<doubl
 TEST_P(SlowStart, StartedTraeIsAwaitedForEightSeconds) {
   const double launchDelay = GetParam();
   const bool found = launchDelay < 8;
-  loadSceneChanged("trae-installed.json",
-                   [&](simdesk::Scene& s) { s.apps[0].launchDelay = launchDelay; });
+  loadScene("trae-installed.json", [&](simdesk::Scene& s) { s.apps[0].launchDelay = launchDelay; });
   Actions actions = builtActions();
   int prepared = 0;
   actions.prepareTraeProject = [&](Client&) { ++prepared; };
@@ -203,7 +192,7 @@ TEST_F(CourierTest, AnotherCopyOfTheClientIsNeverTaken) {
 }
 
 TEST_F(CourierTest, WaitsForTheClientToComeToTheFront) {
-  loadSceneChanged("workbuddy-main.json", [](simdesk::Scene& s) {
+  loadScene("workbuddy-main.json", [](simdesk::Scene& s) {
     s.apps[0].activationDelay = 1.5;
     s.add(simdesk::app("other", "com.example.other", "Other.app"));
     s.front = "other";
@@ -219,7 +208,7 @@ TEST_F(CourierTest, WaitsForTheClientToComeToTheFront) {
 }
 
 TEST_F(CourierTest, ClientThatStaysBehind) {
-  loadSceneChanged("workbuddy-main.json", [](simdesk::Scene& s) {
+  loadScene("workbuddy-main.json", [](simdesk::Scene& s) {
     s.apps[0].refusesActivation = true;
     s.add(simdesk::app("other", "com.example.other", "Other.app"));
     s.front = "other";

@@ -14,12 +14,8 @@ class PointerTest : public DeskTest {
  protected:
   void loadPage(std::vector<simdesk::NodeSpec> content) {
     simdesk::Scene s;
-    s.add(app("trae", "cn.trae.app", "TRAE.app")
-              .win(window("corvane - Agent", "win")
-                       .frame(0, 0, 800, 600)
-                       .kids({node("AXWebArea", "web")
-                                  .frame(0, 0, 800, 600)
-                                  .kids(std::move(content))})));
+    s.add(testsupport::onePage(app("trae", "cn.trae.app", "TRAE.app"), "corvane - Agent",
+                               std::move(content)));
     s.add(app("other", "com.example.other", "Other.app")
               .win(window("Other", "other-win").frame(900, 0, 100, 100)));
     s.front = "trae";

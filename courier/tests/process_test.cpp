@@ -18,10 +18,7 @@ json request(const std::string& provider, const std::string& bundle, const std::
 }
 
 int64_t courierEntries(const simdesk::Desktop& desk) {
-  const simdesk::Log log = desk.log();
-  int64_t n = 0;
-  for (const auto& e : log.entries()) n += e.tool == "agent-courier";
-  return n;
+  return static_cast<int64_t>(testsupport::actionsBy(desk.log(), "agent-courier").size());
 }
 
 // A client bundle on disk that is not running.

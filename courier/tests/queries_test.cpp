@@ -16,12 +16,8 @@ class QueriesTest : public DeskTest {
   // One application whose single window holds `content`.
   void loadPage(std::vector<simdesk::NodeSpec> content) {
     simdesk::Scene s;
-    s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
-              .win(window("WorkBuddy", "win")
-                       .frame(0, 0, 800, 600)
-                       .kids({node("AXWebArea", "web")
-                                  .frame(0, 0, 800, 600)
-                                  .kids(std::move(content))})));
+    s.add(testsupport::onePage(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app"), "WorkBuddy",
+                               std::move(content)));
     load(s);
   }
   std::vector<std::string> keys(const std::vector<Element>& list) {

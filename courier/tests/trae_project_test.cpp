@@ -37,13 +37,10 @@ class TraeProjectTest : public DeskTest {
   // The TRAE Agent scene, changed before it is loaded, beside an application to switch to.
   void loadTrae(const Change& change = {}) {
     simdesk::installOpenPanel(desk);
-    auto read =
-        simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/trae-agent-project.json");
-    ASSERT_TRUE(read.ok()) << read.error;
-    if (change) change(*read.scene);
-    read.scene->add(simdesk::app("notes", "com.example.notes", "Notes.app")
-                        .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300)));
-    load(*read.scene);
+    loadScene("trae-agent-project.json", [&](simdesk::Scene& scene) {
+      if (change) change(scene);
+      scene.add(testsupport::bystander());
+    });
     fs::create_directories(folder);
     fs::create_directory_symlink(folder, bundleRoot + "/home/site-link");
   }
@@ -85,11 +82,8 @@ class TraeProjectTest : public DeskTest {
   // Presses and writes of agent-courier, besides the request that exposes TRAE's page.
   int64_t courierActions() {
     int64_t n = 0;
-    const simdesk::Log log = desk.log();
-    for (const auto& e : log.entries()) {
-      if (e.tool != "agent-courier") continue;
+    for (const auto& e : testsupport::actionsBy(desk.log(), "agent-courier"))
       n += e.op == "performAction" || (e.op == "setAttribute" && e.name != "AXManualAccessibility");
-    }
     return n;
   }
 
@@ -118,8 +112,8 @@ TEST_F(TraeProjectTest, PrepareOpensTheSidebarTheFormTypesTheNameAndAsksForTheFo
 // the form; the name still goes into the name field, never into another field of the page.
 TEST_F(TraeProjectTest, NameGoesOnlyIntoTheNameField) {
   loadTrae([](simdesk::Scene& scene) {
-    findSpec(scene, "trae-chat")->child(heading("创建本地项目"));
-    findSpec(scene, "trae-sidebar-top")
+    testsupport::findNode(scene, "trae-chat")->child(heading("创建本地项目"));
+    testsupport::findNode(scene, "trae-sidebar-top")
         ->child(node("AXTextField", "trae-search").placeholder("搜索项目").value(""));
   });
   Client c = trae();
@@ -354,7 +348,7 @@ TEST_F(TraeProjectTest, FormKeptOpenAfterCreate) {
   // TRAE rejects the input and says why in the form.
   loadTrae([](simdesk::Scene& scene) {
     scene.templ("rejection", {node("AXStaticText", "trae-form-error").value("项目名称已存在")});
-    NodeSpec* create = findSpec(scene, "trae-form-create");
+    NodeSpec* create = testsupport::findNode(scene, "trae-form-create");
     ASSERT_NE(create, nullptr);
     create->reactions.clear();
     create->enabled(true).on(Trigger::Press, {simdesk::append("trae-project-form", "rejection")});

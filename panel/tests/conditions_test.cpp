@@ -51,12 +51,12 @@ class ConditionsTest : public PanelDesk {
     for (auto& w : windows) wb.win(std::move(w));
     Scene s;
     s.add(std::move(wb));
-    auto error = desk->load(s, (root_ / "Apps").string());
+    auto error = desk->load(s, (root / "Apps"));
     EXPECT_FALSE(error) << *error;
     return desk;
   }
   ExpectedClient workBuddy() const {
-    return {"com.tencent.workbuddy.mac", fs::canonical(root_ / "Apps/WorkBuddy.app").string()};
+    return {"com.tencent.workbuddy.mac", fs::canonical(root / "Apps/WorkBuddy.app")};
   }
 };
 

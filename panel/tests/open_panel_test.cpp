@@ -16,17 +16,17 @@ namespace {
 
 class OpenPanelTest : public PanelDesk {
  protected:
-  platform::Platform& user() { return desk_.platformFor("user-test"); }
+  platform::Platform& user() { return desk.platformFor("user-test"); }
   Element handle(const Target& t) {
-    return Element{&user(), desk_.frontmost().value_or(0), desk_.find(t).value_or(0)};
+    return Element{&user(), desk.frontmost().value_or(0), desk.find(t).value_or(0)};
   }
   void press(uint16_t code, uint64_t flags) {
     for (bool down : {true, false}) user().postKey({code, down, flags, ""});
   }
   void goTo(const std::string& text) {
     press(5, platform::kFlagCommand | platform::kFlagShift);
-    ASSERT_TRUE(desk_.find("openPanel.path"));
-    desk_.set("openPanel.path", "AXValue", text);
+    ASSERT_TRUE(desk.find("openPanel.path"));
+    desk.set("openPanel.path", "AXValue", text);
     press(36, 0);
   }
   std::vector<Element> elements(const Element& e, const std::string& attribute) {
@@ -57,26 +57,26 @@ class OpenPanelTest : public PanelDesk {
 TEST_F(OpenPanelTest, ClientButtonOpensThePanelAndTheChoiceReachesTheForm) {
   load(clients());
   ASSERT_EQ(platform::performAction(handle("wb-add"), "AXPress"), platform::kAXErrorSuccess);
-  ASSERT_TRUE(desk_.shown("openPanel"));
-  EXPECT_EQ(desk_.attribute("openPanel", "AXIdentifier"), platform::Value("open-panel"));
-  EXPECT_EQ(desk_.attribute("openPanel", "AXSubrole"), platform::Value("AXDialog"));
+  ASSERT_TRUE(desk.shown("openPanel"));
+  EXPECT_EQ(desk.attribute("openPanel", "AXIdentifier"), platform::Value("open-panel"));
+  EXPECT_EQ(desk.attribute("openPanel", "AXSubrole"), platform::Value("AXDialog"));
   goTo(folder("Projects/beta"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
-  EXPECT_FALSE(desk_.find("openPanel.sheet"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
+  EXPECT_FALSE(desk.find("openPanel.sheet"));
   ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
-  EXPECT_FALSE(desk_.shown("openPanel"));
+  EXPECT_FALSE(desk.shown("openPanel"));
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
-  EXPECT_EQ(desk_.attribute("wb-folder", "AXValue"), platform::Value(beta));
+  EXPECT_EQ(desk.attribute("wb-folder", "AXValue"), platform::Value(beta));
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
-  EXPECT_TRUE(desk_.shown("wb-chosen")) << "the client's own reaction to the report";
+  EXPECT_TRUE(desk.shown("wb-chosen")) << "the client's own reaction to the report";
 }
 
 TEST_F(OpenPanelTest, ColumnViewSelectsTheFolderAndEachAncestor) {
   load(clients());
   openPanel("wb", {});
   press(20, platform::kFlagCommand);
-  ASSERT_TRUE(desk_.shown("openPanel.browser"));
-  EXPECT_FALSE(desk_.shown("openPanel.list"));
+  ASSERT_TRUE(desk.shown("openPanel.browser"));
+  EXPECT_FALSE(desk.shown("openPanel.list"));
   goTo(folder("Projects/alpha/"));
   std::vector<std::string> expected;
   fs::path alpha = fs::canonical(folder("Projects/alpha"));
@@ -89,13 +89,13 @@ TEST_F(OpenPanelTest, ColumnViewSelectsTheFolderAndEachAncestor) {
 TEST_F(OpenPanelTest, SheetStaysForAMissingFolderAndEscapeClosesIt) {
   load(clients());
   openPanel("wb", {});
-  const auto before = desk_.attribute("openPanel.where", "AXValue");
+  const auto before = desk.attribute("openPanel.where", "AXValue");
   goTo(folder("Projects/none"));
-  EXPECT_TRUE(desk_.shown("openPanel.sheet"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), before);
+  EXPECT_TRUE(desk.shown("openPanel.sheet"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), before);
   press(53, 0);
-  EXPECT_FALSE(desk_.find("openPanel.sheet"));
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_FALSE(desk.find("openPanel.sheet"));
+  EXPECT_TRUE(desk.shown("openPanel"));
 }
 
 TEST_F(OpenPanelTest, CancelClosesThePanelAndTellsTheClientNothing) {
@@ -103,9 +103,9 @@ TEST_F(OpenPanelTest, CancelClosesThePanelAndTellsTheClientNothing) {
   openPanel("wb", {});
   ASSERT_EQ(platform::performAction(handle("openPanel.cancel"), "AXPress"),
             platform::kAXErrorSuccess);
-  EXPECT_FALSE(desk_.shown("openPanel"));
+  EXPECT_FALSE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
-  EXPECT_FALSE(desk_.shown("wb-chosen"));
+  EXPECT_FALSE(desk.shown("wb-chosen"));
 }
 
 TEST_F(OpenPanelTest, ConfirmingDeliversTheSelectedItemNotTheShownFolder) {
@@ -115,7 +115,7 @@ TEST_F(OpenPanelTest, ConfirmingDeliversTheSelectedItemNotTheShownFolder) {
   options.columnView = true;
   openPanel("wb", options);
   goTo(folder("Projects/alpha"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
   ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
@@ -133,18 +133,18 @@ TEST_F(OpenPanelTest, DefaultButtonIsEnabledOnlyWhileTheSelectionGivesOneChoice)
   EXPECT_EQ(enabled(), platform::Value(false));  // two folders selected
   ASSERT_EQ(platform::performAction(handle("openPanel.ok"), "AXPress"), platform::kAXErrorSuccess);
   press(36, 0);  // Return in the panel is the default button, and does nothing either
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
 
   // A panel that takes its time to enable the button.
-  ASSERT_TRUE(desk_.closeWindow("openPanel"));
+  ASSERT_TRUE(desk.closeWindow("openPanel"));
   options = {};
   options.columnView = true;
   options.enableDelay = 0.8;
   openPanel("wb", options);
   goTo(folder("Projects/gamma"));
   EXPECT_EQ(enabled(), platform::Value(false));
-  desk_.advance(0.8);
+  desk.advance(0.8);
   EXPECT_EQ(enabled(), platform::Value(true));
 }
 
@@ -162,8 +162,8 @@ TEST_F(OpenPanelTest, ThePopUpShowsDisplayNames) {
     if (!c.volume.empty()) options.volumeName = c.volume;
     openPanel("wb", options);
     goTo(c.path);
-    EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value(c.shown)) << c.path;
-    ASSERT_TRUE(desk_.closeWindow("openPanel"));
+    EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value(c.shown)) << c.path;
+    ASSERT_TRUE(desk.closeWindow("openPanel"));
   }
 }
 
@@ -182,16 +182,16 @@ TEST_F(OpenPanelTest, SheetPanelConfirmedByReturnClosesAfterItsDelay) {
             platform::Value(handle("wb-main")));
 
   goTo(folder("Projects/beta"));
-  EXPECT_TRUE(desk_.find("openPanel.sheet")) << "the Go-to sheet closes after its delay";
-  desk_.advance(0.25);
-  EXPECT_FALSE(desk_.find("openPanel.sheet"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
+  EXPECT_TRUE(desk.find("openPanel.sheet")) << "the Go-to sheet closes after its delay";
+  desk.advance(0.25);
+  EXPECT_FALSE(desk.find("openPanel.sheet"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("beta"));
 
   press(36, 0);
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_TRUE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
-  desk_.advance(0.5);
-  EXPECT_FALSE(desk_.find("openPanel"));
+  desk.advance(0.5);
+  EXPECT_FALSE(desk.find("openPanel"));
   const std::string beta = fs::canonical(folder("Projects/beta")).string();
   EXPECT_EQ(chosen_, (std::vector<std::pair<platform::Pid, std::string>>{{pid("wb"), beta}}));
 }

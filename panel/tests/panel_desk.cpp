@@ -13,24 +13,17 @@ using namespace simdesk;
 namespace panel::testing {
 
 void PanelDesk::SetUp() {
-  char pattern[] = "/tmp/panel-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  const fs::path home = root.path();
   for (const char* rel : {"home/Projects/alpha/src", "home/Projects/beta", "home/Projects/gamma"})
-    fs::create_directories(root_ / rel);
-  std::ofstream(root_ / "home/Projects/notes.txt") << "notes\n";
-  fs::create_directories(root_ / "Apps/Plain.app/Contents");
-  std::ofstream(root_ / "Apps/Plain.app/Contents/Info.plist")
+    fs::create_directories(home / rel);
+  std::ofstream(home / "home/Projects/notes.txt") << "notes\n";
+  fs::create_directories(home / "Apps/Plain.app/Contents");
+  std::ofstream(home / "Apps/Plain.app/Contents/Info.plist")
       << "<plist version=\"1.0\"><dict><key>CFBundleName</key><string>Plain</string></dict>"
          "</plist>";
-  installOpenPanel(desk_, [this](Desktop&, platform::Pid client, const std::string& folder) {
+  installOpenPanel(desk, [this](Desktop&, platform::Pid client, const std::string& folder) {
     chosen_.emplace_back(client, folder);
   });
-}
-
-void PanelDesk::TearDown() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
 }
 
 Scene PanelDesk::clients() const {
@@ -60,20 +53,15 @@ Scene PanelDesk::clients() const {
   return s;
 }
 
-void PanelDesk::load(const Scene& scene) {
-  auto error = desk_.load(scene, (root_ / "Apps").string());
-  ASSERT_FALSE(error) << *error;
-}
-
 platform::Pid PanelDesk::pid(const std::string& appKey) const {
-  auto found = desk_.pidOf(appKey);
+  auto found = desk.pidOf(appKey);
   EXPECT_TRUE(found) << appKey;
   return found.value_or(0);
 }
 
 NodeId PanelDesk::openPanel(const std::string& appKey, OpenPanelOptions options) {
   options.onGoTo = [this](const std::string& typed) { typed_.push_back(typed); };
-  auto panel = simdesk::openPanel(desk_, pid(appKey), options,
+  auto panel = simdesk::openPanel(desk, pid(appKey), options,
                                   [this](Desktop&, platform::Pid client, const std::string& f) {
                                     chosen_.emplace_back(client, f);
                                   });
@@ -82,13 +70,13 @@ NodeId PanelDesk::openPanel(const std::string& appKey, OpenPanelOptions options)
 }
 
 PilotRun PanelDesk::pilot(std::vector<std::string> args) {
-  return pilot(std::move(args), desk_.platformFor("panel-pilot"));
+  return pilot(std::move(args), desk.platformFor("panel-pilot"));
 }
 
 PilotRun PanelDesk::pilot(std::vector<std::string> args, platform::Platform& through) {
   for (auto& arg : args)
     for (size_t at; (at = arg.find("{root}")) != std::string::npos;)
-      arg.replace(at, 6, root_.string());
+      arg.replace(at, 6, root.path());
   std::istringstream in;
   std::ostringstream out, err;
   PilotRun run;
@@ -100,18 +88,17 @@ PilotRun PanelDesk::pilot(std::vector<std::string> args, platform::Platform& thr
 
 std::vector<std::string> PanelDesk::keys() const {
   std::vector<std::string> out;
-  const Log log = desk_.log();
-  for (const auto& e : log.entries())
-    if (e.op == "postKey" && e.tool == "panel-pilot") out.push_back("key " + e.name);
+  for (const auto& e : testsupport::actionsBy(desk.log(), "panel-pilot"))
+    if (e.op == "postKey") out.push_back("key " + e.name);
   return out;
 }
 
 std::string PanelDesk::bundle(const std::string& app) const {
-  return (root_ / "Apps" / (app + ".app")).string();
+  return bundlePath(app + ".app");
 }
 
 std::string PanelDesk::folder(const std::string& rel) const {
-  return (root_ / "home" / rel).string();
+  return root / ("home/" + rel);
 }
 
 std::vector<std::string> stroke(int keyCode, const char* flags) {

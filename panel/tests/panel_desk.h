@@ -1,4 +1,4 @@
-// A simulated desktop with the three clients panel-pilot serves, each with a main window, a
+// The shared desktop fixture with the three clients panel-pilot serves, each with a main window, a
 // bystander application, real bundles and project folders on disk, and a way to run the pilot.
 #pragma once
 
@@ -12,6 +12,8 @@
 
 #include "simdesk/desktop.h"
 #include "simdesk/open_panel.h"
+#include "tests/support/desk_test.h"
+#include "tests/support/interposer.h"
 
 namespace panel::testing {
 
@@ -20,14 +22,15 @@ struct PilotRun {
   std::string out, err;
 };
 
-class PanelDesk : public ::testing::Test {
+class PanelDesk : public testsupport::DeskTest {
  protected:
+  // Bundles live in {root}/Apps, project folders in {root}/home.
+  PanelDesk() { bundleRoot = root / "Apps"; }
   void SetUp() override;
-  void TearDown() override;
 
   // WorkBuddy ("wb", front), TRAE ("trae"), Qwen ("qwen") and Notes ("notes").
   simdesk::Scene clients() const;
-  void load(const simdesk::Scene& scene);
+  // 0, and the test fails, when the application is not running.
   platform::Pid pid(const std::string& appKey) const;
 
   // Opens a panel in the app; the text typed into its Go-to field is kept in `typed_`.
@@ -42,8 +45,6 @@ class PanelDesk : public ::testing::Test {
   std::string bundle(const std::string& app) const;  // {root}/Apps/<app>.app
   std::string folder(const std::string& rel) const;  // {root}/home/<rel>
 
-  std::filesystem::path root_;
-  simdesk::Desktop desk_;
   std::vector<std::pair<platform::Pid, std::string>> chosen_;  // folders the clients received
   std::vector<std::string> typed_;
 };
@@ -58,107 +59,5 @@ inline const auto kReturn = stroke(36, "0x0");
 }  // namespace panel::testing
 
 namespace panel::testing {
-
-// A platform that passes every call on, and lets the user act at three moments: when the tool
-// checks its right, right after the tool read an attribute, and right after it wrote one.
-class Interposer : public platform::Platform {
- public:
-  explicit Interposer(platform::Platform& inner) : inner_(inner) {}
-  std::function<void()> onTrust = [] {};
-  std::function<void(const std::string& attribute)> afterRead = [](const std::string&) {};
-  std::function<void(const std::string& attribute)> afterWrite = [](const std::string&) {};
-
-  bool isProcessTrusted() override {
-    onTrust();
-    return inner_.isProcessTrusted();
-  }
-  platform::AXError setMessagingTimeout(const platform::Element& e, double s) override {
-    return inner_.setMessagingTimeout(own(e), s);
-  }
-  platform::AXResult<platform::Value> copyAttribute(const platform::Element& e,
-                                                    const std::string& n) override {
-    auto answer = inner_.copyAttribute(own(e), n);
-    adopt(answer.value);
-    afterRead(n);
-    return answer;
-  }
-  platform::AXResult<platform::Value::List> copyAttributes(
-      const platform::Element& e, const std::vector<std::string>& n) override {
-    auto answer = inner_.copyAttributes(own(e), n);
-    for (auto& v : answer.value) adopt(v);
-    return answer;
-  }
-  platform::AXError setAttribute(const platform::Element& e, const std::string& n,
-                                 const platform::Value& v) override {
-    platform::AXError answer = inner_.setAttribute(own(e), n, v);
-    afterWrite(n);
-    return answer;
-  }
-  platform::AXError performAction(const platform::Element& e, const std::string& a) override {
-    return inner_.performAction(own(e), a);
-  }
-  platform::AXResult<std::vector<std::string>> actionNames(const platform::Element& e) override {
-    return inner_.actionNames(own(e));
-  }
-  platform::AXResult<platform::Element> elementAtPosition(const platform::Element& e,
-                                                          platform::Point at) override {
-    auto answer = inner_.elementAtPosition(own(e), at);
-    if (answer.value.owner == &inner_) answer.value.owner = this;
-    return answer;
-  }
-  std::vector<platform::RunningApp> runningApplications(const std::string& id) override {
-    return inner_.runningApplications(id);
-  }
-  std::optional<platform::RunningApp> frontmostApplication() override {
-    return inner_.frontmostApplication();
-  }
-  std::optional<platform::RunningApp> application(platform::Pid pid) override {
-    return inner_.application(pid);
-  }
-  bool activate(platform::Pid pid, uint32_t o) override { return inner_.activate(pid, o); }
-  bool unhide(platform::Pid pid) override { return inner_.unhide(pid); }
-  bool yieldActivation(platform::Pid a, platform::Pid b) override {
-    return inner_.yieldActivation(a, b);
-  }
-  bool activateFrom(platform::Pid a, platform::Pid b, uint32_t o) override {
-    return inner_.activateFrom(a, b, o);
-  }
-  std::optional<std::string> openWithArguments(const std::vector<std::string>& a) override {
-    return inner_.openWithArguments(a);
-  }
-  bool postKey(const platform::KeyEvent& e, std::optional<platform::Pid> pid) override {
-    return inner_.postKey(e, pid);
-  }
-  bool postMouse(const platform::MouseEvent& e) override { return inner_.postMouse(e); }
-  platform::Point pointerLocation() override { return inner_.pointerLocation(); }
-  int64_t pasteboardChangeCount() override { return inner_.pasteboardChangeCount(); }
-  std::vector<platform::PasteboardItem> pasteboardItems() override {
-    return inner_.pasteboardItems();
-  }
-  int64_t clearPasteboard() override { return inner_.clearPasteboard(); }
-  bool writePasteboard(const std::vector<platform::PasteboardItem>& i) override {
-    return inner_.writePasteboard(i);
-  }
-  int32_t checkSignature(platform::Pid pid, const std::string& r) override {
-    return inner_.checkSignature(pid, r);
-  }
-  double now() override { return inner_.now(); }
-  void wait(double s) override { inner_.wait(s); }
-  void runAfter(double s, std::function<void()> w) override { inner_.runAfter(s, std::move(w)); }
-
- private:
-  // Elements the tool receives name this platform, so that its requests pass here too.
-  void adopt(platform::Value& v) {
-    if (auto* e = std::get_if<platform::Element>(&v.data); e && e->owner == &inner_)
-      e->owner = this;
-    if (auto* list = std::get_if<platform::Value::List>(&v.data))
-      for (auto& item : *list) adopt(item);
-  }
-  platform::Element own(platform::Element e) const {
-    e.owner = &inner_;
-    return e;
-  }
-  platform::Platform& inner_;
-};
-
+using testsupport::Interposer;
 }  // namespace panel::testing

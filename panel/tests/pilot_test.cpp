@@ -133,21 +133,21 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
   };
   load(clients());
   for (const auto& c : cases) {
-    desk_.clearLog();
-    desk_.setTrusted("panel-pilot", !c.untrusted);
-    fs::create_directories(root_ / "Moving.app/Contents");
-    fs::copy_file(root_ / "Apps/WorkBuddy.app/Contents/Info.plist",
-                  root_ / "Moving.app/Contents/Info.plist", fs::copy_options::overwrite_existing);
-    fs::remove_all(root_ / "Moved.app");
-    Interposer desk(desk_.platformFor("panel-pilot"));
+    desk.clearLog();
+    desk.setTrusted("panel-pilot", !c.untrusted);
+    fs::create_directories(root / "Moving.app/Contents");
+    fs::copy_file(root / "Apps/WorkBuddy.app/Contents/Info.plist",
+                  root / "Moving.app/Contents/Info.plist", fs::copy_options::overwrite_existing);
+    fs::remove_all(root / "Moved.app");
+    Interposer interposer(desk.platformFor("panel-pilot"));
     if (c.bundleMoves)
-      desk.onTrust = [&] { fs::rename(root_ / "Moving.app", root_ / "Moved.app"); };
-    PilotRun run = pilot(c.args, desk);
+      interposer.onTrust = [&] { fs::rename(root / "Moving.app", root / "Moved.app"); };
+    PilotRun run = pilot(c.args, interposer);
     EXPECT_EQ(run.status, 1) << c.what;
     EXPECT_EQ(run.out, "") << c.what;
     EXPECT_EQ(run.err, std::string(c.message) + "\n") << c.what;
-    EXPECT_EQ(desk_.log().count("isProcessTrusted") > 0, c.reach >= kTrust) << c.what;
-    EXPECT_EQ(desk_.log().count("frontmostApplication") > 0, c.reach == kScreen) << c.what;
+    EXPECT_EQ(desk.log().count("isProcessTrusted") > 0, c.reach >= kTrust) << c.what;
+    EXPECT_EQ(desk.log().count("frontmostApplication") > 0, c.reach == kScreen) << c.what;
     EXPECT_TRUE(keys().empty()) << c.what;
   }
 }
@@ -250,7 +250,7 @@ TEST_P(PilotFlow, StrokesPressesAndResult) {
   EXPECT_EQ(run.status, succeeds ? 0 : 1);
   EXPECT_EQ(succeeds ? run.out : run.err, std::string(f.out) + "\n") << run.err;
   EXPECT_EQ(keys(), f.keys);
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), f.okPresses);
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), f.okPresses);
 
   const std::string canonical = fs::canonical(folder(f.folder)).string();
   std::string typed = folder(f.folder);
@@ -261,25 +261,25 @@ TEST_P(PilotFlow, StrokesPressesAndResult) {
   else
     EXPECT_TRUE(typed_.empty());
   std::vector<platform::Value> written;  // what the pilot wrote into the path field
-  const Log log = desk_.log();
+  const Log log = desk.log();
   for (const auto& e : log.entries())
     if (e.op == "setAttribute" && e.key == "openPanel.path") written.push_back(e.value);
   if (f.keys != join({kCommand3, kCommandShiftG})) {
     EXPECT_EQ(written, std::vector<platform::Value>{platform::Value(typed)});
   }
 
-  auto shown = desk_.attribute(options.folderText, "AXValue");
+  auto shown = desk.attribute(options.folderText, "AXValue");
   if (f.received) {
     EXPECT_EQ(chosen_,
               (std::vector<std::pair<platform::Pid, std::string>>{{pid(f.app), canonical}}));
-    EXPECT_FALSE(desk_.shown("openPanel"));
+    EXPECT_FALSE(desk.shown("openPanel"));
     ASSERT_TRUE(shown);
     EXPECT_EQ(*shown, platform::Value(canonical));
   } else {
     EXPECT_TRUE(chosen_.empty());
-    EXPECT_TRUE(desk_.shown("openPanel")) << "the panel is left open for the user";
+    EXPECT_TRUE(desk.shown("openPanel")) << "the panel is left open for the user";
     if (succeeds) {
-      EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+      EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
     }
   }
 }
@@ -295,7 +295,7 @@ TEST_F(PilotTest, DecomposedFolderNameMatchesTheComposedPopUp) {
   openPanel("wb", showing(folder("")));
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/" + decomposed), "adapter"});
   EXPECT_EQ(run.out, "selected\n") << run.err;
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), std::nullopt) << "the panel closed";
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), std::nullopt) << "the panel closed";
   ASSERT_EQ(chosen_.size(), 1u);
   EXPECT_EQ(chosen_[0].second, fs::canonical(folder("Projects/" + decomposed)).string());
 }
@@ -303,17 +303,16 @@ TEST_F(PilotTest, DecomposedFolderNameMatchesTheComposedPopUp) {
 TEST_F(PilotTest, PopUpThatCannotBeReadFailsTheCheck) {
   load(clients());
   openPanel("wb", showing(folder("")));
-  desk_.fail("openPanel.where",
-             Fault{Fault::Op::Read, "AXValue", platform::kAXErrorCannotComplete});
+  desk.fail("openPanel.where", Fault{Fault::Op::Read, "AXValue", platform::kAXErrorCannotComplete});
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.err, "未能核对选中的目录，请在客户端检查后确认。\n");
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 0);
 }
 
 TEST_F(PilotTest, RefusedPathWriteIsReportedWithoutReturn) {
   load(clients());
   openPanel("wb", sheetUp(folder("")));
-  desk_.fail("openPanel.path", Fault{Fault::Op::Write, "AXValue", platform::kAXErrorFailure});
+  desk.fail("openPanel.path", Fault{Fault::Op::Write, "AXValue", platform::kAXErrorFailure});
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.err, "客户端没有接收项目目录。\n");
   EXPECT_TRUE(keys().empty());
@@ -323,14 +322,14 @@ TEST_F(PilotTest, RefusedPathWriteIsReportedWithoutReturn) {
 // is anything of it read.
 TEST_F(PilotTest, CopyFromAnotherLocationIsNeverTaken) {
   Scene scene = clients();
-  scene.add(app("wb-copy", "com.tencent.workbuddy.mac", (root_ / "Other/WorkBuddy.app").string())
+  scene.add(app("wb-copy", "com.tencent.workbuddy.mac", (root / "Other/WorkBuddy.app"))
                 .win(window("WorkBuddy", "wb-copy-main").frame(0, 0, 800, 600)));
   scene.front = "wb-copy";
   load(scene);
   openPanel("wb-copy", showing(folder("")));
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.err, std::string(kNoPanel) + "\n");
-  const Log log = desk_.log();
+  const Log log = desk.log();
   for (const auto& e : log.entries())
     if (e.tool == "panel-pilot" && e.op != "frontmostApplication") {
       EXPECT_NE(e.pid, pid("wb-copy")) << e.op << " " << e.name;
@@ -344,9 +343,9 @@ TEST_F(PilotTest, CopyRestartedFromTheSameLocationIsTaken) {
   load(clients());
   const platform::Pid before = pid("wb");
   platform::Pid after = 0;
-  desk_.platformFor("test").runAfter(1.0, [&] {
-    after = desk_.restart(before).value_or(0);
-    desk_.userActivate(after);
+  desk.platformFor("test").runAfter(1.0, [&] {
+    after = desk.restart(before).value_or(0);
+    desk.userActivate(after);
     openPanel("wb", showing(folder("")));
   });
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
@@ -361,12 +360,12 @@ TEST_F(PilotTest, CopyRestartedFromTheSameLocationIsTaken) {
 TEST_F(PilotTest, UserSwitchingAwayStopsBeforeTheNextKeyStroke) {
   load(clients());
   openPanel("wb", slowSheet(folder(""), 1.0));
-  desk_.platformFor("test").runAfter(0.5, [&] { desk_.userActivate(pid("notes")); });
+  desk.platformFor("test").runAfter(0.5, [&] { desk.userActivate(pid("notes")); });
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, std::string(kSwitched) + "\n");
   EXPECT_EQ(keys(), join({kCommand3, kCommandShiftG})) << "nothing after the switch";
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 0);
 }
 
 TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
@@ -381,7 +380,7 @@ TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
   };
   for (const auto& c : cases) {
     Desktop fresh;
-    ASSERT_FALSE(fresh.load(clients(), (root_ / "Apps").string()));
+    ASSERT_FALSE(fresh.load(clients(), (root / "Apps")));
     platform::Platform& tool = fresh.platformFor("panel-pilot");
     const platform::Pid wb = *fresh.pidOf("wb");
     c.leave(fresh, wb, *fresh.pidOf("notes"));
@@ -399,9 +398,9 @@ TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
 // canonical location.
 TEST_F(PilotTest, BundleNamedThroughALinkIsTheRunningClient) {
   load(clients());
-  fs::create_directory_symlink(root_ / "Apps/WorkBuddy.app", root_ / "Link.app");
+  fs::create_directory_symlink(root / "Apps/WorkBuddy.app", root / "Link.app");
   openPanel("wb", showing(folder("")));
-  PilotRun run = pilot({(root_ / "Link.app").string(), folder("Projects/alpha"), "adapter"});
+  PilotRun run = pilot({(root / "Link.app"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.out, "selected\n") << run.err;
   EXPECT_EQ(chosen_.size(), 1u);
 }
@@ -411,15 +410,15 @@ TEST_F(PilotTest, BundleNamedThroughALinkIsTheRunningClient) {
 TEST_F(PilotTest, SwitchBeforeThePressGivesPreparedWithoutPressing) {
   load(clients());
   openPanel("wb", showing(folder("")));
-  Interposer desk(desk_.platformFor("panel-pilot"));
-  desk.afterRead = [&](const std::string& attribute) {
-    if (attribute == "AXEnabled") desk_.userActivate(pid("notes"));
+  Interposer interposer(desk.platformFor("panel-pilot"));
+  interposer.afterRead = [&](const std::string& attribute) {
+    if (attribute == "AXEnabled") desk.userActivate(pid("notes"));
   };
-  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, desk);
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, interposer);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "prepared\n") << run.err;
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
-  EXPECT_TRUE(desk_.shown("openPanel"));
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 0);
+  EXPECT_TRUE(desk.shown("openPanel"));
   EXPECT_TRUE(chosen_.empty());
 }
 
@@ -427,20 +426,20 @@ TEST_F(PilotTest, SwitchBeforeThePressGivesPreparedWithoutPressing) {
 TEST_F(PilotTest, RefusedPressGivesPrepared) {
   load(clients());
   openPanel("wb", showing(folder("")));
-  desk_.fail("openPanel.ok", Fault{Fault::Op::Action, "AXPress", platform::kAXErrorCannotComplete});
+  desk.fail("openPanel.ok", Fault{Fault::Op::Action, "AXPress", platform::kAXErrorCannotComplete});
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "prepared\n");
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 1);
-  EXPECT_TRUE(desk_.shown("openPanel"));
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 1);
+  EXPECT_TRUE(desk.shown("openPanel"));
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
   EXPECT_TRUE(chosen_.empty());
 }
 
 TEST_F(PilotTest, PrefillWaitsAMinuteForThePanel) {
   load(clients());
-  desk_.platformFor("test").runAfter(50.0, [&] { openPanel("wb", showing(folder(""))); });
+  desk.platformFor("test").runAfter(50.0, [&] { openPanel("wb", showing(folder(""))); });
   PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "prefill"});
   EXPECT_EQ(run.out, "prepared\n") << run.err;
 }
@@ -449,14 +448,14 @@ TEST_F(PilotTest, PrefillWaitsAMinuteForThePanel) {
 TEST_F(PilotTest, FocusLeavingThePathFieldStopsBeforeReturn) {
   load(clients());
   openPanel("wb", sheetUp(folder("")));
-  Interposer desk(desk_.platformFor("panel-pilot"));
-  desk.afterWrite = [&](const std::string& attribute) {
-    if (attribute == "AXValue") desk_.focus("openPanel.list");
+  Interposer interposer(desk.platformFor("panel-pilot"));
+  interposer.afterWrite = [&](const std::string& attribute) {
+    if (attribute == "AXValue") desk.focus("openPanel.list");
   };
   std::istringstream in;
   std::ostringstream out, err;
-  int status =
-      panel::run(desk, {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, in, out, err);
+  int status = panel::run(interposer, {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"},
+                          in, out, err);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(err.str(), "文件夹窗口已切换。\n");
   EXPECT_TRUE(keys().empty());

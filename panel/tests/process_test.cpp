@@ -14,11 +14,10 @@ class PilotProcess : public PanelDesk {
  protected:
   // The WorkBuddy scene the demo serves: a new-group form, and the open panel up from the start.
   void loadServedScene() {
-    auto error =
-        desk_.loadFile(testsupport::scenePath("workbuddy-panel.json"), (root_ / "Apps").string());
+    auto error = desk.loadFile(testsupport::scenePath("workbuddy-panel.json"), (root / "Apps"));
     ASSERT_FALSE(error) << *error;
-    simdesk::signalStart(desk_);
-    ASSERT_TRUE(desk_.shown("openPanel"));
+    simdesk::signalStart(desk);
+    ASSERT_TRUE(desk.shown("openPanel"));
   }
 };
 
@@ -26,7 +25,7 @@ TEST_F(PilotProcess, WithoutADesktopTheToolIsNotTrusted) {
   load(clients());  // the bundles on disk; the desktop is not served
   auto r = testsupport::runProcess(testsupport::binary("panel-pilot"),
                                    {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, "",
-                                   {{"SIMDESK_SOCKET", (root_ / "no-desktop.sock").string()}});
+                                   {{"SIMDESK_SOCKET", (root / "no-desktop.sock")}});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。\n");
@@ -41,26 +40,26 @@ TEST_F(PilotProcess, WrongArgumentCountFailsWithStatusOne) {
 
 TEST_F(PilotProcess, AdapterModeSelectsTheFolderForWorkBuddy) {
   loadServedScene();
-  testsupport::ServedDesktop served(desk_);
+  testsupport::ServedDesktop served(desk);
   ASSERT_TRUE(served.ok()) << served.error();
   auto r = served.run("panel-pilot", {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "selected\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 1);
-  EXPECT_EQ(desk_.attribute("wb-group-folder", "AXValue"),
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 1);
+  EXPECT_EQ(desk.attribute("wb-group-folder", "AXValue"),
             platform::Value(std::filesystem::canonical(folder("Projects/alpha")).string()));
 }
 
 TEST_F(PilotProcess, PrefillModePreparesAndLeavesThePanelOpen) {
   loadServedScene();
-  testsupport::ServedDesktop served(desk_);
+  testsupport::ServedDesktop served(desk);
   ASSERT_TRUE(served.ok()) << served.error();
   auto r = served.run("panel-pilot", {bundle("WorkBuddy"), folder("Projects/alpha"), "prefill"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "prepared\n");
-  EXPECT_EQ(desk_.log().presses("openPanel.ok"), 0);
-  EXPECT_EQ(desk_.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 0);
+  EXPECT_EQ(desk.attribute("openPanel.where", "AXValue"), platform::Value("alpha"));
 }
 
 }  // namespace

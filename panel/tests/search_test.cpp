@@ -23,9 +23,9 @@ class SearchTest : public PanelDesk {
               .win(window("Open", "win").ident("open-panel").kids(std::move(kids))));
     load(s);
   }
-  platform::Platform& tool() { return desk_.platformFor("panel-pilot"); }
+  platform::Platform& tool() { return desk.platformFor("panel-pilot"); }
   Element handle(const std::string& key) {
-    return Element{&tool(), pid("wb"), desk_.find(key).value_or(0)};
+    return Element{&tool(), pid("wb"), desk.find(key).value_or(0)};
   }
 };
 
@@ -35,8 +35,8 @@ TEST_F(SearchTest, RoleMismatchIsSkippedAndSearchedBelow) {
                   .kids({node("AXButton", "real").ident("OKButton")})});
   auto found = controlWithIdentifier({handle("win")}, "OKButton", "AXButton");
   ASSERT_TRUE(found);
-  EXPECT_EQ(found->id, *desk_.find("real"));
-  EXPECT_EQ(controlWithIdentifier({handle("win")}, "OKButton")->id, *desk_.find("fake"))
+  EXPECT_EQ(found->id, *desk.find("real"));
+  EXPECT_EQ(controlWithIdentifier({handle("win")}, "OKButton")->id, *desk.find("fake"))
       << "no role: first";
 }
 
@@ -47,10 +47,10 @@ TEST_F(SearchTest, NoDescentRolesAreExaminedButNotEntered) {
               node("AXWebArea", "web").kids({node("AXButton", "inWeb").ident("WebButton")}),
               node("AXGroup", "group").kids({node("AXButton", "inGroup").ident("GroupButton")})});
   EXPECT_EQ(controlWithIdentifier({handle("win")}, "ColumnView", "AXBrowser")->id,
-            *desk_.find("browser"));
+            *desk.find("browser"));
   EXPECT_FALSE(controlWithIdentifier({handle("win")}, "Deep"));
   EXPECT_FALSE(controlWithIdentifier({handle("win")}, "WebButton"));
-  EXPECT_EQ(controlWithIdentifier({handle("win")}, "GroupButton")->id, *desk_.find("inGroup"));
+  EXPECT_EQ(controlWithIdentifier({handle("win")}, "GroupButton")->id, *desk.find("inGroup"));
 }
 
 TEST_F(SearchTest, SearchExaminesAtMost260Elements) {
@@ -60,9 +60,9 @@ TEST_F(SearchTest, SearchExaminesAtMost260Elements) {
     kids.push_back(node("AXButton", "b" + std::to_string(i)).ident("button" + std::to_string(i)));
   loadWindow(std::move(kids));
   EXPECT_TRUE(controlWithIdentifier({handle("win")}, "button259")) << "the 260th element examined";
-  desk_.clearLog();
+  desk.clearLog();
   EXPECT_FALSE(controlWithIdentifier({handle("win")}, "button260"));
-  EXPECT_EQ(desk_.log().count("copyAttributes"), 260);
+  EXPECT_EQ(desk.log().count("copyAttributes"), 260);
 }
 
 TEST_F(SearchTest, AncestryTestLooksFifteenLevels) {
@@ -175,7 +175,7 @@ TEST_F(SearchTest, SelectionWalkStopsTwelveLevelsDownAndAtWideSelections) {
     Scene s;
     s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
               .win(window("Open", "win").child(std::move(c.browser))));
-    ASSERT_FALSE(fresh.load(s, (root_ / "Apps").string()));
+    ASSERT_FALSE(fresh.load(s, (root / "Apps")));
     platform::Platform& p = fresh.platformFor("panel-pilot");
     std::set<std::string> paths;
     collectSelectedPaths(Element{&p, *fresh.pidOf("wb"), *fresh.find("browser")}, paths, 0, false);
@@ -221,7 +221,7 @@ TEST_F(SearchTest, SelectionMustBeTheFolderAndItsAncestors) {
                                   .kids({node("AXList")
                                              .kids(std::move(rows))
                                              .refs("AXSelectedChildren", keys)})})));
-    ASSERT_FALSE(fresh.load(s, (root_ / "Apps").string()));
+    ASSERT_FALSE(fresh.load(s, (root / "Apps")));
     platform::Platform& p = fresh.platformFor("panel-pilot");
     const platform::Pid wb = *fresh.pidOf("wb");
     PanelState state{p,  {},   ClientHandle{wb, p.applicationElement(wb)}, std::nullopt, {},

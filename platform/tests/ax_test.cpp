@@ -105,7 +105,7 @@ TEST_F(AxReads, OnlyAKnownEmptyValueHoldsNoText) {
 TEST_F(AxReads, FrameNeedsAPositionAndAPositiveSize) {
   loadWindow({node("AXButton", "flat").frame(10, 20, 0, 24), node("AXGroup", "none")});
   EXPECT_FALSE(readFrame(el("flat")));
-  desk->desk.clearLog();
+  desk.clearLog();
   EXPECT_FALSE(readFrame(el("none")));
   // Without a position the size is never asked for.
   EXPECT_EQ(log().count("copyAttribute", "none", "AXSize"), 0);
@@ -117,7 +117,7 @@ TEST_F(AxReads, LabelsAreExactAndTriedInOrder) {
   EXPECT_EQ(firstLabel(el("send")), "Send");
   EXPECT_EQ(firstLabel(el("blank")), " ");  // white space alone is a label
   EXPECT_EQ(firstLabel(el("nothing")), "");
-  desk->desk.clearLog();
+  desk.clearLog();
   EXPECT_TRUE(hasLabel(el("send"), {"Send"}));
   // The description matched: the value is never read.
   EXPECT_EQ(log().count("copyAttribute", "send", "AXValue"), 0);
@@ -136,7 +136,7 @@ TEST_F(AxReads, AncestryIsBoundedAndReachesStopsAtTheAncestor) {
   auto all = ancestry(el("g9"), 100);
   ASSERT_EQ(all.size(), 12u);  // g9 ... g0, the window, the application
   EXPECT_EQ(all[10], el("win"));
-  desk->desk.clearLog();
+  desk.clearLog();
   auto three = ancestry(el("g9"), 3);
   EXPECT_EQ(three, (std::vector<Element>{el("g9"), el("g8"), el("g7")}));
   // The parent of the last entry that fits is not read.
@@ -148,7 +148,7 @@ TEST_F(AxReads, AncestryIsBoundedAndReachesStopsAtTheAncestor) {
   EXPECT_FALSE(reaches(el("g9"), el("g5"), 4));
   EXPECT_FALSE(reaches(el("g9"), std::nullopt, 50));
   EXPECT_FALSE(reaches(std::nullopt, el("g9"), 50));
-  desk->desk.clearLog();
+  desk.clearLog();
   EXPECT_TRUE(reaches(el("g9"), el("g8"), 50));
   EXPECT_EQ(log().count("copyAttribute", "g8", "AXParent"), 0);
 }

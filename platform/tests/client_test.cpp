@@ -28,16 +28,16 @@ class ClientTest : public KitTest {
 
 TEST_F(ClientTest, TheCopyAtTheBundleLocationIsTakenInAnySpelling) {
   loadTwoCopies();
-  const std::string bundle = desk->bundle("Apps/WorkBuddy.app");
-  ASSERT_EQ(symlink(desk->bundle("Apps").c_str(), desk->bundle("Link").c_str()), 0);
-  for (std::string spelling : {bundle, bundle + "/", desk->bundle("Apps/../Apps/WorkBuddy.app"),
-                               desk->bundle("Link/WorkBuddy.app")}) {
+  const std::string bundle = bundlePath("Apps/WorkBuddy.app");
+  ASSERT_EQ(symlink(bundlePath("Apps").c_str(), bundlePath("Link").c_str()), 0);
+  for (std::string spelling : {bundle, bundle + "/", bundlePath("Apps/../Apps/WorkBuddy.app"),
+                               bundlePath("Link/WorkBuddy.app")}) {
     auto found = runningCopy(tool(), "com.tencent.workbuddy.mac", bundleLocation(spelling));
     ASSERT_TRUE(found) << spelling;
-    EXPECT_EQ(found->pid, desk->pid("wb")) << spelling;
+    EXPECT_EQ(found->pid, pid("wb")) << spelling;
   }
   EXPECT_FALSE(runningCopy(tool(), "com.tencent.workbuddy.mac",
-                           bundleLocation(desk->bundle("Elsewhere/WorkBuddy.app"))));
+                           bundleLocation(bundlePath("Elsewhere/WorkBuddy.app"))));
   // The identifier must agree too.
   EXPECT_FALSE(runningCopy(tool(), "com.alibaba.tongyi", bundleLocation(bundle)));
   EXPECT_FALSE(runsFrom(RunningApp{}, bundleLocation(bundle)));
@@ -45,22 +45,22 @@ TEST_F(ClientTest, TheCopyAtTheBundleLocationIsTakenInAnySpelling) {
 
 TEST_F(ClientTest, FrontmostMeansThisProcessStillRunning) {
   loadTwoCopies();
-  const Pid pid = desk->pid("wb");
-  EXPECT_TRUE(isFrontmost(tool(), pid));
-  EXPECT_FALSE(isFrontmost(tool(), desk->pid("wb-old")));
-  ASSERT_TRUE(desk->desk.quit(pid));
-  EXPECT_FALSE(isFrontmost(tool(), pid));
+  const Pid wb = pid("wb");
+  EXPECT_TRUE(isFrontmost(tool(), wb));
+  EXPECT_FALSE(isFrontmost(tool(), pid("wb-old")));
+  ASSERT_TRUE(desk.quit(wb));
+  EXPECT_FALSE(isFrontmost(tool(), wb));
 }
 
 TEST_F(ClientTest, AttachSetsTheTimeOutAndSwitchesElectronAccessibilityOn) {
   loadTwoCopies();
-  const Pid pid = desk->pid("wb");
-  Element application = attach(tool(), pid, 0.8);
-  EXPECT_EQ(application, tool().applicationElement(pid));
+  const Pid wb = pid("wb");
+  Element application = attach(tool(), wb, 0.8);
+  EXPECT_EQ(application, tool().applicationElement(wb));
   EXPECT_EQ(log().count("setMessagingTimeout", {}, "0.800000"), 1);
   EXPECT_EQ(readTruth(application, "AXManualAccessibility"), true);
-  desk->desk.clearLog();
-  attach(tool(), desk->pid("wb-old"), 0.5, ManualAccessibility::Leave);
+  desk.clearLog();
+  attach(tool(), pid("wb-old"), 0.5, ManualAccessibility::Leave);
   EXPECT_EQ(log().count("setMessagingTimeout", {}, "0.500000"), 1);
   EXPECT_EQ(log().count("setAttribute"), 0);
 }

@@ -13,7 +13,7 @@ class InputTest : public KitTest {};
 
 TEST_F(InputTest, StrokesTextClicksAndHovers) {
   loadWindow({node("AXTextField", "field").frame(10, 10, 200, 24).focus()});
-  const Pid notes = desk->pid("notes");
+  const Pid notes = pid("notes");
   EXPECT_TRUE(pressKey(tool(), {5, kFlagCommand | kFlagShift}));
   EXPECT_TRUE(pressKey(tool(), {36, 0}, notes));
   EXPECT_TRUE(typeText(tool(), "项目 a"));

@@ -6,12 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "simdesk/desktop.h"
-#include "tests/support/scene.h"
+#include "tests/support/desk_test.h"
 
 namespace platform::testing {
 
-class KitTest : public ::testing::Test {
+class KitTest : public testsupport::DeskTest {
  protected:
   // WorkBuddy ("wb", front) with window "win" holding `content`, and Notes ("notes") behind.
   void loadWindow(std::vector<simdesk::NodeSpec> content) {
@@ -20,23 +19,16 @@ class KitTest : public ::testing::Test {
               .win(simdesk::window("WorkBuddy", "win")
                        .frame(0, 0, 800, 600)
                        .kids(std::move(content))));
-    s.add(simdesk::app("notes", "com.apple.Notes", "Apps/Notes.app")
-              .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300)));
+    s.add(testsupport::bystander());
     load(s);
   }
-  void load(const simdesk::Scene& scene) {
-    desk = std::make_unique<testsupport::SimDesk>(scene);
-    ASSERT_TRUE(desk->ok()) << desk->error();
-  }
-  Platform& tool() { return desk->tool("kit"); }
+  Platform& tool() { return desk.platformFor("kit"); }
   Element el(const std::string& key) {
-    Element e = desk->element("kit", key);
+    Element e = desk.handle(tool(), key);
     EXPECT_TRUE(e.valid()) << "no node " << key;
     return e;
   }
-  const simdesk::Log log() { return desk->desk.log(); }
-
-  std::unique_ptr<testsupport::SimDesk> desk;
+  simdesk::Log log() const { return desk.log(); }
 };
 
 }  // namespace platform::testing

@@ -54,7 +54,7 @@ TEST_F(TreeTest, TheThreeOrders) {
 
 TEST_F(TreeTest, ClosedRolesAreVisitedButNotEntered) {
   loadSmallTree();
-  desk->desk.clearLog();
+  desk.clearLog();
   WalkRules rules;
   rules.closedRoles = {"AXGroup"};
   EXPECT_EQ(order(rules), (std::vector<std::string>{"-", "a", "b"}));
@@ -79,7 +79,7 @@ TEST_F(TreeTest, TheVisitorSkipsASubtreeOrStops) {
 
 TEST_F(TreeTest, TheLimitEndsTheWalkBeforeAnythingMoreIsRead) {
   loadSmallTree();
-  desk->desk.clearLog();
+  desk.clearLog();
   WalkRules rules;
   rules.mostNodes = 4;
   Walked walked;
@@ -96,7 +96,7 @@ TEST_F(TreeTest, TheLimitEndsTheWalkBeforeAnythingMoreIsRead) {
 
 TEST_F(TreeTest, OneMultipleAttributeReadPerNode) {
   loadSmallTree();
-  desk->desk.clearLog();
+  desk.clearLog();
   WalkRules rules;
   rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
   std::vector<std::string> ids;
@@ -163,7 +163,7 @@ TEST_F(TreeTest, TheDeadlineEndsTheWalkEvenAfterMatches) {
   EXPECT_EQ(visits, 2u);
 
   // A deadline already passed reads nothing.
-  desk->desk.clearLog();
+  desk.clearLog();
   rules.deadline = tool().now();
   walked = walk(el("win"), rules, [&](const WalkNode&) { return WalkStep::Enter; });
   EXPECT_EQ(walked.end, WalkEnd::DeadlinePassed);

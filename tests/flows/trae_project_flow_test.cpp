@@ -29,8 +29,7 @@ class TraeProjectFlow : public ::testing::Test {
         sim.desk.loadFile(testsupport::scenePath("trae-agent-project.json"), sim.root.path());
     ASSERT_FALSE(error) << *error;
     simdesk::Scene other;
-    other.add(simdesk::app("notes", "com.example.notes", "Notes.app")
-                  .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300)));
+    other.add(testsupport::bystander());
     error = sim.desk.load(other, sim.root.path());
     ASSERT_FALSE(error) << *error;
     fs::create_directories(folder);

@@ -1,11 +1,24 @@
 #include "tests/support/scene.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
 #include <stdexcept>
 
 namespace testsupport {
+
+namespace {
+
+simdesk::NodeSpec* findNode(std::vector<simdesk::NodeSpec>& list, const std::string& key) {
+  for (auto& spec : list) {
+    if (spec.key == key) return &spec;
+    if (auto* inside = findNode(spec.children, key)) return inside;
+  }
+  return nullptr;
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "corvane-test-XXXXXX").string();
@@ -23,8 +36,62 @@ std::string scenePath(const std::string& name) {
   return std::string(CORVANE_SCENES_DIR) + "/" + name;
 }
 
-SimDesk::SimDesk(const std::string& sceneFile) {
-  if (auto err = desk.loadFile(scenePath(sceneFile), root.path())) error_ = *err;
+std::optional<simdesk::Scene> readScene(const std::string& sceneFile, const SceneEdit& edit,
+                                        std::string& error) {
+  auto read = simdesk::readSceneFile(scenePath(sceneFile));
+  if (!read.ok()) {
+    error = read.error;
+    return std::nullopt;
+  }
+  if (edit) edit(*read.scene);
+  return std::move(*read.scene);
+}
+
+simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key) {
+  for (auto& app : scene.apps)
+    if (auto* found = findNode(app.windows, key)) return found;
+  for (auto& [name, nodes] : scene.templates)
+    if (auto* found = findNode(nodes, key)) return found;
+  return nullptr;
+}
+
+SceneEdit changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit) {
+  return [key, edit](simdesk::Scene& scene) {
+    simdesk::NodeSpec* spec = findNode(scene, key);
+    ASSERT_NE(spec, nullptr) << "no node " << key;
+    edit(*spec);
+  };
+}
+
+simdesk::AppSpec onePage(simdesk::AppSpec client, const std::string& title,
+                         std::vector<simdesk::NodeSpec> content) {
+  return client.win(
+      simdesk::window(title, "win")
+          .frame(0, 0, 800, 600)
+          .kids(
+              {simdesk::node("AXWebArea", "web").frame(0, 0, 800, 600).kids(std::move(content))}));
+}
+
+simdesk::AppSpec bystander() {
+  return simdesk::app("notes", "com.example.notes", "Notes.app")
+      .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300));
+}
+
+std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool) {
+  std::vector<simdesk::LogEntry> out;
+  for (const auto& e : log.entries())
+    if (e.tool == tool) out.push_back(e);
+  return out;
+}
+
+SimDesk::SimDesk(const std::string& sceneFile, const SceneEdit& edit) {
+  if (!edit) {
+    if (auto err = desk.loadFile(scenePath(sceneFile), root.path())) error_ = *err;
+    return;
+  }
+  auto scene = readScene(sceneFile, edit, error_);
+  if (!scene) return;
+  if (auto err = desk.load(*scene, root.path())) error_ = *err;
 }
 
 SimDesk::SimDesk(const simdesk::Scene& scene) {

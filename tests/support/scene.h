@@ -1,8 +1,12 @@
-// Test helpers: a desktop loaded from a scene (file or C++) with its own temporary bundle root.
+// Test helpers: scenes (files or C++), edits of a scene before it is loaded, a one-page client,
+// and a desktop loaded with a scene under its own temporary bundle root.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "simdesk/desktop.h"
 
@@ -25,11 +29,34 @@ class TempDir {
 // The path of a scene file of the repository's scenes/ folder.
 std::string scenePath(const std::string& name);
 
+// A change made to a scene before it is loaded.
+using SceneEdit = std::function<void(simdesk::Scene&)>;
+
+// The scene of a file (a name under scenes/ or a path) with `edit` applied; none with the
+// loader's message in `error` when the file is no scene.
+std::optional<simdesk::Scene> readScene(const std::string& sceneFile, const SceneEdit& edit,
+                                        std::string& error);
+
+// The node with this key among the scene's windows and templates, or null.
+simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key);
+// An edit of the node with this key; the test fails when the scene has none.
+SceneEdit changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit);
+
+// `client` with one window "win" titled `title` (800 x 600 at the origin) that shows a web area
+// "web" of the same frame holding `content`.
+simdesk::AppSpec onePage(simdesk::AppSpec client, const std::string& title,
+                         std::vector<simdesk::NodeSpec> content);
+// Notes ("notes", window "notes-win"): an application the user may switch to, no client.
+simdesk::AppSpec bystander();
+
+// The log's entries made by `tool`, in order.
+std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool);
+
 // A desktop with a scene loaded and bundles written under its own temporary root. Check ok()
 // (the loader's message is in error()).
 class SimDesk {
  public:
-  explicit SimDesk(const std::string& sceneFile);  // a name under scenes/ or a path
+  explicit SimDesk(const std::string& sceneFile, const SceneEdit& edit = {});
   explicit SimDesk(const simdesk::Scene& scene);
   SimDesk();  // empty desktop
 
