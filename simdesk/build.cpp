@@ -2,9 +2,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/bundle.h"
-#include "simdesk/state.h"
+#include "simdesk/model.h"
 
 namespace simdesk {
 namespace {
@@ -76,7 +77,7 @@ const char* actionOf(const Reaction& r) {
 // Scene checks before anything is built, so a bad scene changes nothing.
 struct Checker {
   const Scene& scene;
-  const State& state;
+  const Model& state;
   std::set<std::string> keys;
   std::set<std::string> appKeys;
   std::string error;
@@ -170,7 +171,7 @@ struct Checker {
 
 }  // namespace
 
-std::optional<std::string> State::loadScene(const Scene& scene, const std::string& bundleRoot) {
+std::optional<std::string> Model::load(const Scene& scene, const std::string& bundleRoot) {
   Checker checker{scene, *this, {}, {}, {}};
   if (std::string err = checker.run(); !err.empty()) return "scene: " + err;
   std::set<Pid> pids;
@@ -200,23 +201,11 @@ std::optional<std::string> State::loadScene(const Scene& scene, const std::strin
   } else if (!front && !toStart.empty()) {
     if (auto pid = pidOfKey(installed[toStart.front().first].spec.key)) setFront(*pid);
   }
-  if (!scene.pasteboard.empty() || scene.changeCount != 1) {
-    pasteboard = scene.pasteboard;
-    changeCount = scene.changeCount;
-  }
   pointer = scene.pointer;
-  if (scene.latency) latency = *scene.latency;
-  if (scene.pasteboardRefusesWrites) pasteboardRefusesWrites = true;
-  for (const auto& t : scene.untrustedTools) untrusted.insert(t);
-  if (scene.clock != mode) {
-    realOffset = now();
-    realStart = std::chrono::steady_clock::now();
-    mode = scene.clock;
-  }
   return std::nullopt;
 }
 
-Pid State::spawn(size_t index, std::optional<Pid> wanted) {
+Pid Model::spawn(size_t index, std::optional<Pid> wanted) {
   Pid pid = wanted ? *wanted : nextPid;
   while (apps.count(pid)) pid = ++nextPid;
   if (pid >= nextPid) nextPid = pid + 1;
@@ -243,7 +232,7 @@ Pid State::spawn(size_t index, std::optional<Pid> wanted) {
   return pid;
 }
 
-NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
+NodeId Model::build(const NodeSpec& spec, Pid pid, NodeId parent,
                     std::vector<std::pair<NodeId, const Attr*>>& refs, NodeId* focusOut) {
   NodeId id = nextId++;
   Node n;
@@ -280,7 +269,7 @@ NodeId State::build(const NodeSpec& spec, Pid pid, NodeId parent,
   return id;
 }
 
-void State::resolveRefs(const std::vector<std::pair<NodeId, const Attr*>>& refs) {
+void Model::resolveRefs(const std::vector<std::pair<NodeId, const Attr*>>& refs) {
   for (const auto& ref : refs) {
     const NodeId id = ref.first;
     const Attr* attr = ref.second;
@@ -305,7 +294,7 @@ void State::resolveRefs(const std::vector<std::pair<NodeId, const Attr*>>& refs)
   }
 }
 
-std::vector<NodeId> State::buildAll(const std::vector<NodeSpec>& specs, Pid pid, NodeId parent) {
+std::vector<NodeId> Model::buildAll(const std::vector<NodeSpec>& specs, Pid pid, NodeId parent) {
   std::vector<std::pair<NodeId, const Attr*>> refs;
   std::vector<NodeId> out;
   NodeId focus = 0;
@@ -317,15 +306,7 @@ std::vector<NodeId> State::buildAll(const std::vector<NodeSpec>& specs, Pid pid,
   return out;
 }
 
-std::optional<std::string> State::instantiate(const std::string& templ, Pid pid, NodeId parent,
-                                              std::vector<NodeId>& out) {
-  auto it = templates.find(templ);
-  if (it == templates.end()) return "unknown template \"" + templ + "\"";
-  out = buildAll(it->second, pid, parent);
-  return std::nullopt;
-}
-
-void State::detach(Node& n) {
+void Model::detach(Node& n) {
   if (n.parent) {
     if (Node* p = node(n.parent)) std::erase(p->children, n.id);
   } else if (App* a = app(n.pid)) {
@@ -334,7 +315,7 @@ void State::detach(Node& n) {
   }
 }
 
-void State::destroy(NodeId id) {
+void Model::destroy(NodeId id) {
   Node* n = node(id);
   if (!n) return;
   std::vector<NodeId> kids = n->children;

@@ -3,13 +3,13 @@
 //
 // A thread that waits on the virtual clock does not move it at once while another thread that
 // uses the desktop is busy (has made a request in the last kIdle of real time and is not
-// waiting itself): it lets the desktop go and sleeps until every such thread waits too, then
-// moves the clock to the earliest deadline among the waiters. A single thread therefore moves
-// the clock at once, and waits of several threads overlap instead of adding up.
-#include <algorithm>
+// waiting itself, or is a declared worker that is not waiting): it lets the desktop go and
+// sleeps until every such thread waits too, then moves the clock to the earliest deadline among
+// the waiters. A single thread therefore moves the clock at once, and waits of several threads
+// overlap instead of adding up.
+#include "simdesk/clock.h"
 
-#include "simdesk/state.h"
-#include "simdesk/tool_platform.h"  // State owns the tools' platforms
+#include <algorithm>
 
 namespace simdesk {
 namespace {
@@ -36,132 +36,156 @@ int Guard::depth() {
   return guardDepth;
 }
 
-State::State(Desktop& d) : desk(d) {}
-
-State::~State() {
+Clock::~Clock() {
   stopRunner();
 }
 
-void State::stopRunner() {
+void Clock::stopRunner() {
   {
-    std::lock_guard lock(signalMutex);
-    stopping = true;
-    runnable.clear();
+    std::lock_guard lock(signalMutex_);
+    stopping_ = true;
+    runnable_.clear();
   }
-  signal.notify_all();
-  if (runner.joinable()) runner.join();
+  signal_.notify_all();
+  if (runner_.joinable()) runner_.join();
 }
 
-double State::now() const {
-  if (mode == ClockMode::Virtual) return virtualNow;
-  std::chrono::duration<double> d = std::chrono::steady_clock::now() - realStart;
-  return realOffset + d.count();
+void Clock::setMode(ClockMode mode) {
+  if (mode == mode_) return;
+  double t = now();
+  mode_ = mode;
+  virtualNow_ = t;
+  realOffset_ = t;
+  realStart_ = std::chrono::steady_clock::now();
 }
 
-void State::schedule(double at, std::function<void()> work, bool offThread) {
-  queue.push_back(Due{at, seq++, std::move(work), offThread});
+double Clock::now() const {
+  if (mode_ == ClockMode::Virtual) return virtualNow_;
+  std::chrono::duration<double> d = std::chrono::steady_clock::now() - realStart_;
+  return realOffset_ + d.count();
 }
 
-void State::touch() {
-  participants[std::this_thread::get_id()].seen = std::chrono::steady_clock::now();
+void Clock::schedule(double at, std::function<void()> work, bool offThread) {
+  queue_.push_back(Due{at, seq_++, std::move(work), offThread});
 }
 
-namespace {
+void Clock::dropEffects() {
+  std::erase_if(queue_, [](const Due& d) { return !d.offThread; });
+}
 
-// Lets the desktop go (held once by this thread), naps on `signal`, takes the desktop again.
-void nap(State& s) {
-  s.mutex.unlock();
+void Clock::seen(bool waiting, double deadline) {
+  Participant& p = participants_[std::this_thread::get_id()];
+  p.seen = std::chrono::steady_clock::now();
+  p.waiting = waiting;
+  p.deadline = deadline;
+}
+
+void Clock::touch() {
+  participants_[std::this_thread::get_id()].seen = std::chrono::steady_clock::now();
+}
+
+void Clock::enlist(bool worker) {
+  if (worker) {
+    seen(false, 0);
+    participants_[std::this_thread::get_id()].worker = true;
+  } else {
+    participants_.erase(std::this_thread::get_id());
+  }
+  wakeSleepers();
+}
+
+// Lets the desktop go (held once by this thread), naps on `signal_`, takes the desktop again.
+void Clock::nap() {
+  lock_.unlock();
   {
-    std::unique_lock lock(s.signalMutex);
-    s.signal.wait_for(lock, kNap);
+    std::unique_lock lock(signalMutex_);
+    signal_.wait_for(lock, kNap);
   }
-  s.mutex.lock();
+  lock_.lock();
 }
 
-void wakeSleepers(State& s) {
-  std::lock_guard lock(s.signalMutex);
-  s.signal.notify_all();
+void Clock::wakeSleepers() {
+  std::lock_guard lock(signalMutex_);
+  signal_.notify_all();
 }
 
 // Whether the runner has work that this thread must let it finish first.
-bool runnerBusy(State& s) {
-  std::lock_guard lock(s.signalMutex);
-  if (s.runnerId == std::this_thread::get_id()) return false;  // the runner's own wait
-  if (!s.runnable.empty()) return true;
-  if (!s.runnerRunning) return false;
-  auto it = s.participants.find(s.runnerId);
-  return it == s.participants.end() ||
+bool Clock::runnerBusy() {
+  std::lock_guard lock(signalMutex_);
+  if (runnerId_ == std::this_thread::get_id()) return false;  // the runner's own wait
+  if (!runnable_.empty()) return true;
+  if (!runnerRunning_) return false;
+  auto it = participants_.find(runnerId_);
+  return it == participants_.end() ||
          (!it->second.waiting && std::chrono::steady_clock::now() - it->second.seen < kIdle);
 }
 
-// Whether a thread other than this one is busy with the desktop now. Forgets idle threads.
-bool othersBusy(State& s) {
+// Whether a thread other than this one is busy with the desktop now. Forgets idle threads; a
+// declared worker is busy until it waits, whatever real time has passed.
+bool Clock::othersBusy() {
   auto self = std::this_thread::get_id();
   auto wall = std::chrono::steady_clock::now();
-  for (auto it = s.participants.begin(); it != s.participants.end();) {
+  for (auto it = participants_.begin(); it != participants_.end();) {
     if (it->first == self || it->second.waiting) {
       ++it;
-    } else if (wall - it->second.seen >= kIdle) {
-      it = s.participants.erase(it);
-    } else {
+    } else if (it->second.worker || wall - it->second.seen < kIdle) {
       return true;
+    } else {
+      it = participants_.erase(it);
     }
   }
-  return runnerBusy(s);
+  return runnerBusy();
 }
 
-void runnerLoop(State& s) {
+void Clock::runnerLoop() {
   for (;;) {
     std::function<void()> work;
     {
-      std::unique_lock lock(s.signalMutex);
-      s.signal.wait(lock, [&] { return s.stopping || !s.runnable.empty(); });
-      if (s.stopping) return;
-      work = std::move(s.runnable.front());
-      s.runnable.pop_front();
-      s.runnerRunning = true;
+      std::unique_lock lock(signalMutex_);
+      signal_.wait(lock, [&] { return stopping_ || !runnable_.empty(); });
+      if (stopping_) return;
+      work = std::move(runnable_.front());
+      runnable_.pop_front();
+      runnerRunning_ = true;
     }
     {
-      Guard g(s.mutex);
-      s.touch();
+      Guard g(lock_);
+      touch();
     }
     work();
     {
-      Guard g(s.mutex);
-      s.participants.erase(std::this_thread::get_id());
-      std::lock_guard lock(s.signalMutex);
-      s.runnerRunning = false;
+      Guard g(lock_);
+      participants_.erase(std::this_thread::get_id());
+      std::lock_guard lock(signalMutex_);
+      runnerRunning_ = false;
     }
-    wakeSleepers(s);
+    wakeSleepers();
   }
 }
 
-}  // namespace
-
-void State::post(std::function<void()> work) {
-  State& s = *this;
+void Clock::post(std::function<void()> work) {
   {
-    std::lock_guard lock(s.signalMutex);
-    if (s.stopping) return;
-    s.runnable.push_back(std::move(work));
-    if (!s.runner.joinable()) {
-      s.runner = std::thread([&s] { runnerLoop(s); });
-      s.runnerId = s.runner.get_id();
+    std::lock_guard lock(signalMutex_);
+    if (stopping_) return;
+    runnable_.push_back(std::move(work));
+    if (!runner_.joinable()) {
+      runner_ = std::thread([this] { runnerLoop(); });
+      runnerId_ = runner_.get_id();
     }
   }
-  s.signal.notify_all();
+  signal_.notify_all();
 }
 
-void State::runDue(double until, bool stepwise) {
+void Clock::runDue(double until, bool stepwise) {
   const bool mayLetGo = Guard::depth() == 1;
   for (;;) {
-    auto it = std::min_element(queue.begin(), queue.end(), [](const Due& a, const Due& b) {
+    auto it = std::min_element(queue_.begin(), queue_.end(), [](const Due& a, const Due& b) {
       return a.at != b.at ? a.at < b.at : a.seq < b.seq;
     });
-    if (it == queue.end() || it->at > until) break;
+    if (it == queue_.end() || it->at > until) break;
     Due due = std::move(*it);
-    queue.erase(it);
-    if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, due.at);
+    queue_.erase(it);
+    if (mode_ == ClockMode::Virtual) virtualNow_ = std::max(virtualNow_, due.at);
     if (!due.offThread) {
       due.work();
       continue;
@@ -169,40 +193,43 @@ void State::runDue(double until, bool stepwise) {
     post(std::move(due.work));
     if (!mayLetGo) continue;
     // The work runs at its time: the clock stays here until the runner is done with it.
-    while (runnerBusy(*this)) nap(*this);
+    while (runnerBusy()) nap();
     if (stepwise) return;
   }
-  if (mode == ClockMode::Virtual) virtualNow = std::max(virtualNow, until);
+  if (mode_ == ClockMode::Virtual) virtualNow_ = std::max(virtualNow_, until);
 }
 
-void State::passTime(double seconds) {
+void Clock::passTime(double seconds) {
   const double deadline = now() + std::max(0.0, seconds);
-  if (mode != ClockMode::Virtual || Guard::depth() != 1) {
+  if (mode_ != ClockMode::Virtual || Guard::depth() != 1) {
     runDue(deadline);
     return;
   }
   const auto self = std::this_thread::get_id();
-  participants[self] = Participant{std::chrono::steady_clock::now(), true, deadline};
-  wakeSleepers(*this);
+  seen(true, deadline);
+  wakeSleepers();
   do {
-    if (othersBusy(*this)) {
-      nap(*this);
+    if (othersBusy()) {
+      nap();
       continue;
     }
     // Every thread that uses the desktop waits: on to the earliest deadline among them.
     double step = deadline;
-    for (const auto& [id, p] : participants)
-      if (p.waiting && p.deadline > virtualNow) step = std::min(step, p.deadline);
+    for (const auto& [id, p] : participants_)
+      if (p.waiting && p.deadline > virtualNow_) step = std::min(step, p.deadline);
 
     runDue(step, true);
     // Waiters whose time has come are busy again until they next wait.
-    for (auto& [id, p] : participants)
-      if (id != self && p.waiting && p.deadline <= virtualNow)
-        p = Participant{std::chrono::steady_clock::now(), false, 0};
-    wakeSleepers(*this);
-  } while (virtualNow < deadline);
-  runDue(virtualNow);  // what is due at the very end
-  participants[self] = Participant{std::chrono::steady_clock::now(), false, 0};
+    for (auto& [id, p] : participants_)
+      if (id != self && p.waiting && p.deadline <= virtualNow_) {
+        p.seen = std::chrono::steady_clock::now();
+        p.waiting = false;
+        p.deadline = 0;
+      }
+    wakeSleepers();
+  } while (virtualNow_ < deadline);
+  runDue(virtualNow_);  // what is due at the very end
+  seen(false, 0);
 }
 
 }  // namespace simdesk

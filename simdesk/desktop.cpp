@@ -19,6 +19,16 @@ Desktop::Desktop() : s_(std::make_unique<State>(*this)) {
 }
 Desktop::~Desktop() = default;
 
+Desktop::Worker::Worker(Desktop& desk) : desk_(desk) {
+  Lock lock(desk_.s_->mutex);
+  desk_.s_->clock.enlist(true);
+}
+
+Desktop::Worker::~Worker() {
+  Lock lock(desk_.s_->mutex);
+  desk_.s_->clock.enlist(false);
+}
+
 std::optional<std::string> Desktop::load(const Scene& scene, const std::string& bundleRoot) {
   Lock lock(s_->mutex);
   return s_->loadScene(scene, bundleRoot);
@@ -41,32 +51,18 @@ std::optional<std::string> Desktop::loadFile(const std::string& path,
 void Desktop::reset() {
   Lock lock(s_->mutex);
   State& s = *s_;
-  s.nodes.clear();
-  s.byKey.clear();
-  s.installed.clear();
-  s.apps.clear();
-  s.stacking.clear();
-  s.front.reset();
-  s.templates.clear();
-  s.pointer = {};
-  s.mouseDown = 0;
-  s.hoverChain.clear();
-  s.pasteboard.clear();
-  s.changeCount = 1;
-  s.yielded.clear();
-  s.openFailure.reset();
-  s.pasteboardRefusesWrites = false;
-  s.enabledBy.clear();
+  s.model.clear();
+  s.pasteboard = Pasteboard();
   s.untrusted.clear();
   // Effects of the old scene go; tools' timers stay, their callers wait for them.
-  std::erase_if(s.queue, [](const State::Due& d) { return !d.offThread; });
+  s.clock.dropEffects();
   s.log = Log();
   s.record("user", "user.reset", 0, 0, {}, 0);
 }
 
 void Desktop::registerHook(const std::string& name, Hook hook) {
   Lock lock(s_->mutex);
-  s_->hooks[name] = std::move(hook);
+  s_->model.hooks[name] = std::move(hook);
 }
 
 platform::Platform& Desktop::platformFor(const std::string& tool) {
@@ -86,65 +82,60 @@ void Desktop::setTrusted(const std::string& tool, bool trusted) {
 
 void Desktop::setClockMode(ClockMode mode) {
   Lock lock(s_->mutex);
-  if (mode == s_->mode) return;
-  double t = s_->now();
-  s_->mode = mode;
-  s_->virtualNow = t;
-  s_->realOffset = t;
-  s_->realStart = std::chrono::steady_clock::now();
+  s_->clock.setMode(mode);
 }
 
 ClockMode Desktop::clockMode() const {
   Lock lock(s_->mutex);
-  return s_->mode;
+  return s_->clock.mode();
 }
 
 double Desktop::now() const {
   Lock lock(s_->mutex);
-  return s_->now();
+  return s_->clock.now();
 }
 
 void Desktop::advance(double seconds) {
   Lock lock(s_->mutex);
-  if (s_->mode == ClockMode::Virtual)
-    s_->passTime(seconds);
+  if (s_->clock.mode() == ClockMode::Virtual)
+    s_->clock.passTime(seconds);
   else
-    s_->runDue(s_->now());
+    s_->clock.runDue(s_->clock.now());
 }
 
 void Desktop::advanceTo(double time) {
   Lock lock(s_->mutex);
-  if (s_->mode == ClockMode::Virtual)
-    s_->passTime(time - s_->now());
+  if (s_->clock.mode() == ClockMode::Virtual)
+    s_->clock.passTime(time - s_->clock.now());
   else
-    s_->runDue(s_->now());
+    s_->clock.runDue(s_->clock.now());
 }
 
 void Desktop::after(double seconds, std::function<void()> work) {
   Lock lock(s_->mutex);
-  s_->schedule(s_->now() + std::max(0.0, seconds), std::move(work));
+  s_->clock.schedule(s_->clock.now() + std::max(0.0, seconds), std::move(work));
 }
 
 void Desktop::pump() {
   Lock lock(s_->mutex);
-  s_->runDue(s_->now());
+  s_->clock.runDue(s_->clock.now());
 }
 
 std::optional<NodeId> Desktop::find(const Target& t) const {
   Lock lock(s_->mutex);
-  NodeId id = s_->resolve(t);
+  NodeId id = s_->model.resolve(t);
   return id ? std::optional<NodeId>(id) : std::nullopt;
 }
 
 bool Desktop::shown(const Target& t) const {
   Lock lock(s_->mutex);
-  const Node* n = s_->node(s_->resolve(t));
-  return n && s_->onScreen(*n);
+  const Node* n = s_->model.node(s_->model.resolve(t));
+  return n && s_->model.onScreen(*n);
 }
 
 std::optional<platform::Value> Desktop::attribute(const Target& t, const std::string& name) const {
   Lock lock(s_->mutex);
-  const Node* n = s_->node(s_->resolve(t));
+  const Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return std::nullopt;
   if (name == "AXRole") return platform::Value(n->role);
   const platform::Value* v = n->attr(name);
@@ -154,60 +145,65 @@ std::optional<platform::Value> Desktop::attribute(const Target& t, const std::st
 
 std::optional<platform::Pid> Desktop::pidOf(const std::string& appKey) const {
   Lock lock(s_->mutex);
-  return s_->pidOfKey(appKey);
+  return s_->model.pidOfKey(appKey);
 }
 
 platform::Element Desktop::handle(platform::Platform& p, const Target& t) const {
   Lock lock(s_->mutex);
-  const Node* n = s_->node(s_->resolve(t));
+  const Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return {};
   return platform::Element{&p, n->pid, n->id};
 }
 
 std::optional<platform::Pid> Desktop::frontmost() const {
   Lock lock(s_->mutex);
-  return s_->front;
+  return s_->model.front;
 }
 
 std::optional<NodeId> Desktop::focused(platform::Pid pid) const {
   Lock lock(s_->mutex);
-  const App* a = s_->app(pid);
+  const App* a = s_->model.app(pid);
   if (!a || !a->focus) return std::nullopt;
   return a->focus;
 }
 
 std::optional<NodeId> Desktop::focusedWindow(platform::Pid pid) const {
   Lock lock(s_->mutex);
-  const App* a = s_->running(pid);
-  NodeId w = a ? s_->focusedWindow(*a) : 0;
+  const App* a = s_->model.running(pid);
+  NodeId w = a ? s_->model.focusedWindow(*a) : 0;
   return w ? std::optional<NodeId>(w) : std::nullopt;
 }
 
 bool Desktop::running(platform::Pid pid) const {
   Lock lock(s_->mutex);
-  const App* a = s_->app(pid);
+  const App* a = s_->model.app(pid);
   return a && !a->terminated;
 }
 
 std::vector<std::string> Desktop::launchArguments(platform::Pid pid) const {
   Lock lock(s_->mutex);
-  const App* a = s_->app(pid);
+  const App* a = s_->model.app(pid);
   return a ? a->launchArgs : std::vector<std::string>{};
 }
 
 platform::Point Desktop::pointer() const {
   Lock lock(s_->mutex);
-  return s_->pointer;
+  return s_->model.pointer;
 }
 
 int64_t Desktop::changeCount() const {
   Lock lock(s_->mutex);
-  return s_->changeCount;
+  return s_->pasteboard.changeCount;
 }
 
 std::vector<platform::PasteboardItem> Desktop::pasteboard() const {
   Lock lock(s_->mutex);
-  return s_->pasteboard;
+  return s_->pasteboard.items;
+}
+
+void Desktop::observeLog(LogObserver observer) {
+  Lock lock(s_->mutex);
+  s_->observer = std::move(observer);
 }
 
 Log Desktop::log() const {
@@ -222,44 +218,45 @@ void Desktop::clearLog() {
 
 std::string Desktop::dump() const {
   Lock lock(s_->mutex);
-  return s_->dump(std::nullopt);
+  return s_->model.dump(std::nullopt);
 }
 
 std::string Desktop::dump(platform::Pid pid) const {
   Lock lock(s_->mutex);
-  return s_->dump(pid);
+  return s_->model.dump(pid);
 }
 
 bool Desktop::set(const Target& t, const std::string& name, platform::Value value) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return false;
   if (name == "AXFocused") {
     if (value.as<bool>() && *value.as<bool>()) return s_->focusNode(n->id, "desktop");
-    if (App* a = s_->app(n->pid); a && a->focus == n->id) a->focus = 0;
+    if (App* a = s_->model.app(n->pid); a && a->focus == n->id) a->focus = 0;
     return true;
   }
   if (name == "AXRole") {
     if (auto s = value.as<std::string>()) n->role = *s;
     return true;
   }
-  if (name == "AXMain" && s_->isWindow(*n)) {  // the main window, focused or not
-    if (App* a = s_->app(n->pid); a && value.as<bool>())
+  if (name == "AXMain" && s_->model.isWindow(*n)) {  // the main window, focused or not
+    if (App* a = s_->model.app(n->pid); a && value.as<bool>())
       a->main = *value.as<bool>() ? n->id : a->main == n->id ? 0 : a->main;
     return true;
   }
   NodeId id = n->id;
   n->setAttr(name, std::move(value));
   if (name == "AXValue" && !n->key.empty())
-    for (const auto& [button, rule] : s_->enabledBy)
-      if (rule.first == n->key) s_->updateEnabled(button);
-  if (name == "AXEnabled") s_->enabledBy.erase(id);  // set outright: no longer follows an editor
+    for (const auto& [button, rule] : s_->model.enabledBy)
+      if (rule.first == n->key) s_->model.updateEnabled(button);
+  if (name == "AXEnabled")
+    s_->model.enabledBy.erase(id);  // set outright: no longer follows an editor
   return true;
 }
 
 bool Desktop::show(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return false;
   n->hidden = false;
   return true;
@@ -267,7 +264,7 @@ bool Desktop::show(const Target& t) {
 
 bool Desktop::hide(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return false;
   n->hidden = true;
   return true;
@@ -275,36 +272,36 @@ bool Desktop::hide(const Target& t) {
 
 bool Desktop::remove(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return false;
   NodeId id = n->id;
-  s_->detach(*n);
-  s_->destroy(id);
+  s_->model.detach(*n);
+  s_->model.destroy(id);
   return true;
 }
 
 std::optional<std::string> Desktop::replace(const Target& t, const std::vector<NodeSpec>& specs) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return "no node " + t.key;
   NodeId id = n->id, parent = n->parent;
   Pid pid = n->pid;
   std::vector<NodeId>* list = nullptr;
   bool menu = n->appMenu;
   if (parent)
-    list = &s_->node(parent)->children;
-  else if (App* a = s_->app(pid))
+    list = &s_->model.node(parent)->children;
+  else if (App* a = s_->model.app(pid))
     list = menu ? &a->menus : &a->windows;
   if (!list) return "no parent";
   size_t at = std::find(list->begin(), list->end(), id) - list->begin();
-  s_->detach(*n);
-  s_->destroy(id);
-  std::vector<NodeId> ids = s_->buildAll(specs, pid, parent);
+  s_->model.detach(*n);
+  s_->model.destroy(id);
+  std::vector<NodeId> ids = s_->model.buildAll(specs, pid, parent);
   if (!parent)
-    for (NodeId i : ids) s_->node(i)->appMenu = menu;
-  list = parent ? &s_->node(parent)->children
-         : menu ? &s_->app(pid)->menus
-                : &s_->app(pid)->windows;
+    for (NodeId i : ids) s_->model.node(i)->appMenu = menu;
+  list = parent ? &s_->model.node(parent)->children
+         : menu ? &s_->model.app(pid)->menus
+                : &s_->model.app(pid)->windows;
   list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
                ids.end());
   return std::nullopt;
@@ -312,40 +309,40 @@ std::optional<std::string> Desktop::replace(const Target& t, const std::vector<N
 
 std::optional<std::string> Desktop::fill(const Target& t, const std::vector<NodeSpec>& specs) {
   Lock lock(s_->mutex);
-  Node* n = s_->node(s_->resolve(t));
+  Node* n = s_->model.node(s_->model.resolve(t));
   if (!n) return "no node " + t.key;
   NodeId id = n->id;
   std::vector<NodeId> old = n->children;
   n->children.clear();
-  for (NodeId c : old) s_->destroy(c);
-  std::vector<NodeId> ids = s_->buildAll(specs, s_->node(id)->pid, id);
-  s_->node(id)->children = ids;
+  for (NodeId c : old) s_->model.destroy(c);
+  std::vector<NodeId> ids = s_->model.buildAll(specs, s_->model.node(id)->pid, id);
+  s_->model.node(id)->children = ids;
   return std::nullopt;
 }
 
 std::optional<NodeId> Desktop::append(const Target& parent, const NodeSpec& spec) {
   Lock lock(s_->mutex);
-  Node* p = s_->node(s_->resolve(parent));
+  Node* p = s_->model.node(s_->model.resolve(parent));
   if (!p) return std::nullopt;
   NodeId pid = p->id;
-  std::vector<NodeId> ids = s_->buildAll({spec}, p->pid, pid);
-  s_->node(pid)->children.push_back(ids.front());
+  std::vector<NodeId> ids = s_->model.buildAll({spec}, p->pid, pid);
+  s_->model.node(pid)->children.push_back(ids.front());
   return ids.front();
 }
 
 bool Desktop::focus(const Target& t) {
   Lock lock(s_->mutex);
-  return s_->focusNode(s_->resolve(t), "desktop");
+  return s_->focusNode(s_->model.resolve(t), "desktop");
 }
 
 std::optional<NodeId> Desktop::openWindow(platform::Pid pid, const NodeSpec& window) {
   Lock lock(s_->mutex);
-  return s_->openWindow(pid, window);
+  return s_->model.openWindow(pid, window);
 }
 
 std::optional<NodeId> Desktop::openMenu(platform::Pid pid, const NodeSpec& menu) {
   Lock lock(s_->mutex);
-  return s_->openAppMenu(pid, menu);
+  return s_->model.openAppMenu(pid, menu);
 }
 
 void Desktop::setLatency(const Latency& latency) {
@@ -360,27 +357,28 @@ Latency Desktop::latency() const {
 
 void Desktop::refusePasteboardWrites(bool refuse) {
   Lock lock(s_->mutex);
-  s_->pasteboardRefusesWrites = refuse;
+  s_->pasteboard.refusesWrites = refuse;
   s_->record("user", "user.pasteboardRefusesWrites", 0, 0, refuse ? "true" : "false", 0);
 }
 
 bool Desktop::closeWindow(const Target& t) {
   Lock lock(s_->mutex);
-  return s_->closeWindow(s_->resolve(t));
+  return s_->model.closeWindow(s_->model.resolve(t));
 }
 
 void Desktop::signal(platform::Pid pid, const std::string& name,
                      std::map<std::string, std::string> args) {
   Lock lock(s_->mutex);
-  if (!s_->running(pid)) return;
+  if (!s_->model.running(pid)) return;
   s_->record("desktop", "signal", pid, 0, name, 0);
   std::vector<std::pair<NodeId, Reaction>> due;
   auto collect = [&](NodeId id, const std::vector<Reaction>& rs) {
     for (const auto& r : rs)
-      if (r.on == Trigger::Signal && r.name == name && s_->whileHolds(r)) due.emplace_back(id, r);
+      if (r.on == Trigger::Signal && r.name == name && s_->model.whileHolds(r))
+        due.emplace_back(id, r);
   };
-  collect(0, s_->specOf(*s_->app(pid)).reactions);
-  for (const auto& [id, n] : s_->nodes)
+  collect(0, s_->model.specOf(*s_->model.app(pid)).reactions);
+  for (const auto& [id, n] : s_->model.nodes)
     if (n.pid == pid && n.reactions) collect(id, *n.reactions);
   std::sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const auto& [id, r] : due) s_->fire(pid, id, r, "desktop", args);
@@ -388,21 +386,21 @@ void Desktop::signal(platform::Pid pid, const std::string& name,
 
 void Desktop::setUnresponsive(platform::Pid pid, bool unresponsive) {
   Lock lock(s_->mutex);
-  if (App* a = s_->app(pid)) a->unresponsive = unresponsive;
+  if (App* a = s_->model.app(pid)) a->unresponsive = unresponsive;
   s_->record("user", "user.unresponsive", pid, 0, unresponsive ? "true" : "false", 0);
 }
 
 bool Desktop::fail(const Target& t, Fault fault) {
   Lock lock(s_->mutex);
   if (t.id == 0 && t.key.empty()) return false;
-  if (Node* n = s_->node(s_->resolve(t))) {
+  if (Node* n = s_->model.node(s_->model.resolve(t))) {
     n->faults.insert(n->faults.begin(), fault);
     return true;
   }
   // An app key names the application element.
   if (!t.key.empty())
-    if (auto pid = s_->pidOfKey(t.key)) {
-      auto& faults = s_->apps[*pid].faults;
+    if (auto pid = s_->model.pidOfKey(t.key)) {
+      auto& faults = s_->model.apps[*pid].faults;
       faults.insert(faults.begin(), fault);
       return true;
     }
@@ -411,21 +409,21 @@ bool Desktop::fail(const Target& t, Fault fault) {
 
 void Desktop::clearFaults(const Target& t) {
   Lock lock(s_->mutex);
-  if (Node* n = s_->node(s_->resolve(t)))
+  if (Node* n = s_->model.node(s_->model.resolve(t)))
     n->faults.clear();
   else if (!t.key.empty())
-    if (auto pid = s_->pidOfKey(t.key)) s_->apps[*pid].faults.clear();
+    if (auto pid = s_->model.pidOfKey(t.key)) s_->model.apps[*pid].faults.clear();
 }
 
 void Desktop::userActivate(platform::Pid pid) {
   Lock lock(s_->mutex);
   s_->record("user", "user.activate", pid, 0, {}, 0);
-  s_->setFront(pid);
+  s_->model.setFront(pid);
 }
 
 void Desktop::userActivateAtFrontQuery(const std::string& tool, int64_t query, platform::Pid pid) {
   Lock lock(s_->mutex);
-  s_->switchAtFrontQuery = State::SwitchAtFrontQuery{tool, query, pid};
+  s_->model.switchAtFrontQuery = Model::SwitchAtFrontQuery{tool, query, pid};
 }
 
 void Desktop::userCopy(const std::string& text) {
@@ -434,10 +432,10 @@ void Desktop::userCopy(const std::string& text) {
 
 void Desktop::userSetPasteboard(const std::vector<platform::PasteboardItem>& items) {
   Lock lock(s_->mutex);
-  s_->pasteboard = items;
-  ++s_->changeCount;
-  s_->record("user", "user.copy", 0, 0, std::to_string(items.size()), 0);
-  s_->log.last().items = items;
+  s_->pasteboard.userSet(items);
+  LogEntry e = s_->entry("user", "user.copy", 0, 0, std::to_string(items.size()), 0);
+  e.items = items;
+  s_->record(std::move(e));
 }
 
 void Desktop::userMovePointer(platform::Point at) {
@@ -448,36 +446,36 @@ void Desktop::userMovePointer(platform::Point at) {
 
 void Desktop::userType(const std::string& text) {
   Lock lock(s_->mutex);
-  s_->record("user", "user.type", s_->front.value_or(0), 0, text, 0);
-  if (s_->front) s_->typeInto(*s_->front, text, "user");
+  s_->record("user", "user.type", s_->model.front.value_or(0), 0, text, 0);
+  if (s_->model.front) s_->typeInto(*s_->model.front, text, "user");
 }
 
 void Desktop::failOpen(std::optional<std::string> description) {
   Lock lock(s_->mutex);
-  s_->openFailure = std::move(description);
+  s_->model.openFailure = std::move(description);
 }
 
 bool Desktop::quit(platform::Pid pid) {
   Lock lock(s_->mutex);
-  if (!s_->running(pid)) return false;
+  if (!s_->model.running(pid)) return false;
   s_->record("user", "user.quit", pid, 0, {}, 0);
-  s_->quitApp(pid);
+  s_->model.quitApp(pid);
   return true;
 }
 
 std::optional<platform::Pid> Desktop::restart(platform::Pid pid) {
   Lock lock(s_->mutex);
   s_->record("user", "user.restart", pid, 0, {}, 0);
-  return s_->restartApp(pid);
+  return s_->model.restartApp(pid);
 }
 
 std::optional<platform::Pid> Desktop::start(const std::string& appKey) {
   Lock lock(s_->mutex);
-  for (size_t i = s_->installed.size(); i-- > 0;)
-    if (s_->installed[i].spec.key == appKey) {
-      Pid pid = s_->spawn(i, std::nullopt);
+  for (size_t i = s_->model.installed.size(); i-- > 0;)
+    if (s_->model.installed[i].spec.key == appKey) {
+      Pid pid = s_->model.spawn(i, std::nullopt);
       s_->record("user", "user.start", pid, 0, appKey, 0);
-      if (!s_->front) s_->setFront(pid);
+      if (!s_->model.front) s_->model.setFront(pid);
       return pid;
     }
   return std::nullopt;

@@ -62,6 +62,20 @@ class Desktop {
   // Work on the model (as a delayed effect does) when the clock passes now+seconds, on the
   // thread that moves it there, with the desktop lock held.
   void after(double seconds, std::function<void()> work);
+  // While it lives, the thread that made it is one of the desktop's workers: it counts as busy
+  // whenever it does not wait, however long it takes between its requests, so that waits of
+  // several workers overlap exactly whatever the machine's load. Any other thread counts as
+  // busy for a short real-time while after each request (it may have ended or block elsewhere).
+  class Worker {
+   public:
+    explicit Worker(Desktop& desk);
+    ~Worker();
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+   private:
+    Desktop& desk_;
+  };
 
   // --- Looking at the model (not logged).
   std::optional<NodeId> find(const Target& t) const;  // live node (shown or hidden)
@@ -80,6 +94,8 @@ class Desktop {
   std::vector<platform::PasteboardItem> pasteboard() const;
   Log log() const;  // a copy, safe to keep
   void clearLog();
+  // One observer is told of every entry as it is logged (none: no observer).
+  void observeLog(LogObserver observer);
   // One line per element, indented by depth: role, subrole, title, value, identifier, DOM id,
   // classes, frame, flags. Deterministic (no ids, no times). Hidden nodes are left out.
   std::string dump() const;

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "simdesk/state.h"
+#include "simdesk/model.h"
 
 namespace simdesk {
 namespace {
@@ -56,7 +56,7 @@ const std::pair<const char*, const char*> kShown[] = {{"AXTitle", ""},
 
 }  // namespace
 
-std::string State::dump(std::optional<Pid> only) const {
+std::string Model::dump(std::optional<Pid> only) const {
   std::ostringstream out;
   std::function<void(NodeId, int)> line = [&](NodeId id, int depth) {
     const Node* n = node(id);

@@ -1,4 +1,4 @@
-// Keyboard and mouse input, and hit testing by frames and stacking order.
+// Keyboard and mouse input: key reactions, menus, editing, hover, leave and clicks.
 #include <algorithm>
 
 #include "simdesk/state.h"
@@ -10,23 +10,9 @@ namespace {
 // numeric-pad and function bits of arrow keys are not among them.
 constexpr uint64_t kModifierMask = 0x1E0000;
 
-bool contains(const Node& n, Point at) {
-  const Value* pos = n.attr("AXPosition");
-  const Value* size = n.attr("AXSize");
-  if (!pos || !size) return false;
-  const Point* p = pos->as<Point>();
-  const platform::Size* s = size->as<platform::Size>();
-  if (!p || !s || s->width <= 0 || s->height <= 0) return false;
-  return at.x >= p->x && at.x < p->x + s->width && at.y >= p->y && at.y < p->y + s->height;
-}
-
 bool disabled(const Node& n) {
   const Value* enabled = n.attr("AXEnabled");
   return enabled && enabled->as<bool>() && !*enabled->as<bool>();
-}
-
-bool hasFrame(const Node& n) {
-  return n.attr("AXPosition") && n.attr("AXSize");
 }
 
 void eraseLastCharacter(std::string& s) {
@@ -38,56 +24,9 @@ void eraseLastCharacter(std::string& s) {
 
 }  // namespace
 
-NodeId State::hitNode(const Node& n, Point at, bool gatedApp) const {
-  if (n.hidden) return 0;
-  // An element with a frame clips what it holds: a row scrolled out of its list is not shown.
-  if (hasFrame(n) && !contains(n, at)) return 0;
-  if (!(gatedApp && n.role == "AXWebArea")) {
-    for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
-      if (const Node* c = node(*it))
-        if (NodeId found = hitNode(*c, at, gatedApp)) return found;
-  }
-  return contains(n, at) ? n.id : 0;
-}
-
-NodeId State::hitApp(const App& a, Point at, bool throughGate) const {
-  if (a.terminated || a.hidden) return 0;
-  for (NodeId m : a.menus)  // open menus are above the app's windows
-    if (const Node* n = node(m))
-      if (NodeId found = hitNode(*n, at, false)) return found;
-  for (NodeId w : a.windows) {
-    const Node* n = node(w);
-    if (!n) continue;
-    const Value* m = n->attr("AXMinimized");
-    if (m && m->as<bool>() && *m->as<bool>()) continue;
-    if (NodeId found = hitNode(*n, at, !throughGate && gated(a))) return found;
-  }
-  return 0;
-}
-
-std::optional<std::pair<Pid, NodeId>> State::hit(std::optional<Pid> only, Point at,
-                                                 bool throughGate) const {
-  if (only) {
-    const App* a = app(*only);
-    if (!a) return std::nullopt;
-    NodeId found = hitApp(*a, at, throughGate);
-    if (!found) return std::nullopt;
-    return std::pair{*only, found};
-  }
-  std::vector<Pid> order = stacking;
-  if (front) {
-    std::erase(order, *front);
-    order.insert(order.begin(), *front);
-  }
-  for (Pid pid : order)
-    if (const App* a = app(pid))
-      if (NodeId found = hitApp(*a, at, throughGate)) return std::pair{pid, found};
-  return std::nullopt;
-}
-
 void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::string& tool) {
-  std::optional<Pid> target = to ? to : front;
-  App* a = target ? running(*target) : nullptr;
+  std::optional<Pid> target = to ? to : model.front;
+  App* a = target ? model.running(*target) : nullptr;
   if (!a || a->unresponsive || !e.down) return;
   Pid pid = a->pid;
   uint64_t mods = e.flags & kModifierMask;
@@ -96,24 +35,24 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
   // open the keys go to the menu instead: its own reactions (and its items'), the app's, then
   // the menu's Up, Down, Return and Escape.
   std::vector<NodeId> chain;
-  NodeId menu = openMenu(*a);
+  NodeId menu = model.openMenu(*a);
   if (menu) {
-    if (const Node* m = node(menu))
+    if (const Node* m = model.node(menu))
       chain.insert(chain.end(), m->children.begin(), m->children.end());
     chain.push_back(menu);
-  } else if (const Node* f = node(a->focus); f && onScreen(*f)) {
-    for (const Node* cur = f; cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  } else if (const Node* f = model.node(a->focus); f && model.onScreen(*f)) {
+    for (const Node* cur = f; cur; cur = cur->parent ? model.node(cur->parent) : nullptr)
       chain.push_back(cur->id);
   }
   chain.push_back(0);
   for (NodeId id : chain) {
     std::shared_ptr<const std::vector<Reaction>> rs =
-        id ? node(id)->reactions : installed[a->installed].reactions;
+        id ? model.node(id)->reactions : model.installed[a->installed].reactions;
     if (!rs) continue;
     for (const auto& r : *rs) {
       if (r.on != Trigger::Key || r.keyCode != e.keyCode || (r.flags & kModifierMask) != mods)
         continue;
-      if (!whileHolds(r)) continue;
+      if (!model.whileHolds(r)) continue;
       fire(pid, id, r, tool);  // `rs` keeps the reaction alive if the node vanishes
       return;
     }
@@ -122,8 +61,8 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
   if (menu) return;  // other keys do not reach the window behind an open menu
 
   // Generic editing of the focused text element.
-  Node* f = node(a->focus);
-  if (!f || !onScreen(*f) || !isTextRole(f->role)) return;
+  Node* f = model.node(a->focus);
+  if (!f || !model.onScreen(*f) || !isTextRole(f->role)) return;
   if (e.keyCode == 0 && !e.text.empty()) {
     typeInto(pid, e.text, tool);
   } else if (e.keyCode == 49 && mods == 0) {
@@ -135,31 +74,32 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
     f->setAttr("AXValue", s);
     valueChanged(f->id, tool);
   } else if (e.keyCode == 9 && mods == platform::kFlagCommand) {
-    for (const auto& item : pasteboard)
+    for (const auto& item : pasteboard.items)
       for (const auto& [type, data] : item.entries)
         if (type == platform::kPlainTextType) return typeInto(pid, data, tool, true);
   }
 }
 
 void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
-  pointer = e.at;
-  auto found = hit(std::nullopt, e.at, true);
+  model.pointer = e.at;
+  auto found = model.hit(std::nullopt, e.at, true);
   Pid pid = found ? found->first : 0;
   NodeId hitId = found ? found->second : 0;
 
   // Hover: elements newly under the pointer, outermost first.
   std::vector<NodeId> chain;
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr)
     chain.push_back(cur->id);
-  std::vector<NodeId> before = hoverChain;
-  hoverChain = chain;
-  const App* target = found ? app(pid) : nullptr;
+  std::vector<NodeId> before = model.hoverChain;
+  model.hoverChain = chain;
+  const App* target = found ? model.app(pid) : nullptr;
   bool answers = target && !target->unresponsive;
   // Leave: elements no longer under the pointer, innermost first (their app must answer).
   for (NodeId id : before)
     if (std::find(chain.begin(), chain.end(), id) == chain.end())
-      if (const Node* n = node(id))
-        if (const App* owner = app(n->pid); owner && !owner->unresponsive)
+      if (const Node* n = model.node(id))
+        if (const App* owner = model.app(n->pid); owner && !owner->unresponsive)
           fireTrigger(n->pid, id, Trigger::Leave, {}, tool);
   if (answers)
     for (auto it = chain.rbegin(); it != chain.rend(); ++it)
@@ -167,33 +107,38 @@ void State::mouse(const platform::MouseEvent& e, const std::string& tool) {
         fireTrigger(pid, *it, Trigger::Hover, {}, tool);
 
   if (e.type == platform::MouseType::LeftDown) {
-    mouseDown = hitId;
-    if (answers && front != pid) setFront(pid);
+    model.mouseDown = hitId;
+    if (answers && model.front != pid) model.setFront(pid);
     return;
   }
   if (e.type != platform::MouseType::LeftUp) return;
-  NodeId down = mouseDown;
-  mouseDown = 0;
+  NodeId down = model.mouseDown;
+  model.mouseDown = 0;
   if (!answers || !hitId || down != hitId) return;
   // A click inside a disabled control does nothing, as pressing it does nothing.
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr)
     if (disabled(*cur)) return;
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr) {
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr) {
     if (isTextRole(cur->role)) {
       focusNode(cur->id, tool);
       break;
     }
   }
   // The control clicked (the nearest pressable ancestor) does what a press does.
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr)
     if (std::find(cur->actions.begin(), cur->actions.end(), "AXPress") != cur->actions.end() &&
         !isTextRole(cur->role)) {
-      pressed(cur->id);
+      model.pressed(cur->id);
       break;
     }
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr)
     if (fireTrigger(pid, cur->id, Trigger::Click, {}, tool)) return;
-  for (const Node* cur = node(hitId); cur; cur = cur->parent ? node(cur->parent) : nullptr)
+  for (const Node* cur = model.node(hitId); cur;
+       cur = cur->parent ? model.node(cur->parent) : nullptr)
     if (fireTrigger(pid, cur->id, Trigger::Press, {}, tool)) return;
 }
 

@@ -1,16 +1,16 @@
 #include "simdesk/log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace simdesk {
 namespace {
 
-bool isRequest(const std::string& op) {
-  return op == "copyAttribute" || op == "copyAttributes" || op == "setAttribute" ||
-         op == "performAction" || op == "actionNames" || op == "elementAtPosition" ||
-         op == "setMessagingTimeout";
-}
+// The accessibility requests.
+constexpr const char* kRequests[] = {"copyAttribute",      "copyAttributes", "setAttribute",
+                                     "performAction",      "actionNames",    "elementAtPosition",
+                                     "setMessagingTimeout"};
 
 // Data as a quoted text, bytes outside printable ASCII as \xNN.
 std::string printable(const std::string& data) {
@@ -65,23 +65,101 @@ nlohmann::json valueJson(const platform::Value& v) {
 
 }  // namespace
 
+Log::Texts::Texts() {
+  number("");
+}
+
+Log::Texts::Texts(const Texts& other) : texts_(other.texts_) {
+  for (uint32_t n = 0; n < texts_.size(); ++n) index_.emplace(texts_[n], n);
+}
+
+Log::Texts& Log::Texts::operator=(const Texts& other) {
+  if (this != &other) *this = Texts(other);
+  return *this;
+}
+
+uint32_t Log::Texts::number(std::string_view text) {
+  if (auto it = index_.find(text); it != index_.end()) return it->second;
+  const auto n = static_cast<uint32_t>(texts_.size());
+  texts_.emplace_back(text);
+  index_.emplace(texts_.back(), n);
+  return n;
+}
+
+std::optional<uint32_t> Log::Texts::find(std::string_view text) const {
+  auto it = index_.find(text);
+  if (it == index_.end()) return std::nullopt;
+  return it->second;
+}
+
 void Log::add(LogEntry e) {
-  entries_.push_back(std::move(e));
+  Row row{e.time,
+          e.node,
+          e.pid,
+          e.code,
+          texts_.number(e.tool),
+          texts_.number(e.op),
+          texts_.number(e.key),
+          texts_.number(e.path),
+          texts_.number(e.name),
+          kNoExtra};
+  if (!e.value.empty() || !e.items.empty()) {
+    row.extra = static_cast<uint32_t>(extras_.size());
+    extras_.push_back(Extra{std::move(e.value), std::move(e.items)});
+  }
+  rows_.push_back(row);
+}
+
+LogEntry Log::entry(size_t index) const {
+  const Row& row = rows_.at(index);
+  LogEntry e;
+  e.time = row.time;
+  e.tool = texts_[row.tool];
+  e.op = texts_[row.op];
+  e.pid = row.pid;
+  e.node = row.node;
+  e.key = texts_[row.key];
+  e.path = texts_[row.path];
+  e.name = texts_[row.name];
+  e.code = row.code;
+  if (row.extra != kNoExtra) {
+    e.value = extras_[row.extra].value;
+    e.items = extras_[row.extra].items;
+  }
+  return e;
+}
+
+const std::vector<LogEntry>& Log::entries() const {
+  entries_.reserve(rows_.size());
+  while (entries_.size() < rows_.size()) entries_.push_back(entry(entries_.size()));
+  return entries_;
+}
+
+template <class F>
+void Log::each(std::string_view op, std::string_view key, std::string_view name, F f) const {
+  auto opNumber = texts_.find(op);
+  auto keyNumber = key.empty() ? std::nullopt : texts_.find(key);
+  auto nameNumber = name.empty() ? std::nullopt : texts_.find(name);
+  if (!opNumber || (!key.empty() && !keyNumber) || (!name.empty() && !nameNumber)) return;
+  for (const Row& row : rows_)
+    if (row.op == *opNumber && (!keyNumber || row.key == *keyNumber) &&
+        (!nameNumber || row.name == *nameNumber))
+      f(row);
 }
 
 int64_t Log::count(std::string_view op, std::string_view key, std::string_view name) const {
   if (op == "press") return count("performAction", key, "AXPress");
   if (op == "read") return reads(key);
   int64_t n = 0;
-  for (const auto& e : entries_)
-    if (e.op == op && (key.empty() || e.key == key) && (name.empty() || e.name == name)) ++n;
+  each(op, key, name, [&](const Row&) { ++n; });
   return n;
 }
 
 std::vector<std::string> Log::pressed() const {
   std::vector<std::string> out;
-  for (const auto& e : entries_)
-    if (e.op == "performAction" && e.name == "AXPress" && e.code == 0) out.push_back(e.key);
+  each("performAction", {}, "AXPress", [&](const Row& row) {
+    if (row.code == 0) out.push_back(texts_[row.key]);
+  });
   return out;
 }
 
@@ -94,32 +172,40 @@ int64_t Log::reads(std::string_view key) const {
 }
 
 int64_t Log::requests() const {
+  std::vector<uint32_t> ops;
+  for (const char* op : kRequests)
+    if (auto number = texts_.find(op)) ops.push_back(*number);
   int64_t n = 0;
-  for (const auto& e : entries_)
-    if (isRequest(e.op)) ++n;
+  for (const Row& row : rows_) n += std::find(ops.begin(), ops.end(), row.op) != ops.end();
   return n;
 }
 
 std::map<std::string, int64_t> Log::counters() const {
+  std::map<uint32_t, int64_t> byNumber;
+  for (const Row& row : rows_) ++byNumber[row.op];
   std::map<std::string, int64_t> out;
-  for (const auto& e : entries_) ++out[e.op];
+  for (const auto& [op, n] : byNumber) out[texts_[op]] = n;
   return out;
 }
 
 std::vector<std::vector<platform::PasteboardItem>> Log::pasteboardWrites() const {
   std::vector<std::vector<platform::PasteboardItem>> out;
-  for (const auto& e : entries_)
-    if (e.op == "writePasteboard" && e.code == 0) out.push_back(e.items);
+  each("writePasteboard", {}, {}, [&](const Row& row) {
+    if (row.code != 0) return;
+    out.push_back(row.extra == kNoExtra ? std::vector<platform::PasteboardItem>{}
+                                        : extras_[row.extra].items);
+  });
   return out;
 }
 
 std::vector<std::string> Log::events() const {
+  auto key = texts_.find("postKey"), mouse = texts_.find("postMouse");
   std::vector<std::string> out;
-  for (const auto& e : entries_) {
-    if (e.op == "postKey")
-      out.push_back("key " + e.name);
-    else if (e.op == "postMouse")
-      out.push_back("mouse " + e.name);
+  for (const Row& row : rows_) {
+    if (key && row.op == *key)
+      out.push_back("key " + texts_[row.name]);
+    else if (mouse && row.op == *mouse)
+      out.push_back("mouse " + texts_[row.name]);
   }
   return out;
 }
@@ -127,7 +213,8 @@ std::vector<std::string> Log::events() const {
 std::string Log::json() const {
   using nlohmann::json;
   json out = json::array();
-  for (const auto& e : entries_) {
+  for (size_t at = 0; at < rows_.size(); ++at) {
+    const LogEntry e = entry(at);
     json items = json::array();
     for (const auto& item : e.items) {
       json entries = json::array();
@@ -154,7 +241,8 @@ std::string Log::json() const {
 
 std::string Log::text() const {
   std::string out;
-  for (const auto& e : entries_) {
+  for (size_t at = 0; at < rows_.size(); ++at) {
+    const LogEntry e = entry(at);
     char head[64];
     std::snprintf(head, sizeof head, "%9.3f ", e.time);
     out += head + e.tool + " " + e.op;

@@ -2,9 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/platform.h"
@@ -35,11 +39,19 @@ struct LogEntry {
   std::vector<platform::PasteboardItem> items;
 };
 
+// Told of every entry as it is logged, on the thread that made the request, with the desktop
+// lock held (so it may look at the desktop, which is as the entry left it).
+using LogObserver = std::function<void(const LogEntry&)>;
+
+// Entries are kept compactly: each text once (tools, operations, keys, paths and names repeat
+// across thousands of requests), the rare written values and pasteboard items aside.
 class Log {
  public:
   void add(LogEntry e);
-  LogEntry& last() { return entries_.back(); }
-  const std::vector<LogEntry>& entries() const { return entries_; }
+  size_t size() const { return rows_.size(); }
+  LogEntry entry(size_t index) const;
+  // Every entry, in order (made on first asking, then kept).
+  const std::vector<LogEntry>& entries() const;
 
   // Entries with this op (and this node key / name when given). Two short forms: "press" counts
   // AXPress actions, "read" attribute reads (single or multiple).
@@ -66,7 +78,44 @@ class Log {
   std::string json() const;
 
  private:
-  std::vector<LogEntry> entries_;
+  // Each distinct text once, by number; 0 is the empty text.
+  class Texts {
+   public:
+    Texts();
+    Texts(const Texts& other);
+    Texts& operator=(const Texts& other);
+    Texts(Texts&&) = default;
+    Texts& operator=(Texts&&) = default;
+    uint32_t number(std::string_view text);
+    // The number of a text already held, or none.
+    std::optional<uint32_t> find(std::string_view text) const;
+    const std::string& operator[](uint32_t n) const { return texts_[n]; }
+
+   private:
+    std::deque<std::string> texts_;  // a deque: the index's views stay valid as it grows
+    std::unordered_map<std::string_view, uint32_t> index_;
+  };
+  static constexpr uint32_t kNoExtra = UINT32_MAX;
+  struct Row {
+    double time;
+    uint64_t node;
+    platform::Pid pid;
+    int32_t code;
+    uint32_t tool, op, key, path, name;
+    uint32_t extra;  // into extras_, or kNoExtra
+  };
+  struct Extra {
+    platform::Value value;
+    std::vector<platform::PasteboardItem> items;
+  };
+  // Calls `f(row)` for each row with this op (and key and name, when given).
+  template <class F>
+  void each(std::string_view op, std::string_view key, std::string_view name, F f) const;
+
+  Texts texts_;
+  std::vector<Row> rows_;
+  std::vector<Extra> extras_;
+  mutable std::vector<LogEntry> entries_;  // the first entries_.size() rows, made whole
 };
 
 }  // namespace simdesk

@@ -1,7 +1,7 @@
 // Lookups over the model: nodes, keys, apps, what a tool can reach.
 #include <algorithm>
 
-#include "simdesk/state.h"
+#include "simdesk/model.h"
 
 namespace simdesk {
 namespace {
@@ -53,28 +53,28 @@ void Node::setAttr(const std::string& name, Value v) {
   attrs.emplace_back(name, std::move(v));
 }
 
-Node* State::node(NodeId id) {
+Node* Model::node(NodeId id) {
   auto it = nodes.find(id);
   return it == nodes.end() ? nullptr : &it->second;
 }
-const Node* State::node(NodeId id) const {
+const Node* Model::node(NodeId id) const {
   auto it = nodes.find(id);
   return it == nodes.end() ? nullptr : &it->second;
 }
-App* State::app(Pid pid) {
+App* Model::app(Pid pid) {
   auto it = apps.find(pid);
   return it == apps.end() ? nullptr : &it->second;
 }
-const App* State::app(Pid pid) const {
+const App* Model::app(Pid pid) const {
   auto it = apps.find(pid);
   return it == apps.end() ? nullptr : &it->second;
 }
-App* State::running(Pid pid) {
+App* Model::running(Pid pid) {
   App* a = app(pid);
   return a && !a->terminated ? a : nullptr;
 }
 
-NodeId State::findKey(const std::string& key) const {
+NodeId Model::findKey(const std::string& key) const {
   auto it = byKey.find(key);
   if (it == byKey.end()) return 0;
   for (auto id = it->second.rbegin(); id != it->second.rend(); ++id)
@@ -82,12 +82,12 @@ NodeId State::findKey(const std::string& key) const {
   return 0;
 }
 
-NodeId State::resolve(const Target& t) const {
+NodeId Model::resolve(const Target& t) const {
   if (t.id) return nodes.count(t.id) ? t.id : 0;
   return findKey(t.key);
 }
 
-std::optional<Pid> State::pidOfKey(const std::string& key) const {
+std::optional<Pid> Model::pidOfKey(const std::string& key) const {
   // The running process started last from the app of that key.
   std::optional<Pid> found;
   for (const auto& [pid, a] : apps)
@@ -95,16 +95,16 @@ std::optional<Pid> State::pidOfKey(const std::string& key) const {
   return found;
 }
 
-std::string State::appKey(Pid pid) const {
+std::string Model::appKey(Pid pid) const {
   const App* a = app(pid);
   return a ? specOf(*a).key : std::string();
 }
 
-bool State::gated(const App& a) const {
+bool Model::gated(const App& a) const {
   return specOf(a).chromium && !a.manualAccessibility;
 }
 
-bool State::onScreen(const Node& n) const {
+bool Model::onScreen(const Node& n) const {
   const App* a = app(n.pid);
   if (!a || a->terminated) return false;
   const Node* cur = &n;
@@ -116,7 +116,7 @@ bool State::onScreen(const Node& n) const {
   }
 }
 
-bool State::exposed(const Node& n) const {
+bool Model::exposed(const Node& n) const {
   const App* a = app(n.pid);
   if (!a || a->terminated) return false;
   bool gate = gated(*a);
@@ -131,7 +131,7 @@ bool State::exposed(const Node& n) const {
   }
 }
 
-NodeId State::windowOf(const Node& n) const {
+NodeId Model::windowOf(const Node& n) const {
   const Node* cur = &n;
   while (cur->parent) {
     cur = node(cur->parent);
@@ -140,7 +140,7 @@ NodeId State::windowOf(const Node& n) const {
   return cur->id;
 }
 
-NodeId State::focusedWindow(const App& a) const {
+NodeId Model::focusedWindow(const App& a) const {
   for (NodeId w : a.windows) {
     const Node* n = node(w);
     if (!n || n->hidden || isFlag(n->attr("AXMinimized"), true)) continue;
@@ -149,14 +149,14 @@ NodeId State::focusedWindow(const App& a) const {
   return 0;
 }
 
-NodeId State::mainWindow(const App& a) const {
+NodeId Model::mainWindow(const App& a) const {
   if (a.main && std::find(a.windows.begin(), a.windows.end(), a.main) != a.windows.end())
     if (const Node* n = node(a.main); n && !n->hidden && !isFlag(n->attr("AXMinimized"), true))
       return a.main;
   return focusedWindow(a);
 }
 
-NodeId State::openMenu(const App& a) const {
+NodeId Model::openMenu(const App& a) const {
   for (NodeId m : a.menus)
     if (const Node* n = node(m); n && !n->hidden) return m;
   // A menu shown inside the focused window (a pop-up button's menu).
@@ -172,7 +172,7 @@ NodeId State::openMenu(const App& a) const {
   return 0;
 }
 
-std::optional<Pid> State::hostOf(const std::string& tool) const {
+std::optional<Pid> Model::hostOf(const std::string& tool) const {
   std::optional<Pid> found;
   for (const auto& [pid, a] : apps) {
     const auto& tools = specOf(a).tools;
@@ -181,7 +181,7 @@ std::optional<Pid> State::hostOf(const std::string& tool) const {
   return found;
 }
 
-std::vector<NodeId> State::shownChildren(const Node& n) const {
+std::vector<NodeId> Model::shownChildren(const Node& n) const {
   std::vector<NodeId> out;
   const App* a = app(n.pid);
   if (a && n.role == "AXWebArea" && gated(*a)) return out;
@@ -192,7 +192,7 @@ std::vector<NodeId> State::shownChildren(const Node& n) const {
   return out;
 }
 
-std::string State::path(const Node& n) const {
+std::string Model::path(const Node& n) const {
   std::vector<const Node*> chain;
   for (const Node* cur = &n; cur; cur = cur->parent ? node(cur->parent) : nullptr)
     chain.push_back(cur);
@@ -204,24 +204,26 @@ std::string State::path(const Node& n) const {
   return out;
 }
 
-void State::record(const std::string& tool, const std::string& op, Pid pid, NodeId id,
-                   const std::string& name, int32_t code) {
-  LogEntry e;
-  e.time = now();
-  e.tool = tool;
-  e.op = op;
-  e.pid = pid;
-  e.node = id;
-  e.name = name;
-  e.code = code;
-  if (const Node* n = id ? node(id) : nullptr) {
-    e.key = n->key;
-    e.path = path(*n);
-  } else if (pid) {
-    e.key = appKey(pid);
-    e.path = e.key;
-  }
-  log.add(std::move(e));
+bool Model::whileHolds(const Reaction& r) const {
+  if (r.whileShown.empty()) return true;
+  const Node* n = node(findKey(r.whileShown));
+  return n && onScreen(*n);
+}
+
+void Model::clear() {
+  nodes.clear();
+  byKey.clear();
+  installed.clear();
+  apps.clear();
+  stacking.clear();
+  front.reset();
+  templates.clear();
+  pointer = {};
+  mouseDown = 0;
+  hoverChain.clear();
+  yielded.clear();
+  openFailure.reset();
+  enabledBy.clear();
 }
 
 }  // namespace simdesk

@@ -1,58 +1,120 @@
 #include "simdesk/request_faults.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace simdesk {
 
 using namespace platform;
+using sim::Op;
 
 namespace {
+
 // Code signing's "no such code" status.
 constexpr int32_t kNoSuchCode = -67068;
+
+// What a request is to the tool: a check it reads the desktop with, an act on what the user
+// sees (input, presses, value and focus writes), or a preparation that changes nothing the
+// user works with (activation, raising or restoring a window, a client's accessibility, the
+// pasteboard a paste borrows, moving the pointer).
+enum class Role { Check, Act, Prepare };
+
+Role roleOf(const RequestKind& r) {
+  constexpr std::string_view kPreparingWrites[] = {
+      "AXManualAccessibility", "AXEnhancedUserInterface", "AXMinimized", "AXMain", "AXFrontmost"};
+  switch (r.op) {
+    case Op::SetAttribute:
+      return std::find(std::begin(kPreparingWrites), std::end(kPreparingWrites), r.name) !=
+                     std::end(kPreparingWrites)
+                 ? Role::Prepare
+                 : Role::Act;
+    case Op::PerformAction:
+      return r.name == "AXRaise" ? Role::Prepare : Role::Act;
+    case Op::PostMouse:
+      return r.name == "moved" ? Role::Prepare : Role::Act;
+    case Op::PostKey:
+      return Role::Act;
+    case Op::SetMessagingTimeout:
+    case Op::Activate:
+    case Op::Unhide:
+    case Op::YieldActivation:
+    case Op::ActivateFrom:
+    case Op::OpenWithArguments:
+    case Op::ClearPasteboard:
+    case Op::WritePasteboard:
+      return Role::Prepare;
+    default:
+      return Role::Check;
+  }
+}
+
+bool onPasteboard(const RequestKind& r) {
+  return r.op == Op::PasteboardChangeCount || r.op == Op::PasteboardItems ||
+         r.op == Op::ClearPasteboard || r.op == Op::WritePasteboard;
+}
+
 }  // namespace
+
+std::string RequestKind::text() const {
+  std::string out = sim::opName(static_cast<uint8_t>(op));
+  if (!name.empty()) out += " " + name;
+  return out;
+}
 
 void FaultingPlatform::setRule(std::optional<RequestFault> rule) {
   std::lock_guard lock(mutex_);
   rule_ = rule;
   count_ = 0;
   injected_ = false;
-  firstFailedCheck_.clear();
+  firstFailedCheck_.reset();
   actsAfterFailedCheck_.clear();
   failedPasteboardRequest_ = false;
 }
 
+template <class T>
+T FaultingPlatform::locked(const T& field) const {
+  std::lock_guard lock(mutex_);
+  return field;
+}
+
 int FaultingPlatform::requests() const {
-  std::lock_guard lock(mutex_);
-  return count_;
+  return locked(count_);
 }
-
 bool FaultingPlatform::injected() const {
-  std::lock_guard lock(mutex_);
-  return injected_;
+  return locked(injected_);
 }
-
-std::vector<std::string> FaultingPlatform::actsAfterFailedCheck() const {
-  std::lock_guard lock(mutex_);
-  return actsAfterFailedCheck_;
+std::vector<RequestKind> FaultingPlatform::actsAfterFailedCheck() const {
+  return locked(actsAfterFailedCheck_);
 }
-
 bool FaultingPlatform::failedPasteboardRequest() const {
-  std::lock_guard lock(mutex_);
-  return failedPasteboardRequest_;
+  return locked(failedPasteboardRequest_);
+}
+std::optional<RequestKind> FaultingPlatform::firstFailedCheck() const {
+  return locked(firstFailedCheck_);
 }
 
-std::string FaultingPlatform::firstFailedCheck() const {
-  std::lock_guard lock(mutex_);
-  return firstFailedCheck_;
-}
-
-bool FaultingPlatform::fails(const std::string& what, Kind kind) {
+bool FaultingPlatform::fails(const RequestKind& what) {
   std::lock_guard lock(mutex_);
   ++count_;
-  if (kind == Kind::Act && !firstFailedCheck_.empty()) actsAfterFailedCheck_.push_back(what);
+  const Role role = roleOf(what);
+  if (role == Role::Act && firstFailedCheck_) actsAfterFailedCheck_.push_back(what);
   if (!rule_) return false;
   bool fail = rule_->onward ? count_ >= rule_->n : count_ == rule_->n;
-  if (fail && kind == Kind::Check && firstFailedCheck_.empty()) firstFailedCheck_ = what;
-  if (fail) injected_ = true;
-  return fail;
+  if (!fail) return false;
+  if (role == Role::Check && !firstFailedCheck_) firstFailedCheck_ = what;
+  if (onPasteboard(what)) failedPasteboardRequest_ = true;
+  injected_ = true;
+  return true;
+}
+
+template <class Answer, class Forward>
+Answer FaultingPlatform::forward(RequestKind what, Answer failure, Forward inner) {
+  if (fails(what)) return failure;
+  return inner();
+}
+
+AXError FaultingPlatform::failCode() const {
+  return locked(rule_).value_or(RequestFault{}).code;
 }
 
 Element FaultingPlatform::down(const Element& e) const {
@@ -67,180 +129,155 @@ Element FaultingPlatform::up(const Element& e) {
 
 Value FaultingPlatform::up(const Value& v) {
   if (auto* e = v.as<Element>()) return Value(up(*e));
-  if (auto* list = v.as<Value::List>()) {
-    Value::List out;
-    out.reserve(list->size());
-    for (const auto& item : *list) out.push_back(up(item));
-    return Value(std::move(out));
-  }
+  if (auto* list = v.as<Value::List>()) return Value(up(*list));
   return v;
+}
+
+Value::List FaultingPlatform::up(const Value::List& list) {
+  Value::List out;
+  out.reserve(list.size());
+  for (const auto& item : list) out.push_back(up(item));
+  return out;
 }
 
 // --- Accessibility: a failed request answers the rule's code.
 
 bool FaultingPlatform::isProcessTrusted() {
-  if (fails("isProcessTrusted")) return false;
-  return inner_.isProcessTrusted();
+  return forward({Op::IsProcessTrusted, {}}, false, [&] { return inner_.isProcessTrusted(); });
 }
 
 AXError FaultingPlatform::setMessagingTimeout(const Element& e, double seconds) {
-  if (fails("setMessagingTimeout", Kind::Prepare)) return rule_->code;
-  return inner_.setMessagingTimeout(down(e), seconds);
+  return forward({Op::SetMessagingTimeout, {}}, failCode(),
+                 [&] { return inner_.setMessagingTimeout(down(e), seconds); });
 }
 
 AXResult<Value> FaultingPlatform::copyAttribute(const Element& e, const std::string& name) {
-  if (fails("copyAttribute " + name)) return {rule_->code, {}};
-  auto r = inner_.copyAttribute(down(e), name);
-  return {r.error, up(r.value)};
+  return forward({Op::CopyAttribute, name}, AXResult<Value>{failCode(), {}}, [&] {
+    auto r = inner_.copyAttribute(down(e), name);
+    return AXResult<Value>{r.error, up(r.value)};
+  });
 }
 
 AXResult<Value::List> FaultingPlatform::copyAttributes(const Element& e,
                                                        const std::vector<std::string>& names) {
-  if (fails("copyAttributes")) return {rule_->code, {}};
-  auto r = inner_.copyAttributes(down(e), names);
-  Value::List out;
-  out.reserve(r.value.size());
-  for (const auto& v : r.value) out.push_back(up(v));
-  return {r.error, std::move(out)};
+  return forward({Op::CopyAttributes, {}}, AXResult<Value::List>{failCode(), {}}, [&] {
+    auto r = inner_.copyAttributes(down(e), names);
+    return AXResult<Value::List>{r.error, up(r.value)};
+  });
 }
 
 AXError FaultingPlatform::setAttribute(const Element& e, const std::string& name,
                                        const Value& value) {
-  bool preparing = name == "AXManualAccessibility" || name == "AXEnhancedUserInterface" ||
-                   name == "AXMinimized" || name == "AXMain" || name == "AXFrontmost";
-  if (fails("setAttribute " + name, preparing ? Kind::Prepare : Kind::Act)) return rule_->code;
-  // A value written may hold elements of this side.
-  Value written = value;
-  if (auto* el = value.as<Element>()) written = Value(down(*el));
-  return inner_.setAttribute(down(e), name, written);
+  return forward({Op::SetAttribute, name}, failCode(), [&] {
+    // A value written may hold elements of this side.
+    Value written = value;
+    if (auto* el = value.as<Element>()) written = Value(down(*el));
+    return inner_.setAttribute(down(e), name, written);
+  });
 }
 
 AXError FaultingPlatform::performAction(const Element& e, const std::string& action) {
-  if (fails("performAction " + action, action == "AXRaise" ? Kind::Prepare : Kind::Act))
-    return rule_->code;
-  return inner_.performAction(down(e), action);
+  return forward({Op::PerformAction, action}, failCode(),
+                 [&] { return inner_.performAction(down(e), action); });
 }
 
 AXResult<std::vector<std::string>> FaultingPlatform::actionNames(const Element& e) {
-  if (fails("actionNames")) return {rule_->code, {}};
-  return inner_.actionNames(down(e));
+  return forward({Op::ActionNames, {}}, AXResult<std::vector<std::string>>{failCode(), {}},
+                 [&] { return inner_.actionNames(down(e)); });
 }
 
 AXResult<Element> FaultingPlatform::elementAtPosition(const Element& e, Point at) {
-  if (fails("elementAtPosition")) return {rule_->code, {}};
-  auto r = inner_.elementAtPosition(down(e), at);
-  return {r.error, up(r.value)};
+  return forward({Op::ElementAtPosition, {}}, AXResult<Element>{failCode(), {}}, [&] {
+    auto r = inner_.elementAtPosition(down(e), at);
+    return AXResult<Element>{r.error, up(r.value)};
+  });
 }
 
 // --- Applications: a failed request answers as a desktop that could not do it.
 
 std::vector<RunningApp> FaultingPlatform::runningApplications(const std::string& bundleId) {
-  if (fails("runningApplications")) return {};
-  return inner_.runningApplications(bundleId);
+  return forward({Op::RunningApplications, {}}, std::vector<RunningApp>{},
+                 [&] { return inner_.runningApplications(bundleId); });
 }
 
 std::optional<RunningApp> FaultingPlatform::frontmostApplication() {
-  if (fails("frontmostApplication")) return std::nullopt;
-  return inner_.frontmostApplication();
+  return forward({Op::FrontmostApplication, {}}, std::optional<RunningApp>{},
+                 [&] { return inner_.frontmostApplication(); });
 }
 
 std::optional<RunningApp> FaultingPlatform::application(Pid pid) {
-  if (fails("application")) return std::nullopt;
-  return inner_.application(pid);
+  return forward({Op::Application, {}}, std::optional<RunningApp>{},
+                 [&] { return inner_.application(pid); });
 }
 
 bool FaultingPlatform::activate(Pid pid, uint32_t options) {
-  if (fails("activate", Kind::Prepare)) return false;
-  return inner_.activate(pid, options);
+  return forward({Op::Activate, {}}, false, [&] { return inner_.activate(pid, options); });
 }
 
 bool FaultingPlatform::unhide(Pid pid) {
-  if (fails("unhide", Kind::Prepare)) return false;
-  return inner_.unhide(pid);
+  return forward({Op::Unhide, {}}, false, [&] { return inner_.unhide(pid); });
 }
 
 bool FaultingPlatform::yieldActivation(Pid from, Pid to) {
-  if (fails("yieldActivation", Kind::Prepare)) return false;
-  return inner_.yieldActivation(from, to);
+  return forward({Op::YieldActivation, {}}, false,
+                 [&] { return inner_.yieldActivation(from, to); });
 }
 
 bool FaultingPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
-  if (fails("activateFrom", Kind::Prepare)) return false;
-  return inner_.activateFrom(pid, from, options);
+  return forward({Op::ActivateFrom, {}}, false,
+                 [&] { return inner_.activateFrom(pid, from, options); });
 }
 
 std::optional<std::string> FaultingPlatform::openWithArguments(
     const std::vector<std::string>& args) {
-  if (fails("openWithArguments", Kind::Prepare))
-    return std::string("The application could not be started.");
-  return inner_.openWithArguments(args);
+  return forward({Op::OpenWithArguments, {}},
+                 std::optional<std::string>("The application could not be started."),
+                 [&] { return inner_.openWithArguments(args); });
 }
 
 std::optional<RunningApp> FaultingPlatform::currentApplication() {
-  if (fails("currentApplication")) return std::nullopt;
-  return inner_.currentApplication();
+  return forward({Op::CurrentApplication, {}}, std::optional<RunningApp>{},
+                 [&] { return inner_.currentApplication(); });
 }
 
 // --- Input and pasteboard.
 
 bool FaultingPlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
-  if (fails("postKey " + std::to_string(event.keyCode) + (event.down ? " down" : " up"), Kind::Act))
-    return false;
-  return inner_.postKey(event, pid);
+  return forward({Op::PostKey, std::to_string(event.keyCode) + (event.down ? " down" : " up")},
+                 false, [&] { return inner_.postKey(event, pid); });
 }
 
 bool FaultingPlatform::postMouse(const MouseEvent& event) {
   // Moving the pointer is not acting on anything; a press or release is.
-  if (fails(event.type == MouseType::Moved ? "postMouse moved" : "postMouse button",
-            event.type == MouseType::Moved ? Kind::Prepare : Kind::Act))
-    return false;
-  return inner_.postMouse(event);
+  return forward({Op::PostMouse, event.type == MouseType::Moved ? "moved" : "button"}, false,
+                 [&] { return inner_.postMouse(event); });
 }
 
 Point FaultingPlatform::pointerLocation() {
-  if (fails("pointerLocation")) return {};
-  return inner_.pointerLocation();
+  return forward({Op::PointerLocation, {}}, Point{}, [&] { return inner_.pointerLocation(); });
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {
-  if (fails("pasteboardChangeCount")) {
-    std::lock_guard lock(mutex_);
-    failedPasteboardRequest_ = true;
-    return -1;
-  }
-  return inner_.pasteboardChangeCount();
+  return forward({Op::PasteboardChangeCount, {}}, int64_t{-1},
+                 [&] { return inner_.pasteboardChangeCount(); });
 }
 
 std::vector<PasteboardItem> FaultingPlatform::pasteboardItems() {
-  if (fails("pasteboardItems")) {
-    std::lock_guard lock(mutex_);
-    failedPasteboardRequest_ = true;
-    return {};
-  }
-  return inner_.pasteboardItems();
+  return forward({Op::PasteboardItems, {}}, std::vector<PasteboardItem>{},
+                 [&] { return inner_.pasteboardItems(); });
 }
 
 int64_t FaultingPlatform::clearPasteboard() {
-  if (fails("clearPasteboard", Kind::Prepare)) {
-    std::lock_guard lock(mutex_);
-    failedPasteboardRequest_ = true;
-    return -1;
-  }
-  return inner_.clearPasteboard();
+  return forward({Op::ClearPasteboard, {}}, int64_t{-1}, [&] { return inner_.clearPasteboard(); });
 }
 
 bool FaultingPlatform::writePasteboard(const std::vector<PasteboardItem>& items) {
-  if (fails("writePasteboard", Kind::Prepare)) {
-    std::lock_guard lock(mutex_);
-    failedPasteboardRequest_ = true;
-    return false;
-  }
-  return inner_.writePasteboard(items);
+  return forward({Op::WritePasteboard, {}}, false, [&] { return inner_.writePasteboard(items); });
 }
 
 int32_t FaultingPlatform::checkSignature(Pid pid, const std::string& requirement) {
-  if (fails("checkSignature")) return kNoSuchCode;
-  return inner_.checkSignature(pid, requirement);
+  return forward({Op::CheckSignature, {}}, kNoSuchCode,
+                 [&] { return inner_.checkSignature(pid, requirement); });
 }
 
 }  // namespace simdesk

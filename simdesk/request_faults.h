@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/wire.h"
 
 namespace simdesk {
 
@@ -18,6 +19,25 @@ struct RequestFault {
   int n = 1;            // the first request to fail, counting from 1
   bool onward = false;  // also every request after it
   platform::AXError code = platform::kAXErrorCannotComplete;
+};
+
+// A request as the fault layer sees it: the platform call, and what it names when that tells
+// requests of one call apart (the attribute read or written, the action, the key code and
+// direction, "moved" or "button" for the mouse).
+struct RequestKind {
+  platform::sim::Op op;
+  std::string name;
+  std::string text() const;  // "copyAttribute AXValue", "postKey 9 down", "frontmostApplication"
+  friend bool operator==(const RequestKind&, const RequestKind&) = default;
+};
+
+// Requests of one call (an empty name: any of them), or of one call naming one thing.
+struct RequestPattern {
+  platform::sim::Op op;
+  std::string name;
+  bool matches(const RequestKind& r) const {
+    return r.op == op && (name.empty() || r.name == name);
+  }
 };
 
 class FaultingPlatform : public platform::Platform {
@@ -28,14 +48,14 @@ class FaultingPlatform : public platform::Platform {
   void setRule(std::optional<RequestFault> rule);
   int requests() const;   // counted so far (the clock's requests are not counted)
   bool injected() const;  // whether a request has been failed yet
-  // The acts the tool made after the first failed check, by name ("postKey 9 down",
-  // "performAction AXPress", ...), whether or not they were failed themselves.
-  std::vector<std::string> actsAfterFailedCheck() const;
+  // The acts the tool made after the first failed check, whether or not they were failed
+  // themselves.
+  std::vector<RequestKind> actsAfterFailedCheck() const;
   // Whether a pasteboard request was failed: the pasteboard may then hold what the tool could
   // not take back, or left in place because it could not tell whether the user had copied.
   bool failedPasteboardRequest() const;
-  // The first check failed, by name ("copyAttribute AXValue", "frontmostApplication", ...).
-  std::string firstFailedCheck() const;
+  // The first check failed, if one was.
+  std::optional<RequestKind> firstFailedCheck() const;
 
   bool isProcessTrusted() override;
   platform::AXError setMessagingTimeout(const platform::Element& e, double seconds) override;
@@ -78,26 +98,28 @@ class FaultingPlatform : public platform::Platform {
   }
 
  private:
-  // What a request is to the tool: a check it reads the desktop with, an act on what the user
-  // sees (input, presses, value and focus writes), or a preparation that changes nothing the
-  // user works with (activation, raising or restoring a window, a client's accessibility, the
-  // pasteboard a paste borrows).
-  enum class Kind { Check, Act, Prepare };
-  // Counts the request `what`; true when it is to fail. Acts made after a failed check are noted.
-  bool fails(const std::string& what, Kind kind = Kind::Check);
+  // Counts the request; true when it is to fail. Acts made after a failed check are noted.
+  bool fails(const RequestKind& what);
+  // A request failed here answers `failure`; any other goes on to the inner platform.
+  template <class Answer, class Forward>
+  Answer forward(RequestKind what, Answer failure, Forward inner);
+  template <class T>
+  T locked(const T& field) const;  // a copy of the field, read under the layer's lock
+  platform::AXError failCode() const;  // what a failed accessibility request answers
   // Elements cross this layer with the owner of the side they go to.
   platform::Element down(const platform::Element& e) const;
   platform::Element up(const platform::Element& e);
   platform::Value up(const platform::Value& v);
+  platform::Value::List up(const platform::Value::List& list);
 
   platform::Platform& inner_;
   mutable std::mutex mutex_;
   std::optional<RequestFault> rule_;
   int count_ = 0;
   bool injected_ = false;
-  std::string firstFailedCheck_;
+  std::optional<RequestKind> firstFailedCheck_;
   bool failedPasteboardRequest_ = false;
-  std::vector<std::string> actsAfterFailedCheck_;
+  std::vector<RequestKind> actsAfterFailedCheck_;
 };
 
 }  // namespace simdesk

@@ -1,9 +1,11 @@
 // The platform one tool sees of the desktop (internal to simdesk).
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
+#include "platform/sim/wire.h"
 #include "simdesk/state.h"
 
 namespace simdesk {
@@ -53,30 +55,43 @@ class ToolPlatform : public platform::Platform {
     App* app = nullptr;
     Node* node = nullptr;  // none: the application (or system-wide) element
   };
+  // What one request logs and costs; the request's work fills it in.
+  struct Request {
+    Request() = default;
+    Request(Pid p, NodeId n, std::string what) : pid(p), node(n), name(std::move(what)) {}
+    Pid pid = 0;
+    NodeId node = 0;
+    std::string name;
+    int32_t code = 0;
+    Value value;                                  // setAttribute: the value written
+    std::vector<platform::PasteboardItem> items;  // a pasteboard write's items
+    double cost = 0;             // the caller's time that passes after the answer, without the lock
+    std::function<void()> then;  // what the request sets off, after it is logged
+  };
+  // One request: under the desktop lock, with the calling thread seen as using the desktop,
+  // `work(request)` answers; the request is logged, what it sets off runs, and its cost is
+  // paid once the lock is let go.
+  template <class Work>
+  auto serve(platform::sim::Op op, double cost, Work work);
+  // An accessibility request on an element: the element is resolved first (an unresponsive
+  // app costs the caller's time-out and answers -25204), and `work(target, request)` answers
+  // only for an element that can answer.
+  template <class Answer, class Work>
+  Answer onElement(platform::sim::Op op, const Element& e, Request request, Work work);
+
   // Resolves a handle; an unresponsive app answers -25204 and sets `cost`.
   AXError resolve(const Element& e, Target& t, double& cost);
   double timeoutFor(Pid pid) const;
   platform::AXResult<Value> read(const Element& e, const Target& t, const std::string& name);
   platform::AXResult<Value> readApp(const App& a, const std::string& name);
   platform::AXResult<Value> readSystemWide(const std::string& name);
-  AXError writeApp(App& a, const std::string& name, const Value& value);
-  AXError writeNode(const Element& e, const Target& t, const std::string& name, const Value& value);
+  AXError write(const Element& e, const Target& t, const std::string& name, const Value& value);
   void act(App& a, Node& n, const std::string& action);
+  bool activateNow(Pid pid);  // with the app's activation delay and refusal
+  void start(size_t index, bool background, const std::vector<std::string>& passed);
   Element handle(Pid pid, NodeId id) { return Element{this, pid, id}; }
   std::optional<platform::RunningApp> describe(const App& a) const;
   void pay(double cost);  // the caller's time passes while an app does not answer
-  // Pays `cost` when it goes out of scope (after the request's lock is released).
-  struct Paid {
-    ToolPlatform& p;
-    double cost;
-    ~Paid() { p.pay(cost); }
-  };
-
-  // One request: the desktop lock, and the calling thread seen as using the desktop.
-  struct Call {
-    Guard guard;
-    explicit Call(State& s) : guard(s.mutex) { s.touch(); }
-  };
 
   State& s_;
   std::string tool_;

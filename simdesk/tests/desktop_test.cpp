@@ -60,7 +60,9 @@ TEST(Desktop, RealTimeModeFiresDueWorkOnPump) {
   EXPECT_DOUBLE_EQ(sim.desk.now(), t + 1);
 }
 
-// Several threads that wait at once share the clock: each wait ends at its own deadline.
+// Several threads that wait at once share the clock: each wait ends at its own deadline. The
+// threads are declared workers, so the outcome does not hang on how the machine schedules them
+// between their waits.
 TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
@@ -68,6 +70,7 @@ TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
   std::vector<double> shortEnds;
   double longEnd = 0;
   std::thread longWaiter([&] {
+    simdesk::Desktop::Worker worker(sim.desk);
     auto& p = sim.tool("worker-a");
     p.pasteboardChangeCount();  // a request: this thread uses the desktop
     start.arrive_and_wait();
@@ -75,6 +78,7 @@ TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
     longEnd = p.now();
   });
   std::thread shortWaiter([&] {
+    simdesk::Desktop::Worker worker(sim.desk);
     auto& p = sim.tool("worker-b");
     p.pasteboardChangeCount();
     start.arrive_and_wait();
@@ -121,6 +125,51 @@ TEST(Desktop, RunAfterWorkRunsOffTheCallersThread) {
     EXPECT_EQ(done.get_future().get(), sim.pid("editor"));
   });
   worker.join();
+}
+
+// The log's observer is told of each entry as it is logged, whole (written values and items
+// too), with the log already holding it, and before what the request sets off.
+TEST(Desktop, LogObserverIsToldOfEveryEntryAsItIsLogged) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto& p = sim.tool("observer-test");
+  ASSERT_EQ(p.setAttribute(platform::Element{&p, sim.pid("editor"), 0}, "AXManualAccessibility",
+                           Value(true)),
+            platform::kAXErrorSuccess);
+  sim.desk.clearLog();
+  std::vector<LogEntry> told;
+  std::vector<size_t> logged;  // the log's size when each entry was told
+  bool toastShownWhenPressTold = true;
+  sim.desk.observeLog([&](const LogEntry& e) {
+    told.push_back(e);
+    logged.push_back(sim.desk.log().size());
+    if (e.op == "performAction") toastShownWhenPressTold = sim.desk.shown("toast");
+  });
+  platform::copyAttribute(sim.element("observer-test", "send"), "AXTitle");
+  platform::setAttribute(sim.element("observer-test", "composer"), "AXValue", Value("hi"));
+  p.writePasteboard({platform::PasteboardItem{{{platform::kPlainTextType, "x"}}}});
+  platform::performAction(sim.element("observer-test", "send"), "AXPress");
+  sim.desk.observeLog(nullptr);
+  p.pointerLocation();
+
+  Log log = sim.desk.log();
+  ASSERT_EQ(told.size() + 1, log.size()) << log.text();  // the last came after the observer left
+  for (size_t i = 0; i < told.size(); ++i) {
+    LogEntry e = log.entry(i);
+    EXPECT_EQ(logged[i], i + 1);
+    EXPECT_EQ(told[i].op, e.op);
+    EXPECT_EQ(told[i].key, e.key);
+    EXPECT_EQ(told[i].path, e.path);
+    EXPECT_EQ(told[i].name, e.name);
+    EXPECT_EQ(told[i].value, e.value);
+    EXPECT_EQ(told[i].items, e.items);
+  }
+  EXPECT_EQ(told[1].value, Value("hi"));
+  EXPECT_EQ(told[2].items.size(), 1u);
+  EXPECT_EQ(told[3].op, "performAction");
+  EXPECT_EQ(told[3].code, 0);
+  EXPECT_FALSE(toastShownWhenPressTold);  // the press's reaction comes after its entry
+  EXPECT_TRUE(sim.desk.shown("toast"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -41,13 +42,17 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   }
   if (rule && rule->onward) {
     auto acts = faulting.actsAfterFailedCheck();
-    std::string check = faulting.firstFailedCheck();
-    if (!flow.actsAfterFailed.count(check) &&
-        !flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
-      EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
+    auto check = faulting.firstFailedCheck();
+    bool allowed = check && std::any_of(flow.actsAfterFailed.begin(), flow.actsAfterFailed.end(),
+                                        [&](const auto& p) { return p.matches(*check); });
+    if (!allowed) {
+      EXPECT_TRUE(acts.empty()) << "after " << (check ? check->text() : "")
+                                << " failed: " << (acts.empty() ? "" : acts.front().text());
+    }
   }
-  if (!faulting.failedPasteboardRequest())
+  if (!faulting.failedPasteboardRequest()) {
     EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  }
   if (flow.check) flow.check(sim, a);
   return r;
 }

@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using P = platform::Platform;
+using Op = platform::sim::Op;
 
 ToolAnswer courierRun(P& p, const json& request) {
   std::istringstream in(request.dump());
@@ -107,7 +108,7 @@ const PanelFlow kQwenProject{
     "qwen-local-project.json", "千问.app", "folder-enlister", &enlister::run, {}};
 
 void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const PanelFlow& f,
-                  const std::set<std::string>& actsAfterFailed = {}) {
+                  const std::vector<simdesk::RequestPattern>& actsAfterFailed = {}) {
   steps.push_back({name + " prepare",
                    f.tool,
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.scene(sim, edit); },
@@ -146,7 +147,7 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    },
                    {2, 3},
                    nullptr,
-                   {"elementAtPosition"}});
+                   {{Op::ElementAtPosition, {}}}});
 }
 
 }  // namespace
@@ -200,7 +201,8 @@ std::vector<FlowStep> flowSteps() {
   };
   // group-binder's snapshots take an element whose read fails as missing with its subtree, and
   // its press refuses only a control that reads as disabled.
-  addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes", "copyAttribute AXEnabled"});
+  addPanelFlow(steps, "WorkBuddy group", kGroup,
+               {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}});
   addPanelFlow(steps, "Qwen local project", kQwenProject);
   auto with = [](json base, json more) {
     base.update(more);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "simdesk/request_faults.h"
 #include "simdesk/scene.h"
 #include "tests/support/scene.h"
 
@@ -34,9 +35,9 @@ struct FlowStep {
   std::set<int> failureStatuses;  // the statuses the tool's protocol gives a failure
   // The flow's own checks after a run (a draft or a pre-filled field unchanged, ...).
   std::function<void(SimDesk&, const ToolAnswer&)> check;
-  // Requests whose failure the tool's own rule lets it act after, by name or by operation
-  // ("copyAttributes": a snapshot takes an element whose read fails as missing).
-  std::set<std::string> actsAfterFailed;
+  // Requests whose failure the tool's own rule lets it act after, by call or by call and name
+  // (copyAttributes: a snapshot takes an element whose read fails as missing).
+  std::vector<simdesk::RequestPattern> actsAfterFailed;
 };
 
 std::vector<FlowStep> flowSteps();

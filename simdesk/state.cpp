@@ -1,0 +1,51 @@
+// The parts composed: a scene's own settings beyond the model, and the log's entries.
+#include "simdesk/state.h"
+
+#include "simdesk/tool_platform.h"  // State owns the tools' platforms
+
+namespace simdesk {
+
+State::State(Desktop& d) : desk(d) {}
+
+State::~State() = default;
+
+std::optional<std::string> State::loadScene(const Scene& scene, const std::string& bundleRoot) {
+  if (auto error = model.load(scene, bundleRoot)) return error;
+  if (!scene.pasteboard.empty() || scene.changeCount != 1) {
+    pasteboard.items = scene.pasteboard;
+    pasteboard.changeCount = scene.changeCount;
+  }
+  if (scene.latency) latency = *scene.latency;
+  if (scene.pasteboardRefusesWrites) pasteboard.refusesWrites = true;
+  for (const auto& t : scene.untrustedTools) untrusted.insert(t);
+  clock.setMode(scene.clock);
+  return std::nullopt;
+}
+
+LogEntry State::entry(const std::string& tool, const std::string& op, Pid pid, NodeId id,
+                      const std::string& name, int32_t code) const {
+  LogEntry e;
+  e.time = clock.now();
+  e.tool = tool;
+  e.op = op;
+  e.pid = pid;
+  e.node = id;
+  e.name = name;
+  e.code = code;
+  if (const Node* n = id ? model.node(id) : nullptr) {
+    e.key = n->key;
+    e.path = model.path(*n);
+  } else if (pid) {
+    e.key = model.appKey(pid);
+    e.path = e.key;
+  }
+  return e;
+}
+
+void State::record(LogEntry e) {
+  if (!observer) return log.add(std::move(e));
+  log.add(e);
+  observer(e);
+}
+
+}  // namespace simdesk
