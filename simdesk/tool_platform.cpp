@@ -18,7 +18,6 @@ using platform::ErrorSlot;
 using namespace platform;  // the error codes
 using platform::sim::Op;
 
-constexpr int32_t kSignatureUnsatisfied = -67050;
 constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
 // The faults of a request's target: its node's, its application's, none for the system-wide
