@@ -201,11 +201,6 @@ std::vector<platform::PasteboardItem> Desktop::pasteboard() const {
   return s_->pasteboard.items;
 }
 
-void Desktop::observeLog(LogObserver observer) {
-  Lock lock(s_->mutex);
-  s_->observer = std::move(observer);
-}
-
 Log Desktop::log() const {
   Lock lock(s_->mutex);
   return s_->log;
@@ -224,6 +219,22 @@ std::string Desktop::dump() const {
 std::string Desktop::dump(platform::Pid pid) const {
   Lock lock(s_->mutex);
   return s_->model.dump(pid);
+}
+
+Screen Desktop::screen() const {
+  Lock lock(s_->mutex);
+  return s_->model.screen(std::nullopt);
+}
+
+Screen Desktop::screen(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  return s_->model.screen(pid);
+}
+
+void Desktop::watch(Watcher watcher) {
+  Lock lock(s_->mutex);
+  s_->watcher = std::move(watcher);
+  s_->actScreen.reset();
 }
 
 bool Desktop::set(const Target& t, const std::string& name, platform::Value value) {

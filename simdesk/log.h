@@ -39,10 +39,6 @@ struct LogEntry {
   std::vector<platform::PasteboardItem> items;
 };
 
-// Told of every entry as it is logged, on the thread that made the request, with the desktop
-// lock held (so it may look at the desktop, which is as the entry left it).
-using LogObserver = std::function<void(const LogEntry&)>;
-
 // Entries are kept compactly: each text once (tools, operations, keys, paths and names repeat
 // across thousands of requests), the rare written values and pasteboard items aside.
 class Log {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simdesk/desktop.h"
+#include "simdesk/screen.h"
 
 namespace simdesk {
 
@@ -152,6 +153,8 @@ struct Model {
 
   // --- dump.cpp
   std::string dump(std::optional<Pid> only) const;
+  // --- screen.cpp
+  Screen screen(std::optional<Pid> only) const;
 };
 
 // Text roles that take typing and pasting.

@@ -104,7 +104,7 @@ class FaultingPlatform : public platform::Platform {
   template <class Answer, class Forward>
   Answer forward(RequestKind what, Answer failure, Forward inner);
   template <class T>
-  T locked(const T& field) const;  // a copy of the field, read under the layer's lock
+  T locked(const T& field) const;      // a copy of the field, read under the layer's lock
   platform::AXError failCode() const;  // what a failed accessibility request answers
   // Elements cross this layer with the owner of the side they go to.
   platform::Element down(const platform::Element& e) const;

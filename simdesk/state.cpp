@@ -42,10 +42,30 @@ LogEntry State::entry(const std::string& tool, const std::string& op, Pid pid, N
   return e;
 }
 
+namespace {
+
+// A tool's request that changes what the user sees or holds.
+bool isAct(const LogEntry& e) {
+  if (e.tool == "user" || e.tool == "desktop") return false;
+  return e.op == "performAction" || e.op == "setAttribute" || e.op == "postKey" ||
+         e.op == "postMouse" || e.op == "writePasteboard" || e.op == "clearPasteboard";
+}
+
+}  // namespace
+
 void State::record(LogEntry e) {
-  if (!observer) return log.add(std::move(e));
+  if (!watcher) return log.add(std::move(e));
   log.add(e);
-  observer(e);
+  std::optional<Screen> before;
+  if (isAct(e)) {
+    before = actScreen ? std::move(actScreen) : model.screen(std::nullopt);
+    actScreen.reset();
+  }
+  watcher(e, before ? &*before : nullptr);
+}
+
+void State::aboutToAct() {
+  if (watcher) actScreen = model.screen(std::nullopt);
 }
 
 }  // namespace simdesk

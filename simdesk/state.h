@@ -14,6 +14,7 @@
 #include "simdesk/desktop.h"
 #include "simdesk/model.h"
 #include "simdesk/pasteboard.h"
+#include "simdesk/screen.h"
 
 namespace simdesk {
 
@@ -29,7 +30,8 @@ struct State {
   Clock clock{mutex};
   Pasteboard pasteboard;
   Log log;
-  LogObserver observer;  // told of every entry as it is logged
+  Desktop::Watcher watcher;
+  std::optional<Screen> actScreen;  // taken by aboutToAct for the act logged next
   Latency latency;
   std::map<std::string, std::unique_ptr<ToolPlatform>> tools;
   std::set<std::string> untrusted;
@@ -40,11 +42,15 @@ struct State {
   // A log entry of one request or event, with the node's key and path (or the app's key).
   LogEntry entry(const std::string& tool, const std::string& op, Pid pid, NodeId node,
                  const std::string& name, int32_t code) const;
-  void record(LogEntry e);  // logs it and tells the observer
+  void record(LogEntry e);  // logs it and tells the watcher
   void record(const std::string& tool, const std::string& op, Pid pid, NodeId node,
               const std::string& name, int32_t code) {
     record(entry(tool, op, pid, node, name, code));
   }
+
+  // A tool is about to change the model on a request that is logged after it (a value
+  // write): the watcher's picture of the act is taken now.
+  void aboutToAct();
 
   // --- changes that set reactions off (reactions.cpp)
   bool focusNode(NodeId id, const std::string& tool);

@@ -291,6 +291,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
   logged.value = withOwner(value, nullptr);
   return onElement<AXError>(
       Op::SetAttribute, e, std::move(logged), [&](const Target& t, Request& r) -> AXError {
+        s_.aboutToAct();  // the write comes before its entry
         if (e.pid == 0) return kAXErrorAttributeUnsupported;
         const Fault* fault = faultFor(faultsOf(t.node, t.app), Fault::Op::Write, name);
         if (fault && !fault->acts) return fault->code;

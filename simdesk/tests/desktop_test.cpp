@@ -127,12 +127,12 @@ TEST(Desktop, RunAfterWorkRunsOffTheCallersThread) {
   worker.join();
 }
 
-// The log's observer is told of each entry as it is logged, whole (written values and items
+// The log's watcher is told of each entry as it is logged, whole (written values and items
 // too), with the log already holding it, and before what the request sets off.
-TEST(Desktop, LogObserverIsToldOfEveryEntryAsItIsLogged) {
+TEST(Desktop, LogWatcherIsToldOfEveryEntryAsItIsLogged) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
-  auto& p = sim.tool("observer-test");
+  auto& p = sim.tool("watcher-test");
   ASSERT_EQ(p.setAttribute(platform::Element{&p, sim.pid("editor"), 0}, "AXManualAccessibility",
                            Value(true)),
             platform::kAXErrorSuccess);
@@ -140,20 +140,20 @@ TEST(Desktop, LogObserverIsToldOfEveryEntryAsItIsLogged) {
   std::vector<LogEntry> told;
   std::vector<size_t> logged;  // the log's size when each entry was told
   bool toastShownWhenPressTold = true;
-  sim.desk.observeLog([&](const LogEntry& e) {
+  sim.desk.watch([&](const LogEntry& e, const Screen*) {
     told.push_back(e);
     logged.push_back(sim.desk.log().size());
     if (e.op == "performAction") toastShownWhenPressTold = sim.desk.shown("toast");
   });
-  platform::copyAttribute(sim.element("observer-test", "send"), "AXTitle");
-  platform::setAttribute(sim.element("observer-test", "composer"), "AXValue", Value("hi"));
+  platform::copyAttribute(sim.element("watcher-test", "send"), "AXTitle");
+  platform::setAttribute(sim.element("watcher-test", "composer"), "AXValue", Value("hi"));
   p.writePasteboard({platform::PasteboardItem{{{platform::kPlainTextType, "x"}}}});
-  platform::performAction(sim.element("observer-test", "send"), "AXPress");
-  sim.desk.observeLog(nullptr);
+  platform::performAction(sim.element("watcher-test", "send"), "AXPress");
+  sim.desk.watch(nullptr);
   p.pointerLocation();
 
   Log log = sim.desk.log();
-  ASSERT_EQ(told.size() + 1, log.size()) << log.text();  // the last came after the observer left
+  ASSERT_EQ(told.size() + 1, log.size()) << log.text();  // the last came after the watcher left
   for (size_t i = 0; i < told.size(); ++i) {
     LogEntry e = log.entry(i);
     EXPECT_EQ(logged[i], i + 1);
