@@ -92,16 +92,23 @@ std::optional<uint32_t> Log::Texts::find(std::string_view text) const {
   return it->second;
 }
 
+uint32_t Log::Texts::number(std::string_view text, uint32_t& last) {
+  // Requests in a row mostly share their tool and often their element: a compare is cheaper
+  // than a hash.
+  if (texts_[last] != text) last = number(text);
+  return last;
+}
+
 void Log::add(LogEntry e) {
   Row row{e.time,
           e.node,
           e.pid,
           e.code,
-          texts_.number(e.tool),
-          texts_.number(e.op),
-          texts_.number(e.key),
-          texts_.number(e.path),
-          texts_.number(e.name),
+          texts_.number(e.tool, last_.tool),
+          texts_.number(e.op, last_.op),
+          texts_.number(e.key, last_.key),
+          texts_.number(e.path, last_.path),
+          texts_.number(e.name, last_.name),
           kNoExtra};
   if (!e.value.empty() || !e.items.empty()) {
     row.extra = static_cast<uint32_t>(extras_.size());

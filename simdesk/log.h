@@ -83,6 +83,8 @@ class Log {
     Texts(Texts&&) = default;
     Texts& operator=(Texts&&) = default;
     uint32_t number(std::string_view text);
+    // The same, where `last` is the number this field had last time.
+    uint32_t number(std::string_view text, uint32_t& last);
     // The number of a text already held, or none.
     std::optional<uint32_t> find(std::string_view text) const;
     const std::string& operator[](uint32_t n) const { return texts_[n]; }
@@ -109,6 +111,9 @@ class Log {
   void each(std::string_view op, std::string_view key, std::string_view name, F f) const;
 
   Texts texts_;
+  struct Last {
+    uint32_t tool = 0, op = 0, key = 0, path = 0, name = 0;
+  } last_;  // each field's number in the entry added last
   std::vector<Row> rows_;
   std::vector<Extra> extras_;
   mutable std::vector<LogEntry> entries_;  // the first entries_.size() rows, made whole

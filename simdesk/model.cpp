@@ -193,13 +193,20 @@ std::vector<NodeId> Model::shownChildren(const Node& n) const {
 }
 
 std::string Model::path(const Node& n) const {
+  // Every request logs one: built by appending, without a text per step.
   std::vector<const Node*> chain;
+  chain.reserve(16);
   for (const Node* cur = &n; cur; cur = cur->parent ? node(cur->parent) : nullptr)
     chain.push_back(cur);
-  std::string out = appKey(n.pid);
+  const App* a = app(n.pid);
+  std::string out = a ? specOf(*a).key : std::string();
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    out += "/" + (*it)->role;
-    if (!(*it)->key.empty()) out += "[" + (*it)->key + "]";
+    out += '/';
+    out += (*it)->role;
+    if ((*it)->key.empty()) continue;
+    out += '[';
+    out += (*it)->key;
+    out += ']';
   }
   return out;
 }
