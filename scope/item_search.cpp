@@ -208,6 +208,9 @@ class MountSearch {
 
   void queueFolder(std::uint32_t parent, std::uint32_t coverNode, const char* name,
                    std::deque<Turn>& queue) {
+    // Folders are numbered in 32 bits: four billion lie far beyond any bound; past them none
+    // is entered.
+    if (folders_.size() >= kNone) return;
     const auto index = static_cast<std::uint32_t>(folders_.size());
     folders_.push_back({parent, coverNode, names_.size()});
     names_.append(name);
