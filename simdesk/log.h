@@ -39,6 +39,9 @@ struct LogEntry {
   std::vector<platform::PasteboardItem> items;
 };
 
+// One entry as a JSON object, as in Log::json.
+std::string jsonOf(const LogEntry& e);
+
 // Entries are kept compactly: each text once (tools, operations, keys, paths and names repeat
 // across thousands of requests), the rare written values and pasteboard items aside.
 class Log {
