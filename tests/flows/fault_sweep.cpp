@@ -42,12 +42,17 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   if (rule && rule->onward) {
     auto acts = faulting.actsAfterFailedCheck();
     std::string check = faulting.firstFailedCheck();
-    if (!flow.actsAfterFailed.count(check) &&
-        !flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
+    auto allowed = [&](const std::set<std::string>& names) {
+      return names.count(check) || names.count(check.substr(0, check.find(' ')));
+    };
+    bool vanished = rule->code == platform::kAXErrorInvalidUIElement;
+    if (!allowed(flow.actsAfterFailed) && !(vanished && allowed(flow.actsAfterVanished))) {
       EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
+    }
   }
-  if (!faulting.failedPasteboardRequest())
+  if (!faulting.failedPasteboardRequest()) {
     EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  }
   if (flow.check) flow.check(sim, a);
   return r;
 }

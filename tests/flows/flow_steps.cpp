@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -10,6 +11,9 @@
 #include "enlister/enlister.h"
 #include "group-binder/binder.h"
 #include "panel/pilot.h"
+#include "pruner/call.h"
+#include "pruner/pruner.h"
+#include "pruner/sessions.h"
 #include "simdesk/open_panel.h"
 
 namespace testsupport {
@@ -84,8 +88,8 @@ struct PanelFlow {
     a.insert(a.end(), extra.begin(), extra.end());
     return argsRun(run, p, a);
   }
-  std::vector<std::string> pilotArgs(SimDesk& sim) const {
-    return {sim.bundle(bundle), folder(sim), "adapter"};
+  std::vector<std::string> pilotArgs(SimDesk& sim, const char* mode = "adapter") const {
+    return {sim.bundle(bundle), folder(sim), mode};
   }
   void scene(SimDesk& sim, const SceneEdit& edit) const {
     loadScene(sim, sceneFile, edit);
@@ -122,6 +126,13 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
                    {1},
                    nullptr,
                    {}});
+  steps.push_back({"panel-pilot prefill (" + name + ")",
+                   "panel-pilot",
+                   [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
+                   [&f](SimDesk& sim, P& p) { return pilotRun(p, f.pilotArgs(sim, "prefill")); },
+                   {1},
+                   nullptr,
+                   {}});
   steps.push_back({name + " finish",
                    f.tool,
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.chosen(sim, edit); },
@@ -148,6 +159,78 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    nullptr,
                    {"elementAtPosition"}});
 }
+
+// Codex: sidebar-pruner's calls as its worker thread makes them, the host's main thread played by
+// the caller. A quiet removal's commit and cancel run on the session its prepare left in the
+// table; the table of a step's desktop is made afresh with it and outlives it, as the addon's
+// does.
+namespace codex {
+struct Table {
+  std::shared_ptr<pruner::QuietSessions> sessions = std::make_shared<pruner::QuietSessions>();
+  std::string token;  // of the prepared session
+};
+
+ToolAnswer execute(P& p, pruner::QuietSessions& sessions, pruner::Call call) {
+  pruner::Host host{[](const std::function<bool()>& step) { return step(); }};
+  pruner::Pruner context{p, host, sessions};
+  pruner::execute(context, call);
+  if (!call.error.empty())
+    return {1, "", std::string(pruner::rejectionCode(call)) + " " + call.error + "\n"};
+  return {0, "resolved " + call.token + "\n", ""};
+}
+
+pruner::Call project(pruner::Operation operation, const char* name, const char* root,
+                     const char* id) {
+  pruner::Call call;
+  call.operation = operation;
+  call.name = name;
+  call.root = root;
+  call.projectId = id;
+  return call;
+}
+pruner::Call alpha(pruner::Operation operation) {
+  return project(operation, "alpha", "/Users/mei/Projects/alpha", "42");
+}
+pruner::Call withToken(pruner::Operation operation, const std::string& token) {
+  pruner::Call call;
+  call.operation = operation;
+  call.token = token;
+  return call;
+}
+
+// Its searches pass over an element that vanished, and its press refuses only a control that
+// reads as disabled.
+const std::set<std::string> kPassedOver = {"copyAttributes", "copyAttribute"};
+
+void addSteps(std::vector<FlowStep>& steps) {
+  using pruner::Operation;
+  auto table = std::make_shared<Table>();
+  auto scene = [table](SimDesk& sim, const SceneEdit& edit) {
+    *table = Table{};
+    loadScene(sim, "codex-main.json", edit);
+  };
+  auto prepared = [table, scene](SimDesk& sim, const SceneEdit& edit) {
+    scene(sim, edit);
+    ToolAnswer a =
+        execute(sim.tool("sidebar-pruner"), *table->sessions, alpha(Operation::PrepareQuiet));
+    ASSERT_EQ(a.status, 0) << a.err;
+    table->token = a.out.substr(a.out.find(' ') + 1, 36);
+  };
+  auto call = [table](std::function<pruner::Call()> make) {
+    return [table, make](SimDesk&, P& p) { return execute(p, *table->sessions, make()); };
+  };
+  auto add = [&steps](const char* name, auto setUp, auto run) {
+    steps.push_back({name, "sidebar-pruner", setUp, run, {1}, nullptr, {}, kPassedOver});
+  };
+  add("Codex inspect", scene, call([] { return alpha(Operation::Inspect); }));
+  add("Codex remove", scene, call([] { return alpha(Operation::Remove); }));
+  add("Codex quiet prepare", scene, call([] { return alpha(Operation::PrepareQuiet); }));
+  add("Codex quiet commit", prepared,
+      call([table] { return withToken(Operation::CommitQuiet, table->token); }));
+  add("Codex quiet cancel", prepared,
+      call([table] { return withToken(Operation::CancelQuiet, table->token); }));
+}
+}  // namespace codex
 
 }  // namespace
 
@@ -202,6 +285,7 @@ std::vector<FlowStep> flowSteps() {
   // its press refuses only a control that reads as disabled.
   addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes", "copyAttribute AXEnabled"});
   addPanelFlow(steps, "Qwen local project", kQwenProject);
+  codex::addSteps(steps);
   auto with = [](json base, json more) {
     base.update(more);
     return base;
