@@ -13,7 +13,6 @@
 #include "panel/pilot.h"
 #include "pruner/call.h"
 #include "pruner/pruner.h"
-#include "pruner/sessions.h"
 #include "simdesk/open_panel.h"
 
 namespace testsupport {
@@ -160,75 +159,92 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    {"elementAtPosition"}});
 }
 
-// Codex: sidebar-pruner's calls as its worker thread makes them, the host's main thread played by
-// the caller. A quiet removal's commit and cancel run on the session its prepare left in the
-// table; the table of a step's desktop is made afresh with it and outlives it, as the addon's
-// does.
+// sidebar-pruner: the addon's calls as its worker thread makes them (the host's main thread
+// runs its steps in place), on Codex with the project alpha. A call is resolved (with a token,
+// for prepareQuiet) or rejected with its code and message; the quiet removal is the host's pair
+// of calls, prepareQuiet and then commit or cancel with its token.
 namespace codex {
-struct Table {
-  std::shared_ptr<pruner::QuietSessions> sessions = std::make_shared<pruner::QuietSessions>();
-  std::string token;  // of the prepared session
-};
+using pruner::Call;
+using pruner::Operation;
 
-ToolAnswer execute(P& p, pruner::QuietSessions& sessions, pruner::Call call) {
-  pruner::Host host{[](const std::function<bool()>& step) { return step(); }};
-  pruner::Pruner context{p, host, sessions};
-  pruner::execute(context, call);
-  if (!call.error.empty())
-    return {1, "", std::string(pruner::rejectionCode(call)) + " " + call.error + "\n"};
-  return {0, "resolved " + call.token + "\n", ""};
+constexpr const char* kProject = "cx-li-alpha";
+constexpr const char* kFinalPress = "cx-confirm-alpha-remove";
+
+ToolAnswer answer(const Call& c, const char* result) {
+  if (!c.error.empty()) return {1, "", std::string(pruner::rejectionCode(c)) + " " + c.error};
+  return {0, result, ""};
 }
 
-pruner::Call project(pruner::Operation operation, const char* name, const char* root,
-                     const char* id) {
-  pruner::Call call;
-  call.operation = operation;
-  call.name = name;
-  call.root = root;
-  call.projectId = id;
-  return call;
+// The session table outlives every desktop of a sweep, so that no expiry fires into a dead one.
+Call perform(P& p, pruner::QuietSessions& sessions, Call c) {
+  pruner::Pruner context{p, {[](const std::function<bool()>& step) { return step(); }}, sessions};
+  pruner::execute(context, c);
+  return c;
 }
-pruner::Call alpha(pruner::Operation operation) {
-  return project(operation, "alpha", "/Users/mei/Projects/alpha", "42");
-}
-pruner::Call withToken(pruner::Operation operation, const std::string& token) {
-  pruner::Call call;
-  call.operation = operation;
-  call.token = token;
-  return call;
+Call onAlpha(Operation operation) {
+  Call c;
+  c.operation = operation;
+  c.name = "alpha";
+  c.root = "/Users/mei/Projects/alpha";
+  c.projectId = "42";
+  return c;
 }
 
-// Its searches pass over an element that vanished, and its press refuses only a control that
-// reads as disabled.
-const std::set<std::string> kPassedOver = {"copyAttributes", "copyAttribute"};
+ToolAnswer quiet(P& p, pruner::QuietSessions& sessions, Operation then) {
+  Call prepared = perform(p, sessions, onAlpha(Operation::PrepareQuiet));
+  if (!prepared.error.empty()) return answer(prepared, "");
+  Call c;
+  c.operation = then;
+  c.token = prepared.token;
+  return answer(perform(p, sessions, c), "resolved");
+}
 
-void addSteps(std::vector<FlowStep>& steps) {
-  using pruner::Operation;
-  auto table = std::make_shared<Table>();
-  auto scene = [table](SimDesk& sim, const SceneEdit& edit) {
-    *table = Table{};
-    loadScene(sim, "codex-main.json", edit);
+// The project stays after a call that does not remove it and after a rejection that submitted
+// nothing (an unknown result may be either), and the final press is made at most once. A
+// resolved removal may leave it: a final press that answered -25204 counts as made.
+void checkRemoval(SimDesk& sim, const ToolAnswer& a, bool removes) {
+  bool gone = !sim.desk.find(kProject);
+  int64_t finalPresses = sim.desk.log().presses(kFinalPress);
+  EXPECT_LE(finalPresses, 1);
+  if (a.status == 0) {
+    if (!removes) {
+      EXPECT_FALSE(gone) << "resolved";
+    }
+  } else if (!a.err.starts_with(pruner::kResultUnknown)) {
+    EXPECT_FALSE(gone) << a.err;
+    EXPECT_EQ(finalPresses, 0) << a.err;
+  }
+}
+
+// Like group-binder, the pruner's searches take an element whose read fails as missing, and its
+// press refuses only a control that reads as disabled.
+void addCall(std::vector<FlowStep>& steps, const std::string& name,
+             std::function<ToolAnswer(P&, pruner::QuietSessions&)> run, bool removes) {
+  auto sessions = std::make_shared<pruner::QuietSessions>();
+  steps.push_back(
+      {"Codex " + name,
+       "sidebar-pruner",
+       [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "codex-main.json", edit); },
+       [sessions, run](SimDesk&, P& p) { return run(p, *sessions); },
+       {1},
+       [removes](SimDesk& sim, const ToolAnswer& a) { checkRemoval(sim, a, removes); },
+       {"copyAttributes", "copyAttribute AXEnabled"}});
+}
+
+void addFlows(std::vector<FlowStep>& steps) {
+  auto single = [](Operation operation, const char* result) {
+    return [operation, result](P& p, pruner::QuietSessions& sessions) {
+      return answer(perform(p, sessions, onAlpha(operation)), result);
+    };
   };
-  auto prepared = [table, scene](SimDesk& sim, const SceneEdit& edit) {
-    scene(sim, edit);
-    ToolAnswer a =
-        execute(sim.tool("sidebar-pruner"), *table->sessions, alpha(Operation::PrepareQuiet));
-    ASSERT_EQ(a.status, 0) << a.err;
-    table->token = a.out.substr(a.out.find(' ') + 1, 36);
-  };
-  auto call = [table](std::function<pruner::Call()> make) {
-    return [table, make](SimDesk&, P& p) { return execute(p, *table->sessions, make()); };
-  };
-  auto add = [&steps](const char* name, auto setUp, auto run) {
-    steps.push_back({name, "sidebar-pruner", setUp, run, {1}, nullptr, {}, kPassedOver});
-  };
-  add("Codex inspect", scene, call([] { return alpha(Operation::Inspect); }));
-  add("Codex remove", scene, call([] { return alpha(Operation::Remove); }));
-  add("Codex quiet prepare", scene, call([] { return alpha(Operation::PrepareQuiet); }));
-  add("Codex quiet commit", prepared,
-      call([table] { return withToken(Operation::CommitQuiet, table->token); }));
-  add("Codex quiet cancel", prepared,
-      call([table] { return withToken(Operation::CancelQuiet, table->token); }));
+  addCall(steps, "inspect", single(Operation::Inspect, "resolved"), false);
+  addCall(steps, "remove", single(Operation::Remove, "resolved"), true);
+  addCall(
+      steps, "quiet removal",
+      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CommitQuiet); }, true);
+  addCall(
+      steps, "quiet removal cancelled",
+      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CancelQuiet); }, false);
 }
 }  // namespace codex
 
@@ -285,7 +301,6 @@ std::vector<FlowStep> flowSteps() {
   // its press refuses only a control that reads as disabled.
   addPanelFlow(steps, "WorkBuddy group", kGroup, {"copyAttributes", "copyAttribute AXEnabled"});
   addPanelFlow(steps, "Qwen local project", kQwenProject);
-  codex::addSteps(steps);
   auto with = [](json base, json more) {
     base.update(more);
     return base;
@@ -329,6 +344,7 @@ std::vector<FlowStep> flowSteps() {
                  with(create, {{"provider", "trae"},
                                {"bundle", "TRAE.app"},
                                {"message", "为 corvane 写一个发布清单。\n\n- 版本号"}}));
+  codex::addFlows(steps);
   return steps;
 }
 

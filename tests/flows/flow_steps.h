@@ -37,9 +37,6 @@ struct FlowStep {
   // Requests whose failure the tool's own rule lets it act after, by name or by operation
   // ("copyAttributes": a snapshot takes an element whose read fails as missing).
   std::set<std::string> actsAfterFailed;
-  // The same, only when the request answered that its element no longer exists (-25202): the
-  // tool's rule passes over an element that vanished.
-  std::set<std::string> actsAfterVanished = {};
 };
 
 std::vector<FlowStep> flowSteps();
