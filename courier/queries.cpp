@@ -90,13 +90,19 @@ void walkRead(const Element& root, const std::function<bool(const Read&)>& visit
 }
 
 Reading readTree(const Element& root) {
+  return readTreeUntil(root, nullptr);
+}
+
+Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)>& stopAt) {
   Reading reading;
   platform::WalkRules rules = pageWalk();
   rules.attributes = kReadAttributes;
   auto walked = platform::walk(root, rules, [&](const platform::WalkNode& node) {
     reading.entries.push_back(readOf(node));
-    return platform::WalkStep::Enter;
+    return stopAt && stopAt(reading.entries.back()) ? platform::WalkStep::Stop
+                                                    : platform::WalkStep::Enter;
   });
+  reading.stopped = walked.end == platform::WalkEnd::Stopped;
   reading.complete = walked.end == platform::WalkEnd::Done;
   // In pre-order an element's subtree follows it: its extent is one plus its entered children's.
   const auto& entries = reading.entries;

@@ -93,8 +93,13 @@ struct Reading {
   std::vector<Read> entries;
   std::vector<size_t> extent;
   bool complete = true;
+  bool stopped = false;  // readTreeUntil: the last entry is the one it stopped at
 };
 Reading readTree(const Element& root);
+// readTree up to the first element `stopAt` accepts: a first-match search whose reading, when
+// nothing matched, is the whole walk and serves the next questions about the same page. A
+// reading that stopped is not complete.
+Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)>& stopAt);
 // The reading of entry i's subtree: taken from `reading` when it is complete, else read afresh.
 Reading subtree(const Reading& reading, size_t i);
 

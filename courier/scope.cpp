@@ -151,7 +151,7 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
       platform::pollUntil(client.desktop, kEditorTimeout, kSlice, [&] { return editor(client); });
   if (!dialog) fail("未能读取 TRAE 的项目详情。");
   bool shown = false;
-  for (const auto& folder : folderTexts(nodes(*dialog)))
+  for (const auto& folder : folderTexts(readTree(*dialog)))
     if (folder.starts_with("/") && comparableFolder(folder) == rootFolder) shown = true;
   closeDetails(client, *dialog);
   return shown;
@@ -178,11 +178,13 @@ std::optional<Element> editor(Client& client) {
 }
 
 Element namedScope(Client& client) {
-  // One reading of the page serves the name and identity checks. Showing the sidebar first
-  // reads the page too; when nothing had to be opened, that reading is the page as it is.
+  // One reading of the whole page serves the name and identity checks (the project must be the
+  // only one so named, so no search may stop early). In TRAE it is the one that showing the
+  // sidebar took.
   std::optional<Reading> page;
-  if (isTrae(client)) page = showTraeSidebar(client);
-  if (!page) {
+  if (isTrae(client)) {
+    page = showTraeSidebar(client);
+  } else {
     auto area = web(client);
     page = area ? readTree(*area) : Reading{};
   }

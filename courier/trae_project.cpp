@@ -37,20 +37,6 @@ constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// The sidebar is shown: some element's class list holds the group class, or else the
-// new-project control exists. Either settles it, so the walk stops at the first.
-bool sidebarShown(Client& client) {
-  auto area = web(client);
-  if (!area) return false;
-  bool shown = false;
-  walkRead(*area, [&](const Read& r) {
-    shown = r.hasExactly(kSidebarGroupClass) ||
-            (isActionableRole(r.role) && r.labelled(kNewProjectLabels));
-    return shown;
-  });
-  return shown;
-}
-
 // The folder manager or the project details dialog is open, as a reading of the page shows.
 bool dialogIn(const Reading& page) {
   for (const auto& r : page.entries)
@@ -63,6 +49,14 @@ std::optional<Element> controlIn(const Reading& page, const std::vector<std::str
   for (const auto& r : page.entries)
     if (isActionableRole(r.role) && r.labelled(names)) return r.element;
   return std::nullopt;
+}
+
+// The sidebar is shown in a reading of the page: some element's class list holds the group
+// class, or else the new-project control exists.
+bool sidebarIn(const Reading& page) {
+  for (const auto& r : page.entries)
+    if (r.hasExactly(kSidebarGroupClass)) return true;
+  return controlIn(page, kNewProjectLabels).has_value();
 }
 
 bool isNameField(const Read& r) {
@@ -138,17 +132,7 @@ bool readsTrue(const Element& element, const std::string& attribute) {
 // The form shows exactly the request's folder and name, and its create button may be pressed;
 // answers that button.
 std::optional<Element> confirmedCreateButton(const Client& client, const Reading& form) {
-  // The folder texts: the static texts that show a path, as folderTexts tells them.
-  std::vector<std::string> folders;
-  for (const auto& r : form.entries) {
-    if (r.role != "AXStaticText") continue;
-    for (const auto& entry : ancestry(r.element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        folders.push_back(r.label());
-        break;
-      }
-    }
-  }
+  const std::vector<std::string> folders = folderTexts(form);
   if (folders.size() != 1 || folders.front().rfind('/', 0) != 0) return std::nullopt;
   if (comparableFolder(folders.front()) != comparableFolder(client.request.root))
     return std::nullopt;
@@ -169,16 +153,64 @@ std::optional<Element> confirmedCreateButton(const Client& client, const Reading
 
 }  // namespace
 
-std::vector<std::string> folderTexts(const std::vector<Element>& list) {
+std::vector<std::string> folderTexts(const Reading& part) {
   std::vector<std::string> out;
-  for (const auto& element : list) {
-    if (role(element) != "AXStaticText") continue;
-    for (const auto& entry : ancestry(element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        out.push_back(label(element));
-        break;
+  const auto& entries = part.entries;
+  if (entries.empty()) return out;
+  auto isPathClass = [](const Read& r) { return r.classContains(kFolderPathClass); };
+  if (!part.complete) {
+    // Without the subtrees' extents each text climbs its own ancestry.
+    for (const auto& r : entries) {
+      if (r.role != "AXStaticText") continue;
+      for (const auto& entry : ancestry(r.element)) {
+        if (classContains(entry, kFolderPathClass)) {
+          out.push_back(r.label());
+          break;
+        }
       }
     }
+    return out;
+  }
+  // The ancestors above the part's root are shared by every text: read once, when a text's
+  // ancestry reaches them.
+  std::vector<Element> above;
+  std::vector<std::optional<bool>> aboveHolds;
+  bool aboveRead = false;
+  auto holdsAbove = [&](size_t k) -> std::optional<bool> {
+    if (!aboveRead) {
+      aboveRead = true;
+      above = platform::ancestry(parent(entries[0].element), kMostAncestors - 1);
+      aboveHolds.assign(above.size(), std::nullopt);
+    }
+    if (k >= above.size()) return std::nullopt;  // no ancestor that far up
+    if (!aboveHolds[k]) aboveHolds[k] = classContains(above[k], kFolderPathClass);
+    return aboveHolds[k];
+  };
+  // Walking the reading in order keeps the chain of open subtrees: an entry's ancestry inside
+  // the part. nearest[d] is the deepest level at most d whose entry has the class, if any.
+  std::vector<size_t> chain;
+  std::vector<std::optional<size_t>> nearest;
+  for (size_t j = 0; j < entries.size(); ++j) {
+    while (!chain.empty() && chain.back() + part.extent[chain.back()] <= j) {
+      chain.pop_back();
+      nearest.pop_back();
+    }
+    const size_t level = chain.size();
+    std::optional<size_t> hit = isPathClass(entries[j]) ? std::optional<size_t>(level)
+                                : level > 0             ? nearest.back()
+                                                        : std::nullopt;
+    chain.push_back(j);
+    nearest.push_back(hit);
+    if (entries[j].role != "AXStaticText") continue;
+    // The ancestry holds the text and at most kMostAncestors - 1 entries above it.
+    const size_t inside = level + 1;
+    bool shown = hit && level - *hit < kMostAncestors;
+    for (size_t k = 0; !shown && inside + k < kMostAncestors; ++k) {
+      auto holds = holdsAbove(k);
+      if (!holds) break;
+      shown = *holds;
+    }
+    if (shown) out.push_back(entries[j].label());
   }
   return out;
 }
@@ -187,22 +219,28 @@ std::string comparableFolder(const std::string& path) {
   return platform::standardizePath(platform::canonicalPath(path).value_or(path));
 }
 
-std::optional<Reading> showTraeSidebar(Client& client) {
+Reading showTraeSidebar(Client& client) {
   auto area = web(client);
-  Reading shown = area ? readTree(*area) : Reading{};
-  std::optional<Element> show;
-  for (const auto& r : shown.entries) {
-    if (isActionableRole(r.role) && r.labelled(kShowSidebarLabels)) {
-      show = r.element;
-      break;
-    }
-  }
-  if (!show) return shown;
-  pressTrae(client, *show);
-  if (!platform::pollUntil(client.desktop, kSidebarTimeout, kSlice,
-                           [&] { return sidebarShown(client); }))
-    fail("TRAE Agent 的项目侧栏尚未打开。");
-  return std::nullopt;
+  if (!area) return {};
+  // The show button is the first control so labelled, so its search stops there. Without one
+  // the search has read the whole page, and that reading is the page as it is.
+  Reading page = readTreeUntil(*area, [](const Read& r) {
+    return isActionableRole(r.role) && r.labelled(kShowSidebarLabels);
+  });
+  if (!page.stopped) return page;
+  pressTrae(client, page.entries.back().element);
+  // Each pass reads the whole page, so the reading that shows the sidebar is also the page the
+  // caller goes on with.
+  auto shown =
+      platform::pollUntil(client.desktop, kSidebarTimeout, kSlice, [&]() -> std::optional<Reading> {
+        auto now = web(client);
+        if (!now) return std::nullopt;
+        Reading reading = readTree(*now);
+        if (!sidebarIn(reading)) return std::nullopt;
+        return reading;
+      });
+  if (!shown) fail("TRAE Agent 的项目侧栏尚未打开。");
+  return std::move(*shown);
 }
 
 std::optional<Element> traeProjectForm(Client& client) {
@@ -215,14 +253,9 @@ void prepareTraeProject(Client& client) {
   platform::Platform& desktop = client.desktop;
   // The checks for an open form or dialog and the search for the new-project control look at
   // one reading of the page: nothing is pressed between them. When the sidebar had to be
-  // opened, that reading is taken once it shows.
-  auto shown = showTraeSidebar(client);
-  Reading page;
-  if (shown) {
-    page = std::move(*shown);
-  } else if (auto area = web(client)) {
-    page = readTree(*area);
-  }
+  // opened, that reading is the one that showed it. The checks need the whole page: no form
+  // and no dialog may be open anywhere on it.
+  const Reading page = showTraeSidebar(client);
   if (formIn(client, page)) fail(kFormAlreadyOpen);
   if (dialogIn(page)) fail(kFormAlreadyOpen);
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "courier/tests/desk_fixture.h"
 #include "simdesk/open_panel.h"
@@ -439,6 +440,87 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"heading that is no static text",
                  {node("AXGroup").kids({node("AXButton").title("创建本地项目"), field("名称")})},
                  ""}));
+
+struct FolderCase {
+  const char* what;
+  std::vector<NodeSpec> page;  // holds the element "part" whose reading is looked at
+  std::vector<std::string> folders;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) {
+  *os << c.what;
+}
+class FolderTexts : public TraeProjectTest, public ::testing::WithParamInterface<FolderCase> {};
+
+NodeSpec path(const char* text) {
+  return node("AXStaticText").value(text);
+}
+// `inner` under `levels` plain groups, the outermost first.
+NodeSpec under(int levels, NodeSpec inner) {
+  for (int i = 0; i < levels; ++i) inner = node("AXGroup").kids({std::move(inner)});
+  return inner;
+}
+
+// A text shows a folder when it or an ancestor within the ancestry bound has the path class,
+// inside the part that was read or above it; ancestors above are read once for all texts.
+TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
+  const FolderCase& c = GetParam();
+  simdesk::Scene s;
+  s.add(simdesk::app("trae", "cn.trae.app", "TRAE.app")
+            .chrome()
+            .win(simdesk::window("corvane - Agent", "win")
+                     .frame(0, 0, 800, 600)
+                     .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(c.page)})));
+  load(s);
+  platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
+  Reading part = readTree(el("part"));
+  ASSERT_TRUE(part.complete);
+  desk.clearLog();
+  EXPECT_EQ(folderTexts(part), c.folders);
+  // No class list above the part is read twice, however many texts climb there.
+  std::set<uint64_t> classesRead;
+  const simdesk::Log log = desk.log();
+  for (const auto& e : log.entries())
+    if (e.op == "copyAttribute" && e.name == "AXDOMClassList")
+      EXPECT_TRUE(classesRead.insert(e.node).second) << e.path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderTexts,
+    ::testing::Values(
+        FolderCase{"class on the text itself, as part of a longer name",
+                   {node("AXGroup", "part")
+                        .kids({path("/a").classes({"x-projectEditorFolderPath-y"}), path("/b")})},
+                   {"/a"}},
+        FolderCase{"class on a group inside the part",
+                   {node("AXGroup", "part")
+                        .kids({node("AXGroup")
+                                   .classes({"projectEditorFolderPathList"})
+                                   .kids({path("/a"), node("AXGroup").kids({path("/b")})}),
+                               path("/outside")})},
+                   {"/a", "/b"}},
+        FolderCase{"class above the part, shared by two texts",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPathList"})
+                        .kids({node("AXGroup").kids(
+                            {node("AXGroup", "part").kids({path("/a"), path("/b")})})})},
+                   {"/a", "/b"}},
+        FolderCase{"class 54 entries above the text",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(51, node("AXGroup", "part")
+                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   {"/a"}},
+        FolderCase{"class 55 entries above the text, beyond the ancestry",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(52, node("AXGroup", "part")
+                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   {}},
+        FolderCase{"class 55 entries up inside the part",
+                   {node("AXGroup", "part")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(54, path("/a"))})},
+                   {}}));
 
 }  // namespace
 }  // namespace courier
