@@ -384,6 +384,43 @@ TEST_F(TraeProjectTest, UserWhoSwitchedAwayStopsTheCreation) {
   EXPECT_TRUE(desk.shown("trae-project-form"));
 }
 
+// A chat history as long pages show it: groups of a message text and its copy button.
+NodeSpec history(int elements) {
+  NodeSpec list = node("AXGroup").classes({"chat-list"});
+  for (int i = 0; i * 3 < elements; ++i)
+    list.children.push_back(node("AXGroup").kids(
+        {node("AXStaticText").value("消息 " + std::to_string(i)), node("AXButton").title("复制")}));
+  return list;
+}
+
+constexpr double kRealRequestCost = 250e-6;  // what a real client takes to answer a read
+
+// Both halves read the page before the form as often as they must and never walk it to its
+// bound while the form is in reach, so a long page after the form leaves them inside their
+// deadlines at a real client's cost per request.
+TEST_F(TraeProjectTest, LongPageAfterTheFormLeavesBothHalvesInsideTheirDeadlines) {
+  loadTrae(changing("trae-solo", [](NodeSpec& solo) { solo.children.push_back(history(8000)); }));
+  desk.setLatency({kRealRequestCost, kRealRequestCost, kRealRequestCost});
+  prepareAndChoose(folder);
+  EXPECT_EQ(desk.attribute("trae-form-name", "AXValue"), platform::Value("corvane-site"));
+  Client c = trae();
+  EXPECT_EQ(failure([&] { finishTraeProject(c); }), "");
+  EXPECT_EQ(desk.log().pressed(), (std::vector<std::string>{"trae-form-create"}));
+  EXPECT_FALSE(desk.find("trae-project-form"));
+}
+
+// A form that comes after more elements than a walk takes is not there for either half.
+TEST_F(TraeProjectTest, FormBeyondTheWalksBoundIsNotFound) {
+  loadTrae(changing("trae-chat", [](NodeSpec& chat) { chat.children.push_back(history(5000)); }));
+  desk.setLatency({kRealRequestCost, kRealRequestCost, kRealRequestCost});
+  Client c = trae();
+  EXPECT_EQ(failure([&] { prepareTraeProject(c); }), "未找到 TRAE Agent 的「创建本地项目」表单。");
+  EXPECT_TRUE(desk.shown("trae-project-form"));
+  EXPECT_EQ(desk.log().count("setAttribute", "trae-form-name"), 0);
+  EXPECT_EQ(failure([&] { finishTraeProject(c); }), "未找到 TRAE Agent 的新建项目表单。");
+  EXPECT_EQ(desk.log().presses("trae-form-create"), 0);
+}
+
 struct FormCase {
   const char* what;
   std::vector<NodeSpec> page;
