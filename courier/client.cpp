@@ -1,5 +1,7 @@
 #include "courier/client.h"
 
+#include <utility>
+
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/polling.h"
@@ -149,6 +151,9 @@ void selectAgentWindow(Client& client) {
 }
 
 std::optional<Element> web(Client& client) {
+  // The first search after the start-up comes before anything has acted on the page: the web
+  // area the start-up found is still the one.
+  if (auto area = std::exchange(client.startArea, std::nullopt)) return area;
   const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
 
   if (client.request.provider == "trae") {

@@ -1,5 +1,6 @@
 #include "courier/trae_project.h"
 
+#include <utility>
 #include <vector>
 
 #include "courier/pointer.h"
@@ -42,13 +43,6 @@ bool dialogIn(const Reading& page) {
   for (const auto& r : page.entries)
     if (r.labelled(kFolderManagerLabels) || r.classContains(kDetailsDialogClass)) return true;
   return false;
-}
-
-// The first control of a reading labelled with `names`.
-std::optional<Element> controlIn(const Reading& page, const std::vector<std::string>& names) {
-  for (const auto& r : page.entries)
-    if (isActionableRole(r.role) && r.labelled(names)) return r.element;
-  return std::nullopt;
 }
 
 // The sidebar is shown in a reading of the page: some element's class list holds the group
@@ -155,63 +149,12 @@ std::optional<Element> confirmedCreateButton(const Client& client, const Reading
 
 std::vector<std::string> folderTexts(const Reading& part) {
   std::vector<std::string> out;
-  const auto& entries = part.entries;
-  if (entries.empty()) return out;
-  auto isPathClass = [](const Read& r) { return r.classContains(kFolderPathClass); };
-  if (!part.complete) {
-    // Without the subtrees' extents each text climbs its own ancestry.
-    for (const auto& r : entries) {
-      if (r.role != "AXStaticText") continue;
-      for (const auto& entry : ancestry(r.element)) {
-        if (classContains(entry, kFolderPathClass)) {
-          out.push_back(r.label());
-          break;
-        }
-      }
-    }
-    return out;
-  }
-  // The ancestors above the part's root are shared by every text: read once, when a text's
-  // ancestry reaches them.
-  std::vector<Element> above;
-  std::vector<std::optional<bool>> aboveHolds;
-  bool aboveRead = false;
-  auto holdsAbove = [&](size_t k) -> std::optional<bool> {
-    if (!aboveRead) {
-      aboveRead = true;
-      above = platform::ancestry(parent(entries[0].element), kMostAncestors - 1);
-      aboveHolds.assign(above.size(), std::nullopt);
-    }
-    if (k >= above.size()) return std::nullopt;  // no ancestor that far up
-    if (!aboveHolds[k]) aboveHolds[k] = classContains(above[k], kFolderPathClass);
-    return aboveHolds[k];
-  };
-  // Walking the reading in order keeps the chain of open subtrees: an entry's ancestry inside
-  // the part. nearest[d] is the deepest level at most d whose entry has the class, if any.
-  std::vector<size_t> chain;
-  std::vector<std::optional<size_t>> nearest;
-  for (size_t j = 0; j < entries.size(); ++j) {
-    while (!chain.empty() && chain.back() + part.extent[chain.back()] <= j) {
-      chain.pop_back();
-      nearest.pop_back();
-    }
-    const size_t level = chain.size();
-    std::optional<size_t> hit = isPathClass(entries[j]) ? std::optional<size_t>(level)
-                                : level > 0             ? nearest.back()
-                                                        : std::nullopt;
-    chain.push_back(j);
-    nearest.push_back(hit);
-    if (entries[j].role != "AXStaticText") continue;
-    // The ancestry holds the text and at most kMostAncestors - 1 entries above it.
-    const size_t inside = level + 1;
-    bool shown = hit && level - *hit < kMostAncestors;
-    for (size_t k = 0; !shown && inside + k < kMostAncestors; ++k) {
-      auto holds = holdsAbove(k);
-      if (!holds) break;
-      shown = *holds;
-    }
-    if (shown) out.push_back(entries[j].label());
-  }
+  ClassInAncestry showsPath(part, [](const std::vector<std::string>& classes) {
+    return listContainsClass(classes, kFolderPathClass);
+  });
+  for (size_t i = 0; i < part.entries.size(); ++i)
+    if (part.entries[i].role == "AXStaticText" && showsPath(i))
+      out.push_back(part.entries[i].label());
   return out;
 }
 
@@ -220,15 +163,23 @@ std::string comparableFolder(const std::string& path) {
 }
 
 Reading showTraeSidebar(Client& client) {
-  auto area = web(client);
-  if (!area) return {};
-  // The show button is the first control so labelled, so its search stops there. Without one
-  // the search has read the whole page, and that reading is the page as it is.
-  Reading page = readTreeUntil(*area, [](const Read& r) {
+  auto isShowButton = [](const Read& r) {
     return isActionableRole(r.role) && r.labelled(kShowSidebarLabels);
-  });
-  if (!page.stopped) return page;
-  pressTrae(client, page.entries.back().element);
+  };
+  std::optional<Element> show;
+  Reading page;
+  if (auto kept = std::exchange(client.pageReading, std::nullopt)) {
+    // The caller has just read the whole page.
+    page = std::move(*kept);
+    show = controlIn(page, kShowSidebarLabels);
+  } else if (auto area = web(client)) {
+    // The show button is the first control so labelled, so its search stops there. Without one
+    // the search has read the whole page, and that reading is the page as it is.
+    page = readTreeUntil(*area, isShowButton);
+    if (page.stopped) show = page.entries.back().element;
+  }
+  if (!show) return page;
+  pressTrae(client, *show);
   // Each pass reads the whole page, so the reading that shows the sidebar is also the page the
   // caller goes on with.
   auto shown =

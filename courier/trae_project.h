@@ -34,8 +34,7 @@ std::string comparableFolder(const std::string& path);
 
 // The labels of the static texts of a reading of an element's subtree that show a folder path:
 // the text itself or one of its ancestors has a class containing "projectEditorFolderPath".
-// The creation form and the project details dialog show their folders this way. Ancestors
-// inside the reading are taken from it; those above its root are read once for all texts.
+// The creation form and the project details dialog show their folders this way.
 std::vector<std::string> folderTexts(const Reading& part);
 
 }  // namespace courier

@@ -516,9 +516,11 @@ TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
   // No class list above the part is read twice, however many texts climb there.
   std::set<uint64_t> classesRead;
   const simdesk::Log log = desk.log();
-  for (const auto& e : log.entries())
-    if (e.op == "copyAttribute" && e.name == "AXDOMClassList")
+  for (const auto& e : log.entries()) {
+    if (e.op == "copyAttribute" && e.name == "AXDOMClassList") {
       EXPECT_TRUE(classesRead.insert(e.node).second) << e.path;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
