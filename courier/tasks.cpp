@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "platform/polling.h"
 
@@ -12,7 +13,6 @@ namespace {
 constexpr const char* kTraeRowClass = "taskItem";
 constexpr const char* kTraeRowTextClass = "taskTextContent";
 constexpr const char* kQwenItemClass = "navItem";
-constexpr const char* kGroupTitleClass = "task-list-group-title";
 const std::vector<std::string> kExpandLabels = {"展开任务", "Expand tasks", "Expand Tasks"};
 
 constexpr double kExpandControlTimeout = 1;

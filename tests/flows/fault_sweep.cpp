@@ -43,11 +43,13 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
     auto acts = faulting.actsAfterFailedCheck();
     std::string check = faulting.firstFailedCheck();
     if (!flow.actsAfterFailed.count(check) &&
-        !flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
+        !flow.actsAfterFailed.count(check.substr(0, check.find(' ')))) {
       EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
+    }
   }
-  if (!faulting.failedPasteboardRequest())
+  if (!faulting.failedPasteboardRequest()) {
     EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  }
   if (flow.check) flow.check(sim, a);
   return r;
 }
