@@ -230,6 +230,22 @@ std::string Desktop::dump(platform::Pid pid) const {
   return s_->dump(pid);
 }
 
+Screen Desktop::screen() const {
+  Lock lock(s_->mutex);
+  return s_->screen(std::nullopt);
+}
+
+Screen Desktop::screen(platform::Pid pid) const {
+  Lock lock(s_->mutex);
+  return s_->screen(pid);
+}
+
+void Desktop::watch(Watcher watcher) {
+  Lock lock(s_->mutex);
+  s_->watcher = std::move(watcher);
+  s_->actScreen.reset();
+}
+
 bool Desktop::set(const Target& t, const std::string& name, platform::Value value) {
   Lock lock(s_->mutex);
   Node* n = s_->node(s_->resolve(t));
@@ -436,8 +452,7 @@ void Desktop::userSetPasteboard(const std::vector<platform::PasteboardItem>& ite
   Lock lock(s_->mutex);
   s_->pasteboard = items;
   ++s_->changeCount;
-  s_->record("user", "user.copy", 0, 0, std::to_string(items.size()), 0);
-  s_->log.last().items = items;
+  s_->record("user", "user.copy", 0, 0, std::to_string(items.size()), 0, {}, items);
 }
 
 void Desktop::userMovePointer(platform::Point at) {

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "simdesk/log.h"
 #include "simdesk/scene.h"
+#include "simdesk/screen.h"
 
 namespace simdesk {
 
@@ -79,11 +80,21 @@ class Desktop {
   int64_t changeCount() const;
   std::vector<platform::PasteboardItem> pasteboard() const;
   Log log() const;  // a copy, safe to keep
+  // Watching a run (its trace): the watcher is told of every log entry as it is recorded, with
+  // the screen as the tool found it when the entry is a tool's act (an action, a value write, a
+  // key or mouse event, a pasteboard write or clear) and none otherwise. It runs on the thread
+  // that recorded the entry, with the desktop lock held. An empty watcher ends watching.
+  using Watcher = std::function<void(const LogEntry& entry, const Screen* before)>;
+  void watch(Watcher watcher);
   void clearLog();
   // One line per element, indented by depth: role, subrole, title, value, identifier, DOM id,
   // classes, frame, flags. Deterministic (no ids, no times). Hidden nodes are left out.
   std::string dump() const;
   std::string dump(platform::Pid pid) const;
+  // What a person sees: shown windows and menus back to front, focus, pointer (picture.h draws
+  // it). Hidden elements, minimized windows and hidden apps are not on it.
+  Screen screen() const;
+  Screen screen(platform::Pid pid) const;
 
   // --- Changing the model (as reactions do; also for hooks and tests). False / error when the
   // target is not live.

@@ -16,6 +16,13 @@ bool isFlag(const Value* v, bool want) {
   return v && v->as<bool>() && *v->as<bool>() == want;
 }
 
+// A tool's request that changes what the user sees or holds.
+bool isAct(const LogEntry& e) {
+  if (e.tool == "user" || e.tool == "desktop") return false;
+  return e.op == "performAction" || e.op == "setAttribute" || e.op == "postKey" ||
+         e.op == "postMouse" || e.op == "writePasteboard" || e.op == "clearPasteboard";
+}
+
 }  // namespace
 
 bool isTextRole(const std::string& role) {
@@ -205,7 +212,8 @@ std::string State::path(const Node& n) const {
 }
 
 void State::record(const std::string& tool, const std::string& op, Pid pid, NodeId id,
-                   const std::string& name, int32_t code) {
+                   const std::string& name, int32_t code, Value value,
+                   std::vector<platform::PasteboardItem> items) {
   LogEntry e;
   e.time = now();
   e.tool = tool;
@@ -214,6 +222,8 @@ void State::record(const std::string& tool, const std::string& op, Pid pid, Node
   e.node = id;
   e.name = name;
   e.code = code;
+  e.value = std::move(value);
+  e.items = std::move(items);
   if (const Node* n = id ? node(id) : nullptr) {
     e.key = n->key;
     e.path = path(*n);
@@ -222,6 +232,19 @@ void State::record(const std::string& tool, const std::string& op, Pid pid, Node
     e.path = e.key;
   }
   log.add(std::move(e));
+  if (watcher) {
+    const LogEntry& entry = log.last();
+    std::optional<Screen> before;
+    if (isAct(entry)) {
+      before = actScreen ? std::move(actScreen) : screen(std::nullopt);
+      actScreen.reset();
+    }
+    watcher(entry, before ? &*before : nullptr);
+  }
+}
+
+void State::aboutToAct() {
+  if (watcher) actScreen = screen(std::nullopt);
 }
 
 }  // namespace simdesk

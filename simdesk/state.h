@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "simdesk/desktop.h"
+#include "simdesk/screen.h"
 
 namespace simdesk {
 
@@ -161,7 +162,9 @@ struct State {
   bool stopping = false;
 
   Log log;
-  int reactionDepth = 0;  // reactions set off by reactions, on the current stack
+  Desktop::Watcher watcher;
+  std::optional<Screen> actScreen;  // taken by aboutToAct for the act logged next
+  int reactionDepth = 0;            // reactions set off by reactions, on the current stack
 
   // --- clock (clock.cpp)
   double now() const;
@@ -252,8 +255,13 @@ struct State {
 
   // --- observation
   void record(const std::string& tool, const std::string& op, Pid pid, NodeId node,
-              const std::string& name, int32_t code);
+              const std::string& name, int32_t code, Value value = {},
+              std::vector<platform::PasteboardItem> items = {});
+  // A tool is about to change the model on a request that is logged after it (a value
+  // write): the watcher's picture of the act is taken now.
+  void aboutToAct();
   std::string dump(std::optional<Pid> only) const;
+  Screen screen(std::optional<Pid> only) const;  // screen.cpp
 };
 
 // Text roles that take typing and pasting.

@@ -243,6 +243,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
   AXError code;
   {
     Call call(s_);
+    s_.aboutToAct();
     Target t;
     code = resolve(e, t, cost);
     NodeId id = e.id;
@@ -261,8 +262,7 @@ AXError ToolPlatform::setAttribute(const Element& e, const std::string& name, co
         }
       }
     }
-    s_.record(tool_, "setAttribute", e.pid, id, name, code);
-    s_.log.last().value = withOwner(value, nullptr);
+    s_.record(tool_, "setAttribute", e.pid, id, name, code, withOwner(value, nullptr));
   }
   pay(cost);
   return code;
@@ -620,8 +620,8 @@ bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& 
   Call call(s_);
   bool written = !s_.pasteboardRefusesWrites;
   if (written) s_.pasteboard.insert(s_.pasteboard.end(), items.begin(), items.end());
-  s_.record(tool_, "writePasteboard", 0, 0, std::to_string(items.size()), written ? 0 : 1);
-  s_.log.last().items = items;
+  s_.record(tool_, "writePasteboard", 0, 0, std::to_string(items.size()), written ? 0 : 1, {},
+            items);
   return written;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "platform/sim/wire.h"
@@ -74,6 +75,7 @@ struct Parsed {
   std::vector<std::string> words;
   std::optional<std::string> socket;
   std::optional<std::string> bundles;
+  std::optional<std::string> svg;  // shot --svg FILE
   bool realTime = false;
   bool json = false;  // log --json
   // Seconds each accessibility, input and pasteboard request costs (over the scene's figures).
@@ -85,12 +87,12 @@ Parsed parse(const std::vector<std::string>& args) {
   Parsed p;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--socket" || a == "--bundles") {
+    if (a == "--socket" || a == "--bundles" || a == "--svg") {
       if (i + 1 == args.size()) {
         p.error = a + " needs a path";
         return p;
       }
-      (a == "--socket" ? p.socket : p.bundles) = args[++i];
+      (a == "--socket" ? p.socket : a == "--bundles" ? p.bundles : p.svg) = args[++i];
     } else if (a == "--real-time") {
       p.realTime = true;
     } else if (a == "--json") {
@@ -235,6 +237,10 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     request = Writer(verb == "log" ? Op::Log : verb == "counters" ? Op::Counters : Op::Stop);
   } else if (verb == "pasteboard" && want(0)) {
     request = Writer(Op::Pasteboard);
+  } else if (verb == "shot" && operands <= 1) {
+    if (!p.svg) return usage(err, "shot needs --svg FILE");
+    request = Writer(Op::Act);
+    request.texts(p.words);
   } else if (isAct(verb)) {
     // Scene files are the caller's: the server resolves no relative path of its own.
     std::vector<std::string> words = p.words;
@@ -259,7 +265,14 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
     err << "simdesk: " << verb << ": " << why << "\n";
     return 1;
   }
-  if (verb == "dump" || verb == "log" || verb == "counters" || isAct(verb)) {
+  if (verb == "shot") {
+    std::ofstream file(*p.svg, std::ios::binary);
+    file << answer->text();
+    if (!file.flush()) {
+      err << "simdesk: cannot write " << *p.svg << "\n";
+      return 1;
+    }
+  } else if (verb == "dump" || verb == "log" || verb == "counters" || isAct(verb)) {
     out << answer->text();
   } else if (verb == "advance") {
     out << answer->f64() << "\n";
@@ -279,6 +292,7 @@ int runCommand(const std::vector<std::string>& args, const std::string& socketFr
   if (p.words.empty()) return usage(err, "no command");
   if (p.words[0] == "serve") return serve(p, out, err);
   if (p.json && p.words[0] != "log") return usage(err, "--json is for log");
+  if (p.svg && p.words[0] != "shot") return usage(err, "--svg is for shot");
   if (p.bundles || p.realTime || p.latency || p.inputLatency || p.pasteboardLatency)
     return usage(err, "--bundles, --real-time and the latencies are for serve");
   return command(p, socketFromEnvironment, out, err);

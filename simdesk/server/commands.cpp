@@ -6,6 +6,7 @@
 #include <map>
 
 #include "simdesk/open_panel.h"
+#include "simdesk/picture.h"
 #include "simdesk/server/desktop_backend.h"
 
 namespace simdesk::server {
@@ -26,7 +27,8 @@ const char* const kActUsage =
     "  refuse-writes on|off           the pasteboard refuses (or takes) writes\n"
     "  latency S [INPUT [PASTEBOARD]] seconds each request costs\n"
     "  load SCENE | reset [SCENE]     adds a scene; empties the desktop and loads the served one\n"
-    "  log --json                     the log as a JSON array\n";
+    "  log --json                     the log as a JSON array\n"
+    "  shot [APP] --svg FILE          a picture of the screen (of APP's windows) as SVG\n";
 
 namespace {
 
@@ -176,6 +178,12 @@ ActResult act(Desktop& desk, const ServedScene& scene, const std::vector<std::st
     return loadScene(desk, n ? words[1] : scene.path, scene.bundles);
   }
   if (verb == "log" && n == 1 && words[1] == "--json") return {true, desk.log().json()};
+  if (verb == "shot" && n <= 1) {
+    if (n == 0) return {true, svg(desk.screen())};
+    auto pid = appOf(words[1]);
+    if (!pid) return noApp(words[1]);
+    return {true, svg(desk.screen(*pid))};
+  }
   return failed("unknown command \"" + verb + "\"" + (n ? " or bad operands" : ""));
 }
 
