@@ -80,6 +80,15 @@ std::optional<std::string> pathOfDescriptor(int fd) {
   return std::string(buffer.data(), static_cast<std::size_t>(n));
 }
 
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
 Descriptor::~Descriptor() {
   if (fd_ >= 0) close(fd_);
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints the bench's Markdown tables from the JSON hyperfine left in the given folder: medians
-of the run times in milliseconds, and in brackets the mean system (kernel) time."""
+of the run times in milliseconds, in brackets the mean system (kernel) time, and the ratio of the
+mean processor times (user and system)."""
 import json
 import os
 import statistics
@@ -17,9 +18,10 @@ def results(name):
         with open(os.path.join(work, f"{name}.{round_}.json")) as f:
             for i, r in enumerate(json.load(f)["results"]):
                 if len(merged) <= i:
-                    merged.append({"times": [], "system": []})
+                    merged.append({"times": [], "system": [], "cpu": []})
                 merged[i]["times"] += r["times"]
                 merged[i]["system"] += [r["system"]] * len(r["times"])
+                merged[i]["cpu"] += [r["user"] + r["system"]] * len(r["times"])
         round_ += 1
     return merged
 
@@ -27,6 +29,12 @@ def results(name):
 def ms(result):
     times = result["times"]
     return statistics.median(times) * 1e3, statistics.mean(result["system"]) * 1e3
+
+
+def cpu(result):
+    """Mean processor time (user and system), which a loaded machine stretches less than the
+    wall time."""
+    return statistics.mean(result["cpu"]) * 1e3
 
 
 def shown(result):
@@ -44,8 +52,8 @@ def route(lookup, kind, caps):
     return f"{lookup} after a move: search"
 
 
-print("| volume | entries | CAP_DAC_READ_SEARCH | lookup | scope-keeper ms (sys) | find -inum -quit ms (sys) | find ÷ scope-keeper |")
-print("|---|---:|---|---|---:|---:|---:|")
+print("| volume | entries | CAP_DAC_READ_SEARCH | lookup | scope-keeper ms (sys) | find -inum -quit ms (sys) | find ÷ scope-keeper | processor time: find ÷ scope-keeper |")
+print("|---|---:|---|---|---:|---:|---:|---:|")
 with open(os.path.join(work, "cases")) as f:
     cases = [line.split() for line in f if line.strip()]
 for kind, size, caps, entries in cases:
@@ -53,7 +61,7 @@ for kind, size, caps, entries in cases:
         tool, find = results(f"{kind}-{size}-{caps}-{lookup}")
         ratio = ms(find)[0] / ms(tool)[0]
         print(f"| {kind} | {int(entries):,} | {caps} | {route(lookup, kind, caps)} | {shown(tool)} "
-              f"| {shown(find)} | {ratio:.1f} × |")
+              f"| {shown(find)} | {ratio:.1f} × | {cpu(find) / cpu(tool):.1f} × |")
 
 print()
 print("| volume | command | ms (sys) | ÷ /bin/true |")

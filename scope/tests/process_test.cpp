@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -221,7 +222,18 @@ TEST(Process, WithoutTheCapabilityTheSearchFindsWhatItMayRead) {
   EXPECT_EQ(unprivileged.out + unprivileged.err, "");
 }
 
-TEST(Process, TheSearchNeverEntersAnotherMount) {
+// Runs scope-keeper under a system call filter that refuses openat2, or answers none where no
+// filter can be installed here.
+const std::string kWithoutOpenat2 = WITHOUT_OPENAT2_BINARY;
+
+std::optional<std::vector<std::string>> withoutOpenat2() {
+  const auto probe = runProcess({kWithoutOpenat2, "/bin/true"});
+  if (probe.status != 0) return std::nullopt;
+  return std::vector<std::string>{kWithoutOpenat2};
+}
+
+// `wrapper` goes in front of the tool's command line.
+void searchNeverEntersAnotherMount(const std::vector<std::string>& wrapper) {
   if (!capabilitiesCanBeDropped() || access("/usr/bin/unshare", X_OK) != 0) {
     GTEST_SKIP() << "no unshare here, or setpriv cannot drop the capabilities";
   }
@@ -249,12 +261,12 @@ TEST(Process, TheSearchNeverEntersAnotherMount) {
                                      script,
                                      "sh",
                                      tree.path("deep/er/est"),
-                                     tree.path("alias"),
-                                     "/usr/bin/setpriv",
-                                     "--inh-caps=-all",
-                                     "--bounding-set=-all",
-                                     "--",
-                                     kTool};
+                                     tree.path("alias")};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    for (const char* word :
+         {"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-all", "--", kTool.c_str()}) {
+      command.push_back(word);
+    }
     command.insert(command.end(), args.begin(), args.end());
     const auto outcome = runProcess(command);
     if (outcome.status == 99 || outcome.err.find("unshare") != std::string::npos) {
@@ -265,7 +277,17 @@ TEST(Process, TheSearchNeverEntersAnotherMount) {
   }
 }
 
-TEST(Process, TheSearchGoesOnBesideAMountThatNeverAnswers) {
+TEST(Process, TheSearchNeverEntersAnotherMount) {
+  searchNeverEntersAnotherMount({});
+}
+
+TEST(Process, TheSearchNeverEntersAnotherMountWithoutOpenat2) {
+  const auto wrapper = withoutOpenat2();
+  if (!wrapper) GTEST_SKIP() << "no system call filter can be installed here";
+  searchNeverEntersAnotherMount(*wrapper);
+}
+
+void searchGoesOnBesideAMountThatNeverAnswers(const std::vector<std::string>& wrapper) {
   if (!capabilitiesCanBeDropped()) GTEST_SKIP() << "setpriv cannot drop the capabilities here";
   const std::string helper = HUNG_MOUNT_BINARY;
   testing::TempTree tree("/tmp");
@@ -288,12 +310,27 @@ TEST(Process, TheSearchGoesOnBesideAMountThatNeverAnswers) {
   for (const auto& args : {std::vector<std::string>{"resolve", text},
                            std::vector<std::string>{"identity", identityText}}) {
     // Killed at 10 s, twice the search's own bound.
-    const auto outcome =
-        runProcess({helper, tree.path("aaa/hung"), "10", "/usr/bin/setpriv", "--inh-caps=-all",
-                    "--bounding-set=-all", "--", kTool, args[0], args[1]});
+    std::vector<std::string> command{helper, tree.path("aaa/hung"), "10"};
+    command.insert(command.end(), wrapper.begin(), wrapper.end());
+    for (const char* word :
+         {"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-all", "--", kTool.c_str()}) {
+      command.push_back(word);
+    }
+    command.insert(command.end(), args.begin(), args.end());
+    const auto outcome = runProcess(command);
     EXPECT_EQ(outcome.status, 0) << args[0] << ": " << outcome.err;
     EXPECT_EQ(outcome.out, tree.path("elsewhere/deeper/project")) << args[0];
   }
+}
+
+TEST(Process, TheSearchGoesOnBesideAMountThatNeverAnswers) {
+  searchGoesOnBesideAMountThatNeverAnswers({});
+}
+
+TEST(Process, TheSearchGoesOnBesideAMountThatNeverAnswersWithoutOpenat2) {
+  const auto wrapper = withoutOpenat2();
+  if (!wrapper) GTEST_SKIP() << "no system call filter can be installed here";
+  searchGoesOnBesideAMountThatNeverAnswers(*wrapper);
 }
 
 }  // namespace
