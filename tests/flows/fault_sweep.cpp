@@ -60,6 +60,18 @@ std::string outcome(const ToolAnswer& a) {
   return std::to_string(a.status) + " " + text;
 }
 
+// A text as one cell of a Markdown table: its bars escaped, its line breaks as spaces.
+std::string tableCell(const std::string& text) {
+  std::string cell;
+  for (char c : text) {
+    if (c == '|')
+      cell += "\\|";
+    else
+      cell += c == '\n' ? ' ' : c;
+  }
+  return cell;
+}
+
 }  // namespace
 
 bool fullSweepRequested() {
@@ -84,7 +96,9 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
                      " fails with " + std::to_string(code));
         Run r = runOnce(flow, simdesk::RequestFault{n, onward, code});
         ++report.runs;
-        ++report.outcomes[outcome(r.answer)];
+        CodeReport& byCode = report.byCode[code];
+        ++byCode.runs;
+        ++byCode.outcomes[outcome(r.answer)];
         if (r.requests < n) break;  // the run ended before the fault
         if (::testing::Test::HasFatalFailure()) return report;
       }
@@ -94,9 +108,21 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
 }
 
 void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report) {
-  out << flow.name << ": " << report.runs << " runs, " << report.requestsUnfaulted
-      << " requests without faults\n";
-  for (const auto& [what, count] : report.outcomes) out << "  " << count << " x " << what << "\n";
+  out << "## " << flow.name << " (" << flow.tool << ")\n\n"
+      << report.runs << " runs; " << report.requestsUnfaulted << " requests without faults.\n\n"
+      << "| code | runs | outcome (status and answer) | count |\n|---|---|---|---|\n";
+  for (const auto& [code, byCode] : report.byCode) {
+    bool first = true;
+    for (const auto& [what, count] : byCode.outcomes) {
+      if (first)
+        out << "| " << code << " | " << byCode.runs << " | ";
+      else
+        out << "| | | ";
+      out << tableCell(what) << " | " << count << " |\n";
+      first = false;
+    }
+  }
+  out << "\n";
 }
 
 }  // namespace testsupport
