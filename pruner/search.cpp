@@ -184,13 +184,6 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
   if (isDialog(role, subrole)) overlays.dialogs.push_back(element);
 }
 
-std::vector<Element> menus(const Element& application, Deadline deadline) {
-  return findAll(
-      overlayStarts(application, windows(application)),
-      [](const Element&, const std::string& role, const std::string&) { return role == "AXMenu"; },
-      deadline);
-}
-
 Overlays overlays(const Element& application, Deadline deadline) {
   Overlays found;
   findAll(

@@ -35,7 +35,7 @@ const char* const kStyle =
     "summary{cursor:pointer;color:#4a5568}"
     "table{border-collapse:collapse;font-size:12px;margin:4px 0}"
     "td{padding:1px 8px 1px 0;vertical-align:top;white-space:nowrap}"
-    "figure{margin:6px 0}figure svg{width:min(100%,720px);height:auto;border:1px solid #cbd5e0}"
+    "figure{margin:6px 0}figure svg{width:min(100%,1000px);height:auto;border:1px solid #cbd5e0}"
     ".tl-message{white-space:pre-wrap}"
     "code{font-size:12px;background:#edf2f7;padding:0 3px;border-radius:3px}";
 
