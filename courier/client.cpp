@@ -19,7 +19,7 @@ constexpr size_t kWindowsExamined = 2;
 
 constexpr double kFindAgentTimeout = 10;
 constexpr double kSwitchTimeout = 12;
-constexpr double kFocusTimeout = 4;
+constexpr double kAgentWindowFocusTimeout = 4;
 
 constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 
@@ -145,7 +145,7 @@ void selectAgentWindow(Client& client) {
 
   platform::setAttribute(*window, "AXMinimized", false);
   platform::performAction(*window, "AXRaise");
-  bool focused = platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+  bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
                                      [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/scope.h"
 #include "courier/step.h"
@@ -20,8 +21,6 @@ constexpr double kRevealTimeout = 1.5;
 constexpr int kHoverAttempts = 2;
 
 // WorkBuddy and Qwen.
-constexpr const char* kPickerClass = "cr-workspace-picker";
-constexpr const char* kHomeComposerClass = "wb-home-composer";
 constexpr const char* kWelcomePickerClass = "welcomeProjectRow";
 const std::vector<std::string> kNewTaskLabels = {"新建任务", "New task"};
 const std::vector<std::string> kNewTaskLabelOther = {"新任务"};
@@ -34,7 +33,6 @@ constexpr const char* kMenuSubrole = "AXApplicationDialog";
 constexpr std::array<std::string_view, 2> kMenuClassParts = {"popover", "dropdown"};
 
 // TRAE.
-constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr const char* kRowActionsClass = "task-list-group-actions";
 constexpr const char* kNewTaskButtonClass = "task-list-group-new-btn";
 constexpr std::array<std::string_view, 2> kNewTaskClassParts = {"new-task", "add-task"};

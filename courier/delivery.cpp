@@ -5,6 +5,7 @@
 #include <functional>
 #include <utility>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/input.h"
@@ -15,8 +16,8 @@ namespace courier {
 
 namespace {
 
-constexpr double kComposerTimeout = 4;
-constexpr double kFocusTimeout = 4;
+constexpr double kBlankComposerTimeout = 4;
+constexpr double kComposerFocusTimeout = 4;
 constexpr double kPasteTimeout = 7;
 constexpr double kSendButtonTimeout = 4;
 constexpr double kTrailingEditTimeout = 4;
@@ -33,8 +34,6 @@ const std::vector<std::string> kSendLabels = {"发送", "发送消息", "Send", 
 constexpr const char* kSendClassPart = "send-button";
 constexpr const char* kSendClassStart = "sendButton";
 constexpr const char* kInputContainerClass = "cr-input-container";
-constexpr const char* kHomeComposerClass = "wb-home-composer";
-constexpr const char* kPickerClass = "cr-workspace-picker";
 constexpr const char* kWorkBuddySendClass = "cr-send-button";
 
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
@@ -341,13 +340,13 @@ void send(Client& client) {
   if (!client.request.message) fail(kNotReady);
   const std::string& message = *client.request.message;
 
-  auto composer = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+  auto composer = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
                                       [&] { return currentInput(client); });
   if (!composer || !blank(*composer)) fail(kNotReady);
   assertFront(client);
   click(client, composer);
   platform::setAttribute(*composer, "AXFocused", true);
-  if (!platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+  if (!platform::pollUntil(client.desktop, kComposerFocusTimeout, kSlice,
                            [&] { return focused(*composer); }))
     fail(kInputNotReady);
   if (!blank(*composer)) fail(kInputNotReady);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "courier/page_classes.h"
 #include "courier/step.h"
 #include "platform/input.h"
 #include "platform/polling.h"
@@ -19,7 +20,6 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {
     "发消息或按住空格说话...", "发消息或创建任务... / 使用技能 @ 添加资料"};
 
 constexpr const char* kRowTitleClass = "task-list-group-title";
-constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr double kMostHoverInset = 18;
 constexpr double kHoverTimeout = 1;
 

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "courier/trae_project.h"
@@ -17,7 +18,6 @@ namespace courier {
 namespace {
 
 constexpr const char* kGroupClass = "task-list-group";
-constexpr const char* kGroupTitleClass = "task-list-group-title";
 constexpr const char* kMoreButtonClass = "task-list-group-more-btn";
 constexpr const char* kGroupMenuClass = "task-list-menu";
 constexpr const char* kEditorClass = "projectEditorModal";
@@ -27,7 +27,7 @@ const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
 constexpr uint16_t kEscapeKey = 53;
 
 constexpr double kMoreButtonTimeout = 4;
-constexpr double kMenuTimeout = 4;
+constexpr double kScopeMenuTimeout = 4;
 constexpr double kEditorTimeout = 4;
 constexpr double kEditorCloseTimeout = 4;
 
@@ -135,8 +135,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   if (!more) return std::nullopt;
   click(client, more);
 
-  auto menu =
-      platform::pollUntil(client.desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+  auto menu = platform::pollUntil(
+      client.desktop, kScopeMenuTimeout, kSlice, [&]() -> std::optional<Element> {
         auto area = web(client);
         if (!area) return std::nullopt;
         return firstRead(*area, [](const Read& r) { return r.hasExactly(kGroupMenuClass); });

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/scope.h"
 #include "platform/polling.h"
@@ -13,7 +14,6 @@ namespace {
 constexpr const char* kTraeRowClass = "taskItem";
 constexpr const char* kTraeRowTextClass = "taskTextContent";
 constexpr const char* kQwenItemClass = "navItem";
-constexpr const char* kGroupTitleClass = "task-list-group-title";
 const std::vector<std::string> kExpandLabels = {"展开任务", "Expand tasks", "Expand Tasks"};
 
 constexpr double kExpandControlTimeout = 1;

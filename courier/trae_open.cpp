@@ -17,7 +17,7 @@ const std::vector<std::string> kDetailsLabels = {"项目详情", "Project detail
 constexpr uint16_t kSpaceKey = 49;
 
 constexpr double kPressedTimeout = 4;
-constexpr double kFocusTimeout = 4;
+constexpr double kEntryFocusTimeout = 4;
 constexpr double kSpaceTimeout = 8;
 
 constexpr const char* kNoEntryButton = "无法定位 TRAE Agent 中的项目按钮。";
@@ -80,7 +80,7 @@ void openTraeProject(Client& client) {
   client.forgetReadings();
   if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
     fail(kNoEntryButton);
-  bool focused = platform::pollUntil(desktop, kFocusTimeout, kSlice,
+  bool focused = platform::pollUntil(desktop, kEntryFocusTimeout, kSlice,
                                      [&] { return truth(*entry, "AXFocused") == true; });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);

@@ -29,7 +29,7 @@ constexpr const char* kDetailsDialogClass = "projectEditorModal";
 constexpr const char* kFolderPathClass = "projectEditorFolderPath";
 
 constexpr double kSidebarTimeout = 4;
-constexpr double kMenuTimeout = 4;
+constexpr double kNewProjectMenuTimeout = 4;
 constexpr double kFormTimeout = 4;
 constexpr double kNameTimeout = 4;
 constexpr double kCloseTimeout = 8;
@@ -214,10 +214,11 @@ void prepareTraeProject(Client& client) {
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 
-  auto entry = platform::pollUntil(desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
-    auto area = web(client);
-    return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
-  });
+  auto entry =
+      platform::pollUntil(desktop, kNewProjectMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
+      });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 
