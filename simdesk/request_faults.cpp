@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "simdesk/requirement.h"
+
 namespace simdesk {
 
 using namespace platform;
 using sim::Op;
 
 namespace {
-
-// Code signing's "no such code" status.
-constexpr int32_t kNoSuchCode = -67068;
 
 // What a request is to the tool: a check it reads the desktop with, an act on what the user
 // sees (input, presses, value and focus writes), or a preparation that changes nothing the

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/bundle.h"
+#include "simdesk/requirement.h"
 #include "simdesk/writable.h"
 
 namespace simdesk {
@@ -18,7 +19,6 @@ using platform::ErrorSlot;
 using namespace platform;  // the error codes
 using platform::sim::Op;
 
-constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
 // The faults of a request's target: its node's, its application's, none for the system-wide
 // element (which has neither).

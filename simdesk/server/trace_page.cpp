@@ -56,7 +56,7 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
-std::string seconds(double t) {
+std::string timeText(double t) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.3f", t);
   return buf;
@@ -154,8 +154,8 @@ class Page {
       if (code(*e) != 0) ++failed;
     }
     out += "<li class=\"tl-reads\" data-count=\"" + std::to_string(run.size()) +
-           "\"><details><summary><span class=\"tl-time\">" + seconds((*run.front())["time"]) +
-           "&ndash;" + seconds((*run.back())["time"]) + " s</span>" + std::to_string(run.size()) +
+           "\"><details><summary><span class=\"tl-time\">" + timeText((*run.front())["time"]) +
+           "&ndash;" + timeText((*run.back())["time"]) + " s</span>" + std::to_string(run.size()) +
            (run.size() == 1 ? " request" : " requests");
     for (const auto& [op, n] : byOp) out += " &middot; " + escaped(op) + " " + std::to_string(n);
     if (failed)
@@ -163,7 +163,7 @@ class Page {
     out += "</summary><table>";
     for (const json* e : run) {
       int c = code(*e);
-      out += "<tr><td class=\"tl-time\">" + seconds((*e)["time"]) + "</td><td>" +
+      out += "<tr><td class=\"tl-time\">" + timeText((*e)["time"]) + "</td><td>" +
              escaped(text(*e, "op")) + "</td><td>" + escaped(text(*e, "path")) + "</td><td>" +
              escaped(text(*e, "name")) + "</td><td" + (c ? " class=\"tl-failed\"" : "") + ">" +
              std::to_string(c) + "</td></tr>";
@@ -193,7 +193,7 @@ class Page {
       }
       folded(out, run);
       run.clear();
-      const std::string time = "<span class=\"tl-time\">" + seconds((*e)["time"]) + " s</span>";
+      const std::string time = "<span class=\"tl-time\">" + timeText((*e)["time"]) + " s</span>";
       if (isOutcome(*e)) {
         bool failed = code(*e) != 0;
         out += std::string("<li class=\"tl-outcome") + (failed ? " tl-failure" : "") + "\"><p>" +
@@ -251,8 +251,8 @@ std::optional<std::string> writeTracePage(const std::string& dir, const std::str
       escaped(name) + "</h1><p>" + std::to_string(entries.size()) + " entries, " +
       std::to_string(acts) + " acts";
   if (!entries.empty())
-    html += ", " + seconds(entries.front()["time"]) + "&ndash;" + seconds(entries.back()["time"]) +
-            " s";
+    html += ", " + timeText(entries.front()["time"]) + "&ndash;" +
+            timeText(entries.back()["time"]) + " s";
   html += "</p><nav>";
   for (const auto& t : timelines)
     html += "<a href=\"#" + idOf(t.tool) + "\">" + escaped(t.tool) + "</a>";
