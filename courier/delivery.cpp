@@ -61,10 +61,12 @@ class BorrowedPasteboard {
 
   // One item: the message as plain text, marked transient so clipboard managers skip it.
   bool write(const std::string& message) {
-    desktop_.clearPasteboard();
+    const int64_t cleared = desktop_.clearPasteboard();
     bool written = desktop_.writePasteboard(
         {{{{platform::kPlainTextType, message}, {platform::kTransientType, "1"}}}});
     changeCount_ = desktop_.pasteboardChangeCount();
+    // A write leaves the count the clear gave; an unreadable count must not stop the restore.
+    if (changeCount_ < 0) changeCount_ = cleared;
     lent_ = true;
     return written;
   }
@@ -291,10 +293,16 @@ PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop) {
 
 void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
                        int64_t changeCount) {
-  // Someone wrote to it since: what they put there stays.
-  if (desktop.pasteboardChangeCount() != changeCount) return;
-  desktop.clearPasteboard();
-  if (!snapshot.items.empty()) desktop.writePasteboard(snapshot.items);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const int64_t now = desktop.pasteboardChangeCount();
+    if (now < 0) continue;  // unreadable: asked again
+    // Someone wrote to it since: what they put there stays.
+    if (now != changeCount) return;
+    const int64_t cleared = desktop.clearPasteboard();
+    if (cleared < 0) continue;
+    if (snapshot.items.empty() || desktop.writePasteboard(snapshot.items)) return;
+    changeCount = cleared;  // the pasteboard is still ours, empty after our own clear
+  }
 }
 
 void send(Client& client) {

@@ -39,7 +39,9 @@ struct PasteboardSnapshot {
   std::vector<platform::PasteboardItem> items;
 };
 PasteboardSnapshot snapshotPasteboard(platform::Platform& desktop);
-// Puts the snapshot back when the change count is still `changeCount`: nobody wrote since.
+// Puts the snapshot back when the change count is still `changeCount`: nobody wrote since. A
+// pasteboard request that fails (a count it cannot read, a clear or a write it refuses) is made
+// once more, so that one refusal does not cost the user's items.
 void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& snapshot,
                        int64_t changeCount);
 

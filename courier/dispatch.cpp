@@ -14,6 +14,13 @@ namespace {
 
 constexpr double kMarkerTimeout = 3;
 
+// A random needle no page shows; without the system's random source the search cannot be made.
+std::string freshNeedle() {
+  auto needle = platform::randomUuid();
+  if (!needle) fail("系统随机数不可用，无法核对页面。");
+  return *needle;
+}
+
 }  // namespace
 
 bool markerSearch(Client& client) {
@@ -30,7 +37,7 @@ bool markerSearch(Client& client) {
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
             // marker is no marker, since every text contains it and would prove nothing.
             const auto& marker = client.request.marker;
-            std::string needle = marker && !marker->empty() ? *marker : platform::randomUuid();
+            std::string needle = marker && !marker->empty() ? *marker : freshNeedle();
             found = r.value.find(needle) != std::string::npos;
             return found;
           });

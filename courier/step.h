@@ -2,13 +2,11 @@
 // entry point, which writes it to standard error.
 #pragma once
 
-#include <string>
+#include "platform/failure.h"
 
 namespace courier {
 
-struct Step {
-  std::string message;
-};
+using Step = platform::Failure<struct AgentCourier>;
 
 // Ends the current task with `message`.
 [[noreturn]] inline void fail(std::string message) {

@@ -8,6 +8,7 @@
 #include "enlister/search.h"
 #include "enlister/step_error.h"
 #include "enlister/wait.h"
+#include "platform/bundle.h"
 #include "platform/client.h"
 
 namespace enlister {
@@ -74,22 +75,13 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
 }  // namespace
 
 std::string projectName(const std::string& folder) {
-  std::string path = folder;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path == "/") return path;
-  return path.substr(path.rfind('/') + 1);
+  return platform::lastPathComponent(folder);
 }
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  try {
-    std::string word = enlist(desktop, accept(args));
-    out << word << "\n";
-    return 0;
-  } catch (const StepError& failure) {
-    err << failure.message << "\n";
-    return 1;
-  }
+  return platform::answerWord<FolderEnlister>(out, err,
+                                              [&] { return enlist(desktop, accept(args)); });
 }
 
 }  // namespace enlister

@@ -17,7 +17,7 @@ int run(platform::Platform& desktop, const std::vector<std::string>& args, std::
         std::ostream& out, std::ostream& err);
 
 // The name Qwen lists the folder's project under: its last path component ("/a/b/" gives "b",
-// "/" gives "/"). The same rule as panel-pilot's folder name; one for the kit.
+// "/" gives "/"), the kit's `platform::lastPathComponent`.
 std::string projectName(const std::string& folder);
 
 }  // namespace enlister

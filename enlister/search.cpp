@@ -93,12 +93,7 @@ std::optional<Value> attribute(const Element& e, const std::string& name) {
 
 std::optional<bool> truth(const Value* value) {
   if (!value) return std::nullopt;
-  if (auto b = platform::truthOf(*value)) return b;
-  if (auto n = platform::numberOf(*value)) {
-    if (*n == 1) return true;
-    if (*n == 0) return false;
-  }
-  return std::nullopt;
+  return platform::bridgedTruthOf(*value);
 }
 
 std::optional<bool> truth(const std::optional<Value>& value) {

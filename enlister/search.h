@@ -57,9 +57,7 @@ std::string text(const Element& e, const std::string& name);
 std::optional<Value> attribute(const Element& e, const std::string& name);
 
 // A value read as a truth value: a boolean, or the numbers 1 and 0 with which Chromium reports
-// check boxes and enabled states (they bridge to a truth value only as 0 or 1).
-// Kept here until the kit's `truthOf` takes such numbers too: every tool reading a Chromium
-// check box needs the same rule.
+// check boxes and enabled states (the kit's `bridgedTruthOf`); none for a failed read.
 std::optional<bool> truth(const std::optional<Value>& value);
 std::optional<bool> truth(const Value* value);
 

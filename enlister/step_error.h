@@ -2,13 +2,11 @@
 // entry point, which writes it to standard error. The first failure ends the run.
 #pragma once
 
-#include <string>
+#include "platform/failure.h"
 
 namespace enlister {
 
-struct StepError {
-  std::string message;
-};
+using StepError = platform::Failure<struct FolderEnlister>;
 
 [[noreturn]] inline void fail(std::string message) {
   throw StepError{std::move(message)};

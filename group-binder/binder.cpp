@@ -8,6 +8,7 @@
 #include "group-binder/messages.h"
 #include "group-binder/workbuddy.h"
 #include "platform/ax.h"
+#include "platform/bundle.h"
 #include "platform/client.h"
 
 namespace binder {
@@ -53,12 +54,6 @@ Snapshot waitForTaskPage(const WorkBuddy& wb) {
   return std::move(*shown);
 }
 
-// The path of the folder argument as a directory URL gives it back: without trailing slashes.
-std::string folderPath(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
 std::string drive(platform::Platform& desk, const Arguments& args) {
   platform::RunningApp client = findClient(desk, args.bundle);
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
@@ -69,21 +64,15 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
     wb.prepare(args.name, std::move(page));
     return "picker";
   }
-  return wb.finish(args.name, folderPath(args.folder), std::move(page));
+  return wb.finish(args.name, platform::withoutTrailingSlashes(args.folder), std::move(page));
 }
 
 }  // namespace
 
 int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  try {
-    std::string word = drive(desk, parseArguments(args));
-    out << word << "\n";
-    return 0;
-  } catch (const InteractionError& failure) {
-    err << failure.description() << "\n";
-    return 1;
-  }
+  return platform::answerWord<GroupBinder>(out, err,
+                                           [&] { return drive(desk, parseArguments(args)); });
 }
 
 }  // namespace binder

@@ -5,6 +5,7 @@
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
 #include "group-binder/workbuddy.h"
+#include "platform/bundle.h"
 
 namespace binder {
 
@@ -15,16 +16,9 @@ constexpr double kClosedTimeout = 8;
 constexpr double kSelectorTimeout = 4;
 constexpr double kMenuTimeout = 5;
 
-// The folder's own name, as the form may show it instead of its path. panel-pilot applies the
-// same rule to its folder argument; kept here until the shared kit has one for both.
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path == "/") return path;
-  return path.substr(path.rfind('/') + 1);
-}
-
 bool showsFolder(const GroupForm& form, const std::string& root) {
-  const std::string name = lastComponent(root);
+  // The folder's own name, as the form may show it instead of its path.
+  const std::string name = platform::lastPathComponent(root);
   return std::any_of(form.contents.begin(), form.contents.end(), [&](const Node& n) {
     return n.role == "AXStaticText" && (sameName(n.value, root) || sameName(n.value, name));
   });

@@ -2,18 +2,15 @@
 // entry point, which writes it to standard error.
 #pragma once
 
-#include <string>
+#include "platform/failure.h"
 
 namespace binder {
 
-struct InteractionError {
-  std::string detail;
-  const std::string& description() const { return detail; }
-};
+using InteractionError = platform::Failure<struct GroupBinder>;
 
-// Ends the run with `detail`.
-[[noreturn]] inline void fail(std::string detail) {
-  throw InteractionError{std::move(detail)};
+// Ends the run with `message`.
+[[noreturn]] inline void fail(std::string message) {
+  throw InteractionError{std::move(message)};
 }
 
 }  // namespace binder

@@ -29,13 +29,6 @@ bool isDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-// The last path component, as the file manager names it ("/a/b/" gives "b", "/" gives "/").
-std::string lastComponent(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path == "/") return path;
-  return path.substr(path.rfind('/') + 1);
-}
-
 // Steps before any desktop request: the client, the folder, the right and the bundle's place.
 ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   const std::string identifier = platform::bundleIdentifier(args.clientPath).value_or("");
@@ -79,7 +72,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   key(desktop, client, kReturn);
 
   state.popup = controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
-  state.folderName = platform::nfc(lastComponent(args.folder));
+  state.folderName = platform::nfc(platform::lastPathComponent(args.folder));
   if (!platform::pollUntil(desktop, 4.0, kSlice, [&] { return folderShown(state); }))
     fail("未能核对选中的目录，请在客户端检查后确认。");
 
@@ -98,15 +91,10 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  try {
+  return platform::answerWord<PanelPilot>(out, err, [&] {
     if (args.size() != 3) fail("缺少项目目录。");
-    std::string word = drive(desktop, {args[0], args[1], args[2] == "adapter"});
-    out << word << "\n";
-    return 0;
-  } catch (const PilotError& failure) {
-    err << failure.what() << "\n";
-    return 1;
-  }
+    return drive(desktop, {args[0], args[1], args[2] == "adapter"});
+  });
 }
 
 }  // namespace panel

@@ -1,18 +1,16 @@
-// The one failure type of panel-pilot: a runtime error carrying the user-facing message.
+// The one failure type of panel-pilot: it carries the user-facing message unchanged to the
+// entry point, which writes it to standard error.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "platform/failure.h"
 
 namespace panel {
 
-struct PilotError : std::runtime_error {
-  explicit PilotError(const std::string& message) : std::runtime_error(message) {}
-};
+using PilotError = platform::Failure<struct PanelPilot>;
 
-// Ends the run with `message`; the entry point writes it to standard error.
-[[noreturn]] inline void fail(const std::string& message) {
-  throw PilotError(message);
+// Ends the run with `message`.
+[[noreturn]] inline void fail(std::string message) {
+  throw PilotError{std::move(message)};
 }
 
 }  // namespace panel

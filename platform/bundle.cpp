@@ -66,6 +66,17 @@ std::string standardizePath(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::string lastPathComponent(const std::string& path) {
+  std::string trimmed = withoutTrailingSlashes(path);
+  if (trimmed == "/") return trimmed;
+  return trimmed.substr(trimmed.rfind('/') + 1);
+}
+
 std::optional<std::string> canonicalPath(const std::string& path) {
   // A NUL byte (a decoded "%00") would cut the path short at the C call.
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;

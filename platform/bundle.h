@@ -17,6 +17,12 @@ std::optional<std::string> bundleIdentifierInInfoPlist(std::string_view bytes);
 // repeated or trailing slashes resolved by text alone, as a URL's standardization does.
 std::string standardizePath(const std::string& path);
 
+// The path without its trailing slashes ("/" stays "/"), as a directory URL gives it back.
+std::string withoutTrailingSlashes(std::string path);
+// The last path component, as the file manager names a folder ("/a/b/" gives "b", "/" gives
+// "/"), found by text alone.
+std::string lastPathComponent(const std::string& path);
+
 // realpath(3): symbolic links, "." and ".." resolved; none for an empty or unresolvable path
 // (one holding a NUL byte cannot be resolved).
 std::optional<std::string> canonicalPath(const std::string& path);

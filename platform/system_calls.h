@@ -8,9 +8,9 @@
 
 namespace platform::sys {
 
-// Fills `size` bytes from the system's random source; aborts rather than fall back to a
-// guessable one.
-void randomBytes(unsigned char* out, size_t size);
+// Fills `size` bytes from the system's random source; false (and errno) when the source
+// refuses, never a fall-back to a guessable one.
+bool randomBytes(unsigned char* out, size_t size);
 
 // Descriptors that close on exec; sockets made here never raise SIGPIPE when written to after
 // the other end has gone (the write answers EPIPE). -1 and errno on failure.

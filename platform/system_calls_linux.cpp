@@ -11,15 +11,16 @@
 
 namespace platform::sys {
 
-void randomBytes(unsigned char* out, size_t size) {
+bool randomBytes(unsigned char* out, size_t size) {
   size_t got = 0;
   while (got < size) {
     ssize_t n = getrandom(out + got, size - got, 0);
     if (n > 0)
       got += static_cast<size_t>(n);
     else if (n < 0 && errno != EINTR)
-      std::abort();
+      return false;
   }
+  return true;
 }
 
 int socketCloseOnExec(int domain, int type) {

@@ -82,9 +82,9 @@ std::string nfc(std::string_view utf8) {
   return result;
 }
 
-std::string randomUuid() {
+std::optional<std::string> randomUuid() {
   unsigned char b[16];
-  sys::randomBytes(b, sizeof b);
+  if (!sys::randomBytes(b, sizeof b)) return std::nullopt;
   b[6] = static_cast<unsigned char>((b[6] & 0x0F) | 0x40);
   b[8] = static_cast<unsigned char>((b[8] & 0x3F) | 0x80);
   char text[37];

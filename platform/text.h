@@ -1,6 +1,7 @@
 // Text helpers the tools share: the desktop's white-space set, trimming, NFC, random UUIDs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,7 +21,8 @@ std::vector<std::string> splitAtWhiteSpace(std::string_view utf8);
 std::string nfc(std::string_view utf8);
 
 // A random version-4 UUID in upper-case hexadecimal with hyphens, from the kernel's
-// cryptographic source.
-std::string randomUuid();
+// cryptographic source; none when that source refuses (a sandbox may deny it), so that the
+// caller reports it rather than the process (perhaps the host, for an addon) being ended.
+std::optional<std::string> randomUuid();
 
 }  // namespace platform

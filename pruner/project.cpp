@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/ax.h"
+#include "platform/bundle.h"
 #include "platform/input.h"
 #include "platform/text.h"
 
@@ -100,13 +101,6 @@ std::optional<std::string> plainFileUrlPath(const std::string& text) {
     i += 2;
   }
   return path;
-}
-
-std::string lastComponent(const std::string& root) {
-  std::string path = root;
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (path == "/") return path;
-  return path.substr(path.rfind('/') + 1);
 }
 
 bool isTooltip(const std::string& role, const std::string& subrole) {
@@ -227,7 +221,7 @@ Element nameInput(const Element& dialog, const std::string& name, Deadline deadl
 
 void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& application,
                 const platform::RunningApp& codex, const std::string& root, Deadline deadline) {
-  const std::string folder = lastComponent(root);
+  const std::string folder = platform::lastPathComponent(root);
   const Labels folderLabel = {folder};
 
   // One search of the dialog gathers the source buttons (with their labels), the texts that

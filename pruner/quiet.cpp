@@ -15,6 +15,7 @@ namespace {
 const Labels kCancelButtons = {"Cancel", "取消"};
 constexpr const char* kFocusChanged = "桌面焦点已变化，已停止后台侧栏操作。";
 constexpr const char* kMenuChanged = "Codex 的项目菜单已变化。";
+constexpr const char* kNoRandomSource = "系统随机数不可用，无法建立后台移除会话。";
 
 bool ended(platform::Platform& desk, const platform::RunningApp& app) {
   auto now = desk.application(app.pid);
@@ -118,7 +119,7 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
   bool isPath = help.starts_with("/") || help.starts_with("~/") || help.starts_with("file:");
   if (isPath && !showsRoot(help, project.root)) fail("项目行显示的目录与目标项目不一致。");
 
-  closingOnFailure(desk, s, [&] {
+  std::string token = closingOnFailure(desk, s, [&] {
     quietWindow(desk, s);
     if (s.rowMenu) {
       if (!hasAction(s.trigger, "AXShowMenu")) fail("此项目行不能在后台显示操作菜单。");
@@ -163,9 +164,12 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     });
     s.dialog = *dialog;
     one(buttons(s.dialog, kRemoveItems, dialogDeadline), "移除项目按钮不唯一。");
+    // Without the system's random source there is no token to hand out: what was opened closes.
+    auto token = platform::randomUuid();
+    if (!token) fail(kNoRandomSource);
+    return *token;
   });
 
-  std::string token = platform::randomUuid();
   pruner.sessions.store(token, session);
   keepQuiet(pruner, token);
   return token;

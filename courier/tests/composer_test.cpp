@@ -18,23 +18,6 @@ class ComposerTest : public DeskTest {
     c.request.action = "create";
     return c;
   }
-  // The mouse click a click on the element posts: down and up at its centre.
-  Events clickOn(const std::string& key) {
-    auto position = desk.attribute(key, "AXPosition");
-    auto size = desk.attribute(key, "AXSize");
-    EXPECT_TRUE(position && size) << key;
-    if (!position || !size) return {};
-    const auto* p = position->as<platform::Point>();
-    const auto* s = size->as<platform::Size>();
-    std::string xy =
-        std::to_string(int(p->x + s->width / 2)) + "," + std::to_string(int(p->y + s->height / 2));
-    return {"mouse 1 " + xy, "mouse 2 " + xy};
-  }
-  static Events join(std::initializer_list<Events> parts) {
-    Events out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-  }
   bool localOn() { return desk.attribute("qw-local", "AXValue") == platform::Value(1); }
   // Every request the tool made went to the requested copy of the client.
   void expectOtherCopyUntouched() {

@@ -6,12 +6,14 @@
 
 #include "courier/courier.h"
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/interposer.h"
 
 namespace courier {
 namespace {
 
 using nlohmann::json;
 using simdesk::node;
+using testsupport::findNode;
 using Events = std::vector<std::string>;
 using Items = std::vector<platform::PasteboardItem>;
 
@@ -22,30 +24,11 @@ struct Outcome {
   std::string out, err;
 };
 
-// The node of the scene (in its windows or templates) with this key.
-simdesk::NodeSpec* findNode(std::vector<simdesk::NodeSpec>& list, const std::string& key) {
-  for (auto& n : list) {
-    if (n.key == key) return &n;
-    if (auto* found = findNode(n.children, key)) return found;
-  }
-  return nullptr;
-}
-simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key) {
-  for (auto& a : scene.apps)
-    if (auto* found = findNode(a.windows, key)) return found;
-  for (auto& [name, nodes] : scene.templates)
-    if (auto* found = findNode(nodes, key)) return found;
-  return nullptr;
-}
-
 class CreateTest : public DeskTest {
  protected:
   // The WorkBuddy scene, with `change` made to its records before it is loaded.
   void loadHome(const std::function<void(simdesk::Scene&)>& change = {}) {
-    auto read = simdesk::readSceneFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json");
-    ASSERT_TRUE(read.ok()) << read.error;
-    if (change) change(*read.scene);
-    load(*read.scene);
+    loadScene("workbuddy-home.json", change);
     saved = desk.pasteboard();
   }
 
@@ -88,25 +71,9 @@ class CreateTest : public DeskTest {
     const auto* s = v ? v->as<std::string>() : nullptr;
     return s ? *s : "<none>";
   }
-  Events clickOn(const std::string& key) {
-    auto position = desk.attribute(key, "AXPosition");
-    auto size = desk.attribute(key, "AXSize");
-    if (!position || !size) return {"no frame " + key};
-    const auto* at = position->as<platform::Point>();
-    const auto* s = size->as<platform::Size>();
-    char xy[64];
-    std::snprintf(xy, sizeof xy, "%g,%g", at->x + s->width / 2, at->y + s->height / 2);
-    return {std::string("mouse 1 ") + xy, std::string("mouse 2 ") + xy};
-  }
+  // A key stroke posted to WorkBuddy.
   Events stroke(int code, const std::string& flags = "0x0") {
-    std::string tail = " flags=" + flags + " to=" + std::to_string(pid("workbuddy"));
-    return {"key " + std::to_string(code) + " down" + tail,
-            "key " + std::to_string(code) + " up" + tail};
-  }
-  static Events join(std::initializer_list<Events> parts) {
-    Events out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
-    return out;
+    return DeskTest::stroke(code, flags, pid("workbuddy"));
   }
   // Every request of the run went to the requested copy of WorkBuddy.
   void expectBetaUntouched() {
@@ -169,6 +136,61 @@ TEST_F(CreateTest, CopyTheUserMadeDuringThePasteStays) {
   EXPECT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(desk.pasteboard(), copied);
   EXPECT_EQ(desk.log().pasteboardWrites(), (std::vector<Items>{{briefItem()}}));
+}
+
+// A desktop whose pasteboard refuses one request, the `nth` of its kind, once: a change count it
+// cannot read (-1), a clear or a write refused.
+class OnePasteboardRefusal : public testsupport::Interposer {
+ public:
+  enum class Kind { Count, Clear, Write };
+  OnePasteboardRefusal(platform::Platform& inner, Kind kind, int nth)
+      : Interposer(inner), kind_(kind), left_(nth) {}
+  int64_t pasteboardChangeCount() override {
+    return refuses(Kind::Count) ? -1 : Interposer::pasteboardChangeCount();
+  }
+  int64_t clearPasteboard() override {
+    return refuses(Kind::Clear) ? -1 : Interposer::clearPasteboard();
+  }
+  bool writePasteboard(const Items& items) override {
+    return !refuses(Kind::Write) && Interposer::writePasteboard(items);
+  }
+
+ private:
+  bool refuses(Kind kind) { return kind == kind_ && --left_ == 0; }
+  Kind kind_;
+  int left_;
+};
+
+// Each pasteboard request of the run refused once, in turn (the count, the clear and the write,
+// when the brief is written and when the pasteboard is given back): the user's items are back
+// every time.
+TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
+  loadHome();
+  ASSERT_FALSE(saved.empty());
+  ASSERT_EQ(create().status, kDone);
+  const simdesk::Log clean = desk.log();
+  const std::pair<OnePasteboardRefusal::Kind, const char*> kinds[] = {
+      {OnePasteboardRefusal::Kind::Count, "pasteboardChangeCount"},
+      {OnePasteboardRefusal::Kind::Clear, "clearPasteboard"},
+      {OnePasteboardRefusal::Kind::Write, "writePasteboard"},
+  };
+  for (const auto& [kind, op] : kinds) {
+    const int64_t times = clean.count(op);
+    ASSERT_GT(times, 0) << op;
+    for (int nth = 1; nth <= times; ++nth) {
+      SCOPED_TRACE(std::string(op) + " " + std::to_string(nth) + " of " + std::to_string(times));
+      simdesk::Desktop fresh;
+      ASSERT_FALSE(
+          fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
+      const Items before = fresh.pasteboard();
+      OnePasteboardRefusal refusing(fresh.platformFor("agent-courier"), kind, nth);
+      std::istringstream in(request().dump());
+      std::ostringstream out, err;
+      const int status = run(refusing, in, out, err);
+      EXPECT_TRUE(status == kDone || status == kFailed) << status << " " << err.str();
+      EXPECT_EQ(fresh.pasteboard(), before);
+    }
+  }
 }
 
 // What one stop leaves: its message and exit status, and the composer empty or holding the

@@ -67,27 +67,6 @@ class DeliveryTest : public DeskTest {
     return c;
   }
   Events events() { return desk.log().events(); }
-  // The mouse down and up a click on the element posts at its centre.
-  Events clickOn(const std::string& key) {
-    auto position = desk.attribute(key, "AXPosition");
-    auto size = desk.attribute(key, "AXSize");
-    if (!position || !size) return {"no frame " + key};
-    const auto* at = position->as<platform::Point>();
-    const auto* s = size->as<platform::Size>();
-    char xy[64];
-    std::snprintf(xy, sizeof xy, "%g,%g", at->x + s->width / 2, at->y + s->height / 2);
-    return {std::string("mouse 1 ") + xy, std::string("mouse 2 ") + xy};
-  }
-  static Events stroke(int code, const std::string& flags, platform::Pid to) {
-    std::string tail = " flags=" + flags + " to=" + std::to_string(to);
-    return {"key " + std::to_string(code) + " down" + tail,
-            "key " + std::to_string(code) + " up" + tail};
-  }
-  static Events join(std::initializer_list<Events> parts) {
-    Events out;
-    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-  }
 };
 
 // A Qwen page whose composer input sits seven groups deep: its nearest eight ancestry entries

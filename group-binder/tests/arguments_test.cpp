@@ -30,7 +30,7 @@ TEST(Arguments, RefusesEverythingButVerbTwoAbsolutePathsAndAName) {
       binder::parseArguments(args);
       ADD_FAILURE() << "accepted";
     } catch (const binder::InteractionError& e) {
-      EXPECT_EQ(e.detail, "WorkBuddy 接入参数无效。");
+      EXPECT_EQ(e.message, "WorkBuddy 接入参数无效。");
     }
   }
 }

@@ -30,7 +30,7 @@ class NameEntry : public grouptest::GroupScene {
     try {
       return wb.fillName(name, *form);
     } catch (const binder::InteractionError& e) {
-      message = e.detail;
+      message = e.message;
       return std::nullopt;
     }
   }
@@ -151,7 +151,7 @@ TEST(FillName, AFieldOfAnotherProcessIsNeverWritten) {
     wb.fillName("corvane-site", *form);
     ADD_FAILURE() << "filled";
   } catch (const binder::InteractionError& e) {
-    EXPECT_EQ(e.detail, "WorkBuddy 的名称输入框已发生变化。");
+    EXPECT_EQ(e.message, "WorkBuddy 的名称输入框已发生变化。");
   }
   EXPECT_EQ(t.sim.desk.log().count("setAttribute"), 0);
 }

@@ -12,6 +12,7 @@
 #include "group-binder/workbuddy.h"
 #include "platform/client.h"
 #include "simdesk/scene.h"
+#include "tests/support/answers.h"
 #include "tests/support/scene.h"
 
 namespace grouptest {
@@ -24,16 +25,8 @@ struct Result {
   std::string out, err;
 };
 
-inline void expectDone(const Result& r, const std::string& out) {
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, out);
-  EXPECT_EQ(r.err, "");
-}
-inline void expectFailed(const Result& r, const std::string& message) {
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, message + "\n");
-}
+using testsupport::expectDone;
+using testsupport::expectFailed;
 
 // One desktop with the scene loaded and the project folder on disk.
 class GroupScene {

@@ -46,7 +46,7 @@ TEST(Snapshot, ReadsTwentyFourHundredElementsAndRefusesOneMore) {
       EXPECT_EQ(nodes[2].children.size(), 5u);
     } catch (const binder::InteractionError& e) {
       EXPECT_EQ(groups, 2398);
-      EXPECT_EQ(e.detail, "WorkBuddy 页面正在变化，请等它加载好后重试。");
+      EXPECT_EQ(e.message, "WorkBuddy 页面正在变化，请等它加载好后重试。");
     }
     const Log log = sim.desk.log();
     EXPECT_FALSE(log.wasRead("line-0"));
@@ -106,7 +106,7 @@ TEST(Page, WithoutAnyUsableWindowIsEmptyAndAfterQuittingFails) {
     wb.page();
     ADD_FAILURE() << "a page of a client that quit";
   } catch (const binder::InteractionError& e) {
-    EXPECT_EQ(e.detail, "WorkBuddy 已退出。");
+    EXPECT_EQ(e.message, "WorkBuddy 已退出。");
   }
 }
 

@@ -388,7 +388,7 @@ TEST_F(PilotTest, KeyStrokeWhileAnotherAppIsFrontPostsNothing) {
       key(tool, ClientHandle{wb, tool.applicationElement(wb)}, kGoToFolder);
       ADD_FAILURE() << c.what << ": the key stroke went out";
     } catch (const PilotError& e) {
-      EXPECT_STREQ(e.what(), kSwitched) << c.what;
+      EXPECT_EQ(e.message, kSwitched) << c.what;
     }
     EXPECT_EQ(fresh.log().count("postKey"), 0) << c.what;
   }

@@ -31,8 +31,9 @@ int quietSocket(int fd) {
 
 }  // namespace
 
-void randomBytes(unsigned char* out, size_t size) {
-  ::arc4random_buf(out, size);
+bool randomBytes(unsigned char* out, size_t size) {
+  ::arc4random_buf(out, size);  // never fails
+  return true;
 }
 
 int socketCloseOnExec(int domain, int type) {

@@ -70,6 +70,26 @@ TEST_F(BundleTest, StandardizeIsTextualWhileCanonicalFollowsLinks) {
             std::nullopt);
 }
 
+TEST(PathText, TrailingSlashesAndTheLastComponentByTextAlone) {
+  struct Case {
+    const char* path;
+    const char* trimmed;
+    const char* last;
+  } cases[] = {
+      {"/Users/a/corvane-site", "/Users/a/corvane-site", "corvane-site"},
+      {"/Users/a/corvane-site///", "/Users/a/corvane-site", "corvane-site"},
+      {"/Users/a//千问 项目", "/Users/a//千问 项目", "千问 项目"},
+      {"/corvane/", "/corvane", "corvane"},
+      {"///", "/", "/"},
+      {"/", "/", "/"},
+      {"relative/dir/", "relative/dir", "dir"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(withoutTrailingSlashes(c.path), c.trimmed) << c.path;
+    EXPECT_EQ(lastPathComponent(c.path), c.last) << c.path;
+  }
+}
+
 TEST(FileUrl, RoundTripsEscapedPaths) {
   std::string path = "/Users/a/项目 one/%x";
   std::string url = fileUrl(path, true);

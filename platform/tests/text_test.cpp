@@ -50,7 +50,7 @@ TEST(Nfc, ComposesDecomposedNames) {
 TEST(RandomUuid, IsUpperCaseVersionFourAndDiffers) {
   std::set<std::string> seen;
   for (int i = 0; i < 50; ++i) {
-    std::string u = randomUuid();
+    std::string u = randomUuid().value_or("");
     ASSERT_EQ(u.size(), 36u);
     EXPECT_EQ(u[14], '4');
     for (char c : u) EXPECT_TRUE(c == '-' || isdigit(c) || (c >= 'A' && c <= 'F')) << u;

@@ -43,11 +43,13 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
     auto acts = faulting.actsAfterFailedCheck();
     std::string check = faulting.firstFailedCheck();
     if (!flow.actsAfterFailed.count(check) &&
-        !flow.actsAfterFailed.count(check.substr(0, check.find(' '))))
+        !flow.actsAfterFailed.count(check.substr(0, check.find(' ')))) {
       EXPECT_TRUE(acts.empty()) << "after " << check << " failed: " << acts.front();
+    }
   }
-  if (!faulting.failedPasteboardRequest())
+  if (!faulting.failedPasteboardRequest()) {
     EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  }
   if (flow.check) flow.check(sim, a);
   return r;
 }
@@ -56,6 +58,18 @@ std::string outcome(const ToolAnswer& a) {
   std::string text = a.status == 0 ? a.out : a.err;
   while (!text.empty() && text.back() == '\n') text.pop_back();
   return std::to_string(a.status) + " " + text;
+}
+
+// A text as one cell of a Markdown table: its bars escaped, its line breaks as spaces.
+std::string tableCell(const std::string& text) {
+  std::string cell;
+  for (char c : text) {
+    if (c == '|')
+      cell += "\\|";
+    else
+      cell += c == '\n' ? ' ' : c;
+  }
+  return cell;
 }
 
 }  // namespace
@@ -82,7 +96,9 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
                      " fails with " + std::to_string(code));
         Run r = runOnce(flow, simdesk::RequestFault{n, onward, code});
         ++report.runs;
-        ++report.outcomes[outcome(r.answer)];
+        CodeReport& byCode = report.byCode[code];
+        ++byCode.runs;
+        ++byCode.outcomes[outcome(r.answer)];
         if (r.requests < n) break;  // the run ended before the fault
         if (::testing::Test::HasFatalFailure()) return report;
       }
@@ -92,9 +108,21 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
 }
 
 void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report) {
-  out << flow.name << ": " << report.runs << " runs, " << report.requestsUnfaulted
-      << " requests without faults\n";
-  for (const auto& [what, count] : report.outcomes) out << "  " << count << " x " << what << "\n";
+  out << "## " << flow.name << " (" << flow.tool << ")\n\n"
+      << report.runs << " runs; " << report.requestsUnfaulted << " requests without faults.\n\n"
+      << "| code | runs | outcome (status and answer) | count |\n|---|---|---|---|\n";
+  for (const auto& [code, byCode] : report.byCode) {
+    bool first = true;
+    for (const auto& [what, count] : byCode.outcomes) {
+      if (first)
+        out << "| " << code << " | " << byCode.runs << " | ";
+      else
+        out << "| | | ";
+      out << tableCell(what) << " | " << count << " |\n";
+      first = false;
+    }
+  }
+  out << "\n";
 }
 
 }  // namespace testsupport

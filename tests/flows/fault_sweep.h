@@ -20,10 +20,16 @@
 
 namespace testsupport {
 
+// The runs with one failure code, and their outcomes ("0 picker", "1 <message>", ...) counted.
+struct CodeReport {
+  int runs = 0;
+  std::map<std::string, int> outcomes;
+};
+
 struct SweepReport {
   int runs = 0;
   int requestsUnfaulted = 0;
-  std::map<std::string, int> outcomes;  // "0 picker", "1 <message>", ... with their counts
+  std::map<platform::AXError, CodeReport> byCode;
 };
 
 // Every N when `full`, else the first requests and a spread sample of the rest.
@@ -32,6 +38,7 @@ SweepReport sweepFaults(const FlowStep& flow, bool full);
 // Whether the whole sweep was asked for (CORVANE_FULL_SWEEP=1).
 bool fullSweepRequested();
 
+// The flow's section of the sweep's report, in Markdown: its runs, and per code the outcomes.
 void printReport(std::ostream& out, const FlowStep& flow, const SweepReport& report);
 
 }  // namespace testsupport

@@ -4,6 +4,8 @@
 // The default run samples N; CORVANE_FULL_SWEEP=1 runs every N and prints the outcomes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 
 #include "tests/flows/fault_sweep.h"
@@ -19,7 +21,14 @@ TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
   bool full = testsupport::fullSweepRequested();
   auto report = testsupport::sweepFaults(flow, full);
   EXPECT_GT(report.runs, 0);
-  if (full) testsupport::printReport(std::cout, flow, report);
+  // The report's sections are appended to the file CORVANE_SWEEP_REPORT names, in the order the
+  // flows run (scripts/fault-sweep-report).
+  if (const char* path = std::getenv("CORVANE_SWEEP_REPORT"); full && path) {
+    std::ofstream out(path, std::ios::app);
+    testsupport::printReport(out, flow, report);
+  } else if (full) {
+    testsupport::printReport(std::cout, flow, report);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, FaultSweep, ::testing::ValuesIn(testsupport::flowSteps()),

@@ -10,6 +10,8 @@
 #include "enlister/enlister.h"
 #include "group-binder/binder.h"
 #include "panel/pilot.h"
+#include "pruner/call.h"
+#include "pruner/pruner.h"
 #include "simdesk/open_panel.h"
 
 namespace testsupport {
@@ -149,6 +151,95 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    {"elementAtPosition"}});
 }
 
+// sidebar-pruner: the addon's calls as its worker thread makes them (the host's main thread
+// runs its steps in place), on Codex with the project alpha. A call is resolved (with a token,
+// for prepareQuiet) or rejected with its code and message; the quiet removal is the host's pair
+// of calls, prepareQuiet and then commit or cancel with its token.
+namespace codex {
+using pruner::Call;
+using pruner::Operation;
+
+constexpr const char* kProject = "cx-li-alpha";
+constexpr const char* kFinalPress = "cx-confirm-alpha-remove";
+
+ToolAnswer answer(const Call& c, const char* result) {
+  if (!c.error.empty()) return {1, "", std::string(pruner::rejectionCode(c)) + " " + c.error};
+  return {0, result, ""};
+}
+
+// The session table outlives every desktop of a sweep, so that no expiry fires into a dead one.
+Call perform(P& p, pruner::QuietSessions& sessions, Call c) {
+  pruner::Pruner context{p, {[](const std::function<bool()>& step) { return step(); }}, sessions};
+  pruner::execute(context, c);
+  return c;
+}
+Call onAlpha(Operation operation) {
+  Call c;
+  c.operation = operation;
+  c.name = "alpha";
+  c.root = "/Users/mei/Projects/alpha";
+  c.projectId = "42";
+  return c;
+}
+
+ToolAnswer quiet(P& p, pruner::QuietSessions& sessions, Operation then) {
+  Call prepared = perform(p, sessions, onAlpha(Operation::PrepareQuiet));
+  if (!prepared.error.empty()) return answer(prepared, "");
+  Call c;
+  c.operation = then;
+  c.token = prepared.token;
+  return answer(perform(p, sessions, c), "resolved");
+}
+
+// The project stays after a call that does not remove it and after a rejection that submitted
+// nothing (an unknown result may be either), and the final press is made at most once. A
+// resolved removal may leave it: a final press that answered -25204 counts as made.
+void checkRemoval(SimDesk& sim, const ToolAnswer& a, bool removes) {
+  bool gone = !sim.desk.find(kProject);
+  int64_t finalPresses = sim.desk.log().presses(kFinalPress);
+  EXPECT_LE(finalPresses, 1);
+  if (a.status == 0) {
+    if (!removes) {
+      EXPECT_FALSE(gone) << "resolved";
+    }
+  } else if (!a.err.starts_with(pruner::kResultUnknown)) {
+    EXPECT_FALSE(gone) << a.err;
+    EXPECT_EQ(finalPresses, 0) << a.err;
+  }
+}
+
+// Like group-binder, the pruner's searches take an element whose read fails as missing, and its
+// press refuses only a control that reads as disabled.
+void addCall(std::vector<FlowStep>& steps, const std::string& name,
+             std::function<ToolAnswer(P&, pruner::QuietSessions&)> run, bool removes) {
+  auto sessions = std::make_shared<pruner::QuietSessions>();
+  steps.push_back(
+      {"Codex " + name,
+       "sidebar-pruner",
+       [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "codex-main.json", edit); },
+       [sessions, run](SimDesk&, P& p) { return run(p, *sessions); },
+       {1},
+       [removes](SimDesk& sim, const ToolAnswer& a) { checkRemoval(sim, a, removes); },
+       {"copyAttributes", "copyAttribute AXEnabled"}});
+}
+
+void addFlows(std::vector<FlowStep>& steps) {
+  auto single = [](Operation operation, const char* result) {
+    return [operation, result](P& p, pruner::QuietSessions& sessions) {
+      return answer(perform(p, sessions, onAlpha(operation)), result);
+    };
+  };
+  addCall(steps, "inspect", single(Operation::Inspect, "resolved"), false);
+  addCall(steps, "remove", single(Operation::Remove, "resolved"), true);
+  addCall(
+      steps, "quiet removal",
+      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CommitQuiet); }, true);
+  addCall(
+      steps, "quiet removal cancelled",
+      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CancelQuiet); }, false);
+}
+}  // namespace codex
+
 }  // namespace
 
 void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
@@ -245,6 +336,7 @@ std::vector<FlowStep> flowSteps() {
                  with(create, {{"provider", "trae"},
                                {"bundle", "TRAE.app"},
                                {"message", "为 corvane 写一个发布清单。\n\n- 版本号"}}));
+  codex::addFlows(steps);
   return steps;
 }
 

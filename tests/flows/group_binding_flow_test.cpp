@@ -3,41 +3,21 @@
 // WorkBuddy group scene.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "tests/support/process.h"
-#include "tests/support/scene.h"
+#include "tests/support/served_flow.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::expectDone;
+using testsupport::expectFailed;
 using testsupport::ProcessResult;
 using Keys = std::vector<std::string>;
 
-class GroupBindingFlow : public ::testing::Test {
+class GroupBindingFlow : public testsupport::ServedFlow {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.ok()) << sim.error();
-    fs::create_directories(folder);
-    served = std::make_unique<testsupport::ServedDesktop>(sim.desk);
-    ASSERT_TRUE(served->ok()) << served->error();
-  }
+  GroupBindingFlow() : ServedFlow("workbuddy-group.json", "WorkBuddy.app") {}
 
   ProcessResult binder(const std::string& verb) {
-    return served->run("group-binder", {verb, sim.bundle("WorkBuddy.app"), folder, name});
-  }
-  ProcessResult pilot() {
-    return served->run("panel-pilot", {sim.bundle("WorkBuddy.app"), folder, "adapter"});
-  }
-  static void expectDone(const ProcessResult& r, const std::string& out) {
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, "");
-  }
-  static void expectFailed(const ProcessResult& r, const std::string& err) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err + "\n");
+    return served->run("group-binder", {verb, bundle(), folder, name});
   }
   std::optional<platform::Value> value(const std::string& key, const std::string& attribute) {
     return sim.desk.attribute(key, attribute);
@@ -60,10 +40,7 @@ class GroupBindingFlow : public ::testing::Test {
     EXPECT_FALSE(groupSaved());
   }
 
-  testsupport::SimDesk sim{"workbuddy-group.json"};
-  const std::string folder = sim.root / "Projects/corvane-site";
   const std::string name = "Corvane 站点 2";
-  std::unique_ptr<testsupport::ServedDesktop> served;
 };
 
 TEST_F(GroupBindingFlow, PrepareChooseFinishEndsWithTheGroupConfirmed) {

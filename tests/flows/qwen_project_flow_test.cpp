@@ -3,51 +3,26 @@
 // served Qwen scene.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "tests/support/process.h"
-#include "tests/support/scene.h"
+#include "tests/support/served_flow.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using testsupport::expectDone;
+using testsupport::expectFailed;
 using testsupport::ProcessResult;
 using Keys = std::vector<std::string>;
 
-class QwenProjectFlow : public ::testing::Test {
+class QwenProjectFlow : public testsupport::ServedFlow {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(sim.ok()) << sim.error();
-    fs::create_directories(folder);
-    served = std::make_unique<testsupport::ServedDesktop>(sim.desk);
-    ASSERT_TRUE(served->ok()) << served->error();
-  }
+  QwenProjectFlow() : ServedFlow("qwen-local-project.json", "千问.app") {}
 
   ProcessResult enlister(const std::string& verb) {
-    return served->run("folder-enlister", {verb, sim.bundle("千问.app"), folder});
-  }
-  ProcessResult pilot() {
-    return served->run("panel-pilot", {sim.bundle("千问.app"), folder, "adapter"});
-  }
-
-  static void expectDone(const ProcessResult& r, const std::string& out) {
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, "");
-  }
-  static void expectFailed(const ProcessResult& r, const std::string& err) {
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err);
+    return served->run("folder-enlister", {verb, bundle(), folder});
   }
   bool listed() const {
     return sim.desk.shown("qw-local-added-open") &&
            sim.desk.attribute("qw-local-added-open", "AXTitle") == platform::Value("corvane-site");
   }
-
-  testsupport::SimDesk sim{"qwen-local-project.json"};
-  const std::string folder = sim.root / "Projects/corvane-site";
-  std::unique_ptr<testsupport::ServedDesktop> served;
 };
 
 TEST_F(QwenProjectFlow, PrepareChooseFinishEndsWithTheProjectInTheLocalList) {
@@ -67,15 +42,14 @@ TEST_F(QwenProjectFlow, PrepareChooseFinishEndsWithTheProjectInTheLocalList) {
 
   // The folder is Qwen's now: a second run for it stops at the duplicate check.
   sim.desk.clearLog();
-  expectFailed(enlister("prepare"),
-               "千问本地已有同名项目「corvane-site」。请先核对该项目的目录。\n");
+  expectFailed(enlister("prepare"), "千问本地已有同名项目「corvane-site」。请先核对该项目的目录。");
   EXPECT_EQ(sim.desk.log().pressed(), Keys{});
 }
 
 TEST_F(QwenProjectFlow, FinishWhileThePanelIsStillOpenFailsAfterSixSeconds) {
   expectDone(enlister("prepare"), "picker\n");
   const double start = sim.desk.now();
-  expectFailed(enlister("finish"), "千问主窗口未就绪，或另一个文件夹窗口正在使用。\n");
+  expectFailed(enlister("finish"), "千问主窗口未就绪，或另一个文件夹窗口正在使用。");
   EXPECT_GE(sim.desk.now() - start, 6);
   EXPECT_TRUE(sim.desk.shown("openPanel"));
 }
@@ -106,14 +80,13 @@ TEST_F(QwenProjectFlow, LocalModeSwitchedOffBeforeFinishIsSubmitted) {
 }
 
 TEST_F(QwenProjectFlow, ArgumentsTheHostNeverSendsAndNoDesktopFindNoClient) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"prepare"}, {"finish", sim.bundle("千问.app"), "corvane-site"}})
-    expectFailed(served->run("folder-enlister", args), "没有找到选定的千问客户端。\n");
+  for (const auto& args :
+       std::vector<std::vector<std::string>>{{"prepare"}, {"finish", bundle(), "corvane-site"}})
+    expectFailed(served->run("folder-enlister", args), "没有找到选定的千问客户端。");
   // No desktop to ask: no running Qwen is found, before the right is asked for.
-  expectFailed(
-      testsupport::runProcess("folder-enlister", {"finish", sim.bundle("千问.app"), folder}, {},
-                              {{"SIMDESK_SOCKET", ""}}),
-      "没有找到选定的千问客户端。\n");
+  expectFailed(testsupport::runProcess("folder-enlister", {"finish", bundle(), folder}, {},
+                                       {{"SIMDESK_SOCKET", ""}}),
+               "没有找到选定的千问客户端。");
   EXPECT_EQ(sim.desk.log().count("runningApplications"), 0);
 }
 

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simdesk/open_panel.h"
+#include "tests/support/answers.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testsupport::expectDone;
+using testsupport::expectFailed;
 using testsupport::ProcessResult;
 using Keys = std::vector<std::string>;
 
@@ -50,16 +53,6 @@ class TraeProjectFlow : public ::testing::Test {
     return served->run("panel-pilot", {sim.bundle("TRAE.app"), folder, "adapter"});
   }
 
-  static void expectDone(const ProcessResult& r, const std::string& out) {
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, out);
-    EXPECT_EQ(r.err, "");
-  }
-  static void expectFailed(const ProcessResult& r, int status, const std::string& err) {
-    EXPECT_EQ(r.status, status);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, err);
-  }
   // A project dialog is open: "prepareProject" fails before it presses or writes anything.
   void expectPrepareRefusedUntouched() {
     sim.desk.clearLog();

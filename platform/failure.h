@@ -1,0 +1,31 @@
+// A tool's one failure type and the entry point of a tool that answers one word.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <utility>
+
+namespace platform {
+
+// The user-facing message, carried unchanged from where the first failure happens to the tool's
+// entry point. `Tool` is a tag of the tool's own, so that no tool catches another's failure.
+template <class Tool>
+struct Failure {
+  std::string message;
+};
+
+// Runs `work` (which answers the result word): the word on `out` and status 0, or the failure's
+// message on `err` and status 1.
+template <class Tool, class Work>
+int answerWord(std::ostream& out, std::ostream& err, Work&& work) {
+  try {
+    std::string word = std::forward<Work>(work)();
+    out << word << "\n";
+    return 0;
+  } catch (const Failure<Tool>& failure) {
+    err << failure.message << "\n";
+    return 1;
+  }
+}
+
+}  // namespace platform
