@@ -1,14 +1,23 @@
 // Every step of every flow on pages of growing size, at a fixed cost per request: the requests
 // each step makes, the virtual time it takes, and its polling passes against the minimal count.
-// A pass is the requests between two waits; its minimal count is one request per distinct read
-// (the element and the attributes asked of it) and per act. Prints a table and writes CSV.
+// A pass is the requests between two waits, or between a wait and an act (a press, a key, a
+// write: what is read after it is read afresh). A pass's reads are set against its minimal
+// reads: one per read that asks for an attribute of an element not read before in the pass.
+// Prints a table and writes CSV.
+//
+//   flows_bench [CSV] [--only TEXT] [--log SIZE]
+//
+// --only measures the steps whose name holds TEXT; --log prints the desktop's log of each
+// measured step at the page size SIZE (one of the sizes below).
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "simdesk/desktop.h"
 #include "tests/flows/flow_steps.h"
@@ -55,7 +64,7 @@ struct Measure {
   int64_t requests = 0;
   double seconds = 0;
   int passes = 0;
-  int64_t worstPassRequests = 0;
+  int64_t worstPassReads = 0;
   int64_t worstPassMinimal = 0;
   double worstRatio = 0;
 };
@@ -64,7 +73,51 @@ bool isWaitOrClock(const std::string& op) {
   return op == "wait" || op == "now" || op == "runAfter";
 }
 
-Measure measure(const FlowStep& step, int noise) {
+// Requests that change what the client shows: what is read after one is read afresh.
+bool isAct(const std::string& op) {
+  return op == "setAttribute" || op == "performAction" || op == "postKey" || op == "postMouse" ||
+         op == "activate" || op == "unhide" || op == "yieldActivation" || op == "activateFrom" ||
+         op == "openWithArguments" || op == "writePasteboard" || op == "clearPasteboard";
+}
+
+bool isRead(const std::string& op) {
+  return op == "copyAttribute" || op == "copyAttributes";
+}
+
+// The names of a read's attributes ("AXRole,AXChildren" for a multiple-attribute read).
+std::vector<std::string> attributesOf(const std::string& names) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  for (size_t comma; (comma = names.find(',', at)) != std::string::npos; at = comma + 1)
+    out.push_back(names.substr(at, comma - at));
+  out.push_back(names.substr(at));
+  return out;
+}
+
+// A pass's attribute reads, and the least of them that reads the same: one per read that asks
+// for an attribute of an element not read before in the pass. A read that asks only for
+// attributes already read in the pass is redundant, whether it asked for them alone or among
+// others.
+struct PassReads {
+  int64_t reads = 0;
+  int64_t minimal = 0;
+};
+
+PassReads readsOf(const std::vector<const simdesk::LogEntry*>& pass) {
+  std::set<std::tuple<int, uint64_t, std::string>> read;
+  PassReads out;
+  for (const auto* e : pass) {
+    if (!isRead(e->op)) continue;
+    ++out.reads;
+    bool fresh = false;
+    for (const auto& name : attributesOf(e->name))
+      fresh |= read.insert({e->pid, e->node, name}).second;
+    out.minimal += fresh;
+  }
+  return out;
+}
+
+Measure measure(const FlowStep& step, int noise, bool printLog) {
   SimDesk sim;
   int page = 0;
   step.setUp(sim, [&](simdesk::Scene& scene) {
@@ -83,9 +136,10 @@ Measure measure(const FlowStep& step, int noise) {
   m.pageElements = page;
   m.status = answer.status;
   m.seconds = sim.desk.now() - start;
-  // Passes: the step's requests between two of its waits.
+  // Passes: the step's requests between two of its waits or acts; an act ends its pass.
   std::vector<std::vector<const simdesk::LogEntry*>> passes(1);
   simdesk::Log log = sim.desk.log();
+  if (printLog) std::cout << log.text();
   for (const auto& e : log.entries()) {
     if (e.tool != step.tool) continue;
     if (e.op == "wait") {
@@ -95,18 +149,22 @@ Measure measure(const FlowStep& step, int noise) {
     if (isWaitOrClock(e.op)) continue;
     passes.back().push_back(&e);
     ++m.requests;
+    if (isAct(e.op)) passes.emplace_back();
   }
   for (const auto& pass : passes) {
     if (pass.empty()) continue;
     ++m.passes;
-    std::set<std::tuple<std::string, int, uint64_t, std::string>> distinct;
-    for (const auto* e : pass) distinct.insert({e->op, e->pid, e->node, e->name});
-    auto minimal = static_cast<int64_t>(distinct.size());
-    double ratio = static_cast<double>(pass.size()) / static_cast<double>(minimal);
+    PassReads r = readsOf(pass);
+    if (printLog)
+      std::cout << "pass " << m.passes << ": " << pass.size() << " requests, " << r.reads
+                << " reads, " << r.minimal << " minimal; last " << pass.back()->op << " "
+                << pass.back()->path << " " << pass.back()->name << "\n";
+    if (r.reads == 0) continue;
+    double ratio = static_cast<double>(r.reads) / static_cast<double>(r.minimal);
     if (ratio > m.worstRatio) {
       m.worstRatio = ratio;
-      m.worstPassRequests = static_cast<int64_t>(pass.size());
-      m.worstPassMinimal = minimal;
+      m.worstPassReads = r.reads;
+      m.worstPassMinimal = r.minimal;
     }
   }
   return m;
@@ -115,24 +173,36 @@ Measure measure(const FlowStep& step, int noise) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string csvPath = argc > 1 ? argv[1] : "flows.csv";
+  std::string csvPath = "flows.csv";
+  std::string only;
+  int logSize = 0;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--only" && i + 1 < argc)
+      only = argv[++i];
+    else if (arg == "--log" && i + 1 < argc)
+      logSize = std::atoi(argv[++i]);
+    else
+      csvPath = arg;
+  }
   const int sizes[] = {50, 500, 2000, 8000};
   std::ofstream csv(csvPath);
-  csv << "flow,page_elements,status,requests,virtual_seconds,passes,worst_pass_requests,"
+  csv << "flow,page_elements,status,requests,virtual_seconds,passes,worst_pass_reads,"
          "worst_pass_minimal,worst_ratio\n";
-  std::printf("%-32s %6s %6s %9s %10s %6s %16s\n", "flow step", "page", "status", "requests",
-              "virtual s", "passes", "worst pass/min");
+  std::printf("%-40s %6s %6s %9s %10s %6s %s\n", "flow step", "page", "status", "requests",
+              "virtual s", "passes", "worst pass reads/min");
   for (const auto& step : testsupport::flowSteps()) {
-    Measure base = measure(step, 0);
+    if (step.name.find(only) == std::string::npos) continue;
+    Measure base = measure(step, 0, false);
     for (int size : sizes) {
       int noise = std::max(0, size - base.pageElements);
-      Measure m = noise ? measure(step, noise) : base;
-      std::printf("%-32s %6d %6d %9lld %10.3f %6d %7lld/%-6lld %.2f\n", step.name.c_str(),
+      Measure m = noise || size == logSize ? measure(step, noise, size == logSize) : base;
+      std::printf("%-40s %6d %6d %9lld %10.3f %6d %7lld/%-6lld %.2f\n", step.name.c_str(),
                   m.pageElements, m.status, static_cast<long long>(m.requests), m.seconds, m.passes,
-                  static_cast<long long>(m.worstPassRequests),
+                  static_cast<long long>(m.worstPassReads),
                   static_cast<long long>(m.worstPassMinimal), m.worstRatio);
       csv << '"' << step.name << "\"," << m.pageElements << ',' << m.status << ',' << m.requests
-          << ',' << m.seconds << ',' << m.passes << ',' << m.worstPassRequests << ','
+          << ',' << m.seconds << ',' << m.passes << ',' << m.worstPassReads << ','
           << m.worstPassMinimal << ',' << m.worstRatio << '\n';
     }
   }

@@ -1,5 +1,7 @@
 #include "courier/client.h"
 
+#include <utility>
+
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/polling.h"
@@ -17,7 +19,7 @@ constexpr size_t kWindowsExamined = 2;
 
 constexpr double kFindAgentTimeout = 10;
 constexpr double kSwitchTimeout = 12;
-constexpr double kFocusTimeout = 4;
+constexpr double kAgentWindowFocusTimeout = 4;
 
 constexpr const char* kFocusChanged = "客户端焦点已变化，请回到Corvane重试。";
 
@@ -143,12 +145,15 @@ void selectAgentWindow(Client& client) {
 
   platform::setAttribute(*window, "AXMinimized", false);
   platform::performAction(*window, "AXRaise");
-  bool focused = platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+  bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
                                      [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
 }
 
 std::optional<Element> web(Client& client) {
+  // The first search after the start-up comes before anything has acted on the page: the web
+  // area the start-up found is still the one.
+  if (auto area = std::exchange(client.startArea, std::nullopt)) return area;
   const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
 
   if (client.request.provider == "trae") {

@@ -20,9 +20,19 @@ struct Client {
   platform::Platform& desktop;
   // Set just before the final send action; a failure after it may have sent the message.
   bool submitted = false;
-  // The web area the start-up found, until something acts on the page: a search that comes
-  // right after the start-up takes it instead of finding it again.
+  // The web area the start-up found: the first call of web() takes it instead of finding it
+  // again, since every action reads the page before it acts.
   std::optional<Element> startArea = std::nullopt;
+  // Readings kept for the next search, until it takes them or something acts: the scope's
+  // subtree as namedScope read it (the scope its first entry), and the whole page as namedScope
+  // or the caller that goes on to namedScope read it.
+  std::optional<Reading> scopeReading = std::nullopt;
+  std::optional<Reading> pageReading = std::nullopt;
+  // Called before every act on the page: what was read before it no longer stands.
+  void forgetReadings() {
+    scopeReading.reset();
+    pageReading.reset();
+  }
 
   Element application() const { return desktop.applicationElement(app.pid); }
 };

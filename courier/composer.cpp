@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/scope.h"
 #include "courier/step.h"
@@ -20,8 +21,6 @@ constexpr double kRevealTimeout = 1.5;
 constexpr int kHoverAttempts = 2;
 
 // WorkBuddy and Qwen.
-constexpr const char* kPickerClass = "cr-workspace-picker";
-constexpr const char* kHomeComposerClass = "wb-home-composer";
 constexpr const char* kWelcomePickerClass = "welcomeProjectRow";
 const std::vector<std::string> kNewTaskLabels = {"新建任务", "New task"};
 const std::vector<std::string> kNewTaskLabelOther = {"新任务"};
@@ -34,7 +33,6 @@ constexpr const char* kMenuSubrole = "AXApplicationDialog";
 constexpr std::array<std::string_view, 2> kMenuClassParts = {"popover", "dropdown"};
 
 // TRAE.
-constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr const char* kRowActionsClass = "task-list-group-actions";
 constexpr const char* kNewTaskButtonClass = "task-list-group-new-btn";
 constexpr std::array<std::string_view, 2> kNewTaskClassParts = {"new-task", "add-task"};
@@ -125,13 +123,15 @@ bool isPicker(const Read& r) {
 // exactly one), the project picker, the controls that open a new task.
 struct StartPage {
   std::optional<Element> input, picker, newTask, newTaskOther;
+  Reading reading;  // the whole page, as these were found in it
 };
 StartPage readStartPage(Client& client) {
   StartPage page;
   auto area = web(client);
   if (!area) return page;
+  page.reading = readTree(*area);
   bool severalInputs = false;
-  walkRead(*area, [&](const Read& r) {
+  for (const Read& r : page.reading.entries) {
     if (r.role == "AXTextArea" && !isDisabled(r.element)) {
       severalInputs = severalInputs || page.input.has_value();
       page.input = r.element;
@@ -141,8 +141,7 @@ StartPage readStartPage(Client& client) {
       if (!page.newTask && r.labelled(kNewTaskLabels)) page.newTask = r.element;
       if (!page.newTaskOther && r.labelled(kNewTaskLabelOther)) page.newTaskOther = r.element;
     }
-    return false;
-  });
+  }
   if (severalInputs) page.input.reset();
   return page;
 }
@@ -175,39 +174,43 @@ void chooseProjectInPicker(Client& client, const StartPage& page) {
   if (!confirmed) fail("未确认新任务已选中此项目。");
 }
 
-// TRAE's new session panel shows an empty composer and the project in its workspace selector.
-bool showsNewTraeSession(Client& client) {
+// TRAE's new session panel shows an empty composer and the project in its workspace selector;
+// answers the reading of the page that shows it. The whole page is read: the message goes into
+// the page's only composer input, and that search takes this reading.
+std::optional<Reading> newTraeSessionPage(Client& client) {
   auto area = web(client);
-  if (!area) return false;
-  std::optional<Element> panel;
-  walkRead(*area, [&](const Read& r) {
-    if (r.hasExactly(kNewSessionPanelClass)) panel = r.element;
-    return panel.has_value();
+  if (!area) return std::nullopt;
+  Reading page = readTree(*area);
+  std::optional<size_t> panelAt;
+  for (size_t i = 0; i < page.entries.size() && !panelAt; ++i)
+    if (page.entries[i].hasExactly(kNewSessionPanelClass)) panelAt = i;
+  if (!panelAt) return std::nullopt;
+  // The panel's composer input, and the project named inside the selector.
+  const Reading panel = subtree(page, *panelAt);
+  ClassInAncestry inSelector(panel, [](const std::vector<std::string>& classes) {
+    return listHasClass(classes, kWorkspaceSelectorClass);
   });
-  if (!panel) return false;
-  // One walk of the panel: its composer input, and the project named inside the selector.
   std::optional<Element> composer;
   bool severalInputs = false, selected = false;
-  walkRead(*panel, [&](const Read& r) {
+  for (size_t i = 0; i < panel.entries.size(); ++i) {
+    const Read& r = panel.entries[i];
     if (r.role == "AXTextArea" && !isDisabled(r.element)) {
       severalInputs = severalInputs || composer.has_value();
       composer = r.element;
     }
-    if (!selected && r.labelled({client.request.project})) {
-      selected = r.has(kWorkspaceSelectorClass);
-      for (const auto& entry : platform::ancestry(parent(r.element), kMostAncestors - 1))
-        selected = selected || has(entry, kWorkspaceSelectorClass);
-    }
-    return false;
-  });
-  return composer && !severalInputs && blank(*composer) && selected;
+    if (!selected && r.labelled({client.request.project})) selected = inSelector(i);
+  }
+  if (!composer || severalInputs || !blank(*composer) || !selected) return std::nullopt;
+  return page;
 }
 
 void openNewTraeSession(Client& client) {
   pressTrae(client, newTraeTaskButton(client));
-  bool shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
-                                   [&] { return showsNewTraeSession(client); });
+  auto shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                   [&] { return newTraeSessionPage(client); });
   if (!shown) fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
+  // Sending starts at once from this page.
+  client.pageReading = std::move(*shown);
 }
 
 }  // namespace
@@ -223,25 +226,24 @@ std::optional<Element> picker(Client& client) {
   return found;
 }
 
-std::optional<Element> addButton(const Element& scope) {
-  // The row's header holds the buttons; older rows keep them in an actions bar.
-  std::optional<Element> header, actions;
-  walkRead(scope, [&](const Read& r) {
-    if (r.hasExactly(kRowHeaderClass)) header = r.element;
-    if (!actions && r.hasExactly(kRowActionsClass)) actions = r.element;
-    return header.has_value();
-  });
-  std::optional<Element> container = header ? header : actions;
-  if (!container) return std::nullopt;
+namespace {
 
+// A button that opens a new session of the row, by its class or its label.
+bool isAddControl(const Read& r) {
+  if (r.role != "AXButton") return false;
+  bool byClass = r.hasExactly(kNewTaskButtonClass);
+  for (auto part : kNewTaskClassParts) byClass = byClass || r.classContains(part);
+  return byClass || r.labelled(kNewTraeTaskLabels);
+}
+
+// Finds the single enabled add button among what `visit` shows of the container, in order;
+// `visit` is given a test that answers true once the answer is known (a second button).
+template <class Visit>
+std::optional<Element> singleAddButton(Visit&& visit) {
   std::optional<Element> found;
   bool several = false;
-  walkRead(*container, [&](const Read& r) {
-    if (r.role != "AXButton") return false;
-    bool byClass = r.hasExactly(kNewTaskButtonClass);
-    for (auto part : kNewTaskClassParts) byClass = byClass || r.classContains(part);
-    if (!byClass && !r.labelled(kNewTraeTaskLabels)) return false;
-    if (isDisabled(r.element)) return false;
+  visit([&](const Read& r) {
+    if (!isAddControl(r) || isDisabled(r.element)) return false;
     several = found.has_value();
     found = r.element;
     return several;
@@ -250,31 +252,96 @@ std::optional<Element> addButton(const Element& scope) {
   return found;
 }
 
+// The row's header holds the buttons; older rows keep them in an actions bar. The header is the
+// first with its class; the actions bar counts only without one.
+template <class Entry>
+bool takeContainer(const Entry& r, std::optional<Element>& header,
+                   std::optional<Element>& actions) {
+  if (r.hasExactly(kRowHeaderClass)) header = r.element;
+  if (!actions && r.hasExactly(kRowActionsClass)) actions = r.element;
+  return header.has_value();
+}
+
+}  // namespace
+
+std::optional<Element> addButton(const Element& scope) {
+  std::optional<Element> header, actions;
+  walkRead(scope, [&](const Read& r) { return takeContainer(r, header, actions); });
+  std::optional<Element> container = header ? header : actions;
+  if (!container) return std::nullopt;
+  return singleAddButton(
+      [&](const std::function<bool(const Read&)>& test) { walkRead(*container, test); });
+}
+
+std::optional<Element> addButtonIn(const Reading& scope) {
+  if (!scope.complete)
+    return scope.entries.empty() ? std::nullopt : addButton(scope.entries.front().element);
+  std::optional<Element> header, actions;
+  std::optional<size_t> headerAt, actionsAt;
+  for (size_t i = 0; i < scope.entries.size(); ++i) {
+    const bool hadActions = actions.has_value();
+    const bool done = takeContainer(scope.entries[i], header, actions);
+    if (!hadActions && actions) actionsAt = i;
+    if (done) {
+      headerAt = i;
+      break;
+    }
+  }
+  auto at = headerAt ? headerAt : actionsAt;
+  if (!at) return std::nullopt;
+  return singleAddButton([&](const std::function<bool(const Read&)>& test) {
+    for (size_t k = *at; k < *at + scope.extent[*at]; ++k)
+      if (test(scope.entries[k])) return;
+  });
+}
+
 void qwenLocal(Client& client) {
+  qwenLocalMode(client, nullptr);
+}
+
+bool qwenLocalMode(Client& client, const Reading* page) {
   auto localMode = [&]() -> std::optional<Element> {
     auto area = web(client);
     return area ? firstControl(*area, kLocalModeLabel) : std::nullopt;
   };
-  auto local = localMode();
+  // The local-mode control and, without one, the product switch are looked for in one reading:
+  // the caller's, else a walk that stops at the local-mode control.
+  std::optional<Element> local, productSwitch;
+  if (page) {
+    local = controlIn(*page, kLocalModeLabel);
+    if (!local) productSwitch = controlIn(*page, kProductSwitchLabels);
+  } else if (auto area = web(client)) {
+    Reading shown = readTreeUntil(*area, [](const Read& r) {
+      return isActionableRole(r.role) && r.labelled(kLocalModeLabel);
+    });
+    if (shown.stopped)
+      local = shown.entries.back().element;
+    else
+      productSwitch = controlIn(shown, kProductSwitchLabels);
+  }
+  bool acted = false;
   if (!local) {
-    std::optional<Element> productSwitch;
-    if (auto area = web(client)) productSwitch = firstControl(*area, kProductSwitchLabels);
     click(client, productSwitch);
+    acted = true;
     local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, localMode);
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
+  // Already on when first seen: nothing was done, so nothing is waited for.
+  if (!acted && isOn(*local)) return false;
   if (!isOn(*local)) click(client, local);
   bool on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
     auto current = localMode();
     return current && isOn(*current);
   });
   if (!on) fail("未进入千问本地模式。");
+  return true;
 }
 
 Element newTraeTaskButton(Client& client) {
   for (int attempt = 1; attempt <= kHoverAttempts; ++attempt) {
     Element scope = namedScope(client);
-    if (auto button = addButton(scope)) return *button;
+    // The row as finding it read it.
+    if (auto button = addButtonIn(scopeReading(client, scope))) return *button;
     // TRAE shows the row's buttons only under the pointer. A hover that fails the first time
     // is tried again on a freshly found row.
     try {
@@ -294,17 +361,17 @@ Element newTraeTaskButton(Client& client) {
 void prepare(Client& client) {
   const std::string& provider = client.request.provider;
   if (provider == "trae") {
-    auto area = web(client);
-    refuseDraft(area ? inputIn(*area) : std::nullopt);
+    // The draft guard reads the whole page (the composer input must be the only one); that
+    // reading is the page in which the project's row is looked for next.
+    Reading page = pageReading(client);
+    refuseDraft(inputIn(page));
+    client.pageReading = std::move(page);
     return openNewTraeSession(client);
   }
   StartPage page = readStartPage(client);
   refuseDraft(page.input);
-  // Qwen's local mode changes the page: what it shows afterwards is read again.
-  if (provider == "qianwen") {
-    qwenLocal(client);
-    page = readStartPage(client);
-  }
+  // Turning Qwen's local mode on changes the page: what it shows afterwards is read again.
+  if (provider == "qianwen" && qwenLocalMode(client, &page.reading)) page = readStartPage(client);
   chooseProjectInPicker(client, page);
 }
 

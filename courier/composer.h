@@ -23,8 +23,13 @@ Element newTraeTaskButton(Client& client);
 
 // TRAE: the single enabled new-task button of the project row `scope`, or none.
 std::optional<Element> addButton(const Element& scope);
+// The same in a reading of the scope's subtree.
+std::optional<Element> addButtonIn(const Reading& scope);
 
 // Qwen: switches to the product with the local mode and turns the local mode on.
 void qwenLocal(Client& client);
+// The same, looking first in `page` (a reading of the whole page) when given; answers whether
+// it acted on the page.
+bool qwenLocalMode(Client& client, const Reading* page);
 
 }  // namespace courier

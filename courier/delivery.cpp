@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/input.h"
@@ -14,8 +16,8 @@ namespace courier {
 
 namespace {
 
-constexpr double kComposerTimeout = 4;
-constexpr double kFocusTimeout = 4;
+constexpr double kBlankComposerTimeout = 4;
+constexpr double kComposerFocusTimeout = 4;
 constexpr double kPasteTimeout = 7;
 constexpr double kSendButtonTimeout = 4;
 constexpr double kTrailingEditTimeout = 4;
@@ -32,15 +34,15 @@ const std::vector<std::string> kSendLabels = {"发送", "发送消息", "Send", 
 constexpr const char* kSendClassPart = "send-button";
 constexpr const char* kSendClassStart = "sendButton";
 constexpr const char* kInputContainerClass = "cr-input-container";
-constexpr const char* kHomeComposerClass = "wb-home-composer";
-constexpr const char* kPickerClass = "cr-workspace-picker";
 constexpr const char* kWorkBuddySendClass = "cr-send-button";
 
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
-// The composer input as the page shows it now.
+// The composer input as the page shows it now: the first search may take the reading of the
+// whole page that the new session was confirmed in, when nothing has acted since.
 std::optional<Element> currentInput(Client& client) {
+  if (auto kept = std::exchange(client.pageReading, std::nullopt)) return inputIn(*kept);
   auto area = web(client);
   return area ? inputIn(*area) : std::nullopt;
 }
@@ -187,16 +189,45 @@ bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
   return false;
 }
 
-void sendNearby(Client& client, const Element& confirmed) {
+// sharesAncestor for entry i of a reading: the ancestors inside a complete reading are taken
+// from it, the climb goes on by reads above its root.
+bool sharesAncestorIn(const Reading& page, size_t i, const std::vector<Element>& near) {
+  if (!page.complete) return sharesAncestor(page.entries[i].element, near);
+  size_t entries = 0;
+  for (std::optional<size_t> at = i; at && entries < kMostAncestors;
+       at = parentIn(page, *at), ++entries)
+    if (std::find(near.begin(), near.end(), page.entries[*at].element) != near.end()) return true;
+  if (entries >= kMostAncestors) return false;
+  for (const auto& above :
+       platform::ancestry(parent(page.entries[0].element), kMostAncestors - entries))
+    if (std::find(near.begin(), near.end(), above) != near.end()) return true;
+  return false;
+}
+
+// A send button of this composer; `shares` tells whether it shares an ancestor with the input.
+bool isSendButtonNear(const Read& r, const std::function<bool()>& shares) {
+  return r.role == "AXButton" && looksLikeSendButton(r) && !isDisabled(r.element) && shares();
+}
+
+// `page`: the reading of the whole page the input was confirmed in, which the first search
+// takes since nothing has acted since.
+void sendNearby(Client& client, const Element& confirmed, std::optional<Reading> page) {
   const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
   auto button = platform::pollUntil(
       client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
+        if (auto kept = std::exchange(page, std::nullopt)) {
+          for (size_t i = 0; i < kept->entries.size(); ++i) {
+            const Read& r = kept->entries[i];
+            if (isSendButtonNear(r, [&] { return sharesAncestorIn(*kept, i, near); }))
+              return r.element;
+          }
+          return std::nullopt;
+        }
         auto area = web(client);
         if (!area) return std::nullopt;
         std::optional<Element> found;
         walkRead(*area, [&](const Read& r) {
-          if (r.role == "AXButton" && looksLikeSendButton(r) && !isDisabled(r.element) &&
-              sharesAncestor(r.element, near))
+          if (isSendButtonNear(r, [&] { return sharesAncestor(r.element, near); }))
             found = r.element;
           return found.has_value();
         });
@@ -309,13 +340,13 @@ void send(Client& client) {
   if (!client.request.message) fail(kNotReady);
   const std::string& message = *client.request.message;
 
-  auto composer = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+  auto composer = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
                                       [&] { return currentInput(client); });
   if (!composer || !blank(*composer)) fail(kNotReady);
   assertFront(client);
   click(client, composer);
   platform::setAttribute(*composer, "AXFocused", true);
-  if (!platform::pollUntil(client.desktop, kFocusTimeout, kSlice,
+  if (!platform::pollUntil(client.desktop, kComposerFocusTimeout, kSlice,
                            [&] { return focused(*composer); }))
     fail(kInputNotReady);
   if (!blank(*composer)) fail(kInputNotReady);
@@ -335,14 +366,17 @@ void send(Client& client) {
     pasteboard.giveBack();
   }
 
-  auto confirmed = currentInput(client);
+  // Read as a whole: the send button is looked for next in the same reading.
+  auto area = web(client);
+  Reading page = area ? readTree(*area) : Reading{};
+  auto confirmed = inputIn(page);
   if (!confirmed || !matchesMessage(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
   assertFront(client);
 
   if (client.request.provider == "workbuddy")
     sendToWorkBuddy(client, *confirmed);
   else
-    sendNearby(client, *confirmed);
+    sendNearby(client, *confirmed, std::move(page));
 }
 
 }  // namespace courier

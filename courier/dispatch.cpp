@@ -28,10 +28,7 @@ bool markerSearch(Client& client) {
   auto match =
       platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
         bool found = false;
-        // The first pass takes the web area the start-up found, when nothing has acted since.
-        auto area = std::exchange(client.startArea, std::nullopt);
-        if (!area) area = web(client);
-        if (area) {
+        if (auto area = web(client)) {
           walkRead(*area, [&](const Read& r) {
             if (r.role != "AXStaticText") return false;
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
@@ -89,10 +86,7 @@ nlohmann::json dispatch(Client& client, const Actions& actions) {
     return nlohmann::json::object();
   }
   if (action == "verify") {
-    if (provider != "workbuddy") {
-      client.startArea.reset();  // opening the session changes the page
-      actions.openTask(client);
-    }
+    if (provider != "workbuddy") actions.openTask(client);
     return {{"match", markerSearch(client)}};
   }
   fail("未知的项目会话操作。");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "courier/page_classes.h"
 #include "courier/step.h"
 #include "platform/input.h"
 #include "platform/polling.h"
@@ -19,7 +20,6 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {
     "发消息或按住空格说话...", "发消息或创建任务... / 使用技能 @ 添加资料"};
 
 constexpr const char* kRowTitleClass = "task-list-group-title";
-constexpr const char* kRowHeaderClass = "task-list-group-header-wrapper";
 constexpr double kMostHoverInset = 18;
 constexpr double kHoverTimeout = 1;
 
@@ -47,12 +47,14 @@ bool isActionableRole(std::string_view elementRole) {
 }
 
 void pressTrae(Client& client, const Element& element) {
+  client.forgetReadings();
   assertFront(client);
   if (platform::performAction(element, "AXPress") != platform::kAXErrorSuccess)
     fail("TRAE Agent 中的会话控件无法打开。");
 }
 
 void click(Client& client, const std::optional<Element>& element) {
+  client.forgetReadings();
   assertFront(client);
   if (!element) fail(kControlMissing);
   if (isDisabled(*element)) fail(kControlMissing);
@@ -81,11 +83,12 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
 
 void hoverTraeRow(Client& client, const Element& row) {
   std::optional<Element> title;
-  walk(row, [&](const Element& element, const std::string&) {
-    if (hasExactly(element, kRowTitleClass)) title = element;
+  walkRead(row, [&](const Read& r) {
+    if (r.hasExactly(kRowTitleClass)) title = r.element;
     return title.has_value();
   });
   if (!title) fail("未找到 TRAE 项目标题。");
+  client.forgetReadings();
   assertFront(client);
 
   std::optional<Element> header;
@@ -96,12 +99,14 @@ void hoverTraeRow(Client& client, const Element& row) {
     }
   }
 
-  if (!hoverPoint(client, *title, header)) {
+  // A point found at once is hovered at once; the wait starts only after the scroll request.
+  auto at = hoverPoint(client, *title, header);
+  if (!at) {
     platform::setAttribute(*title, "AXFocused", true);
     platform::performAction(*title, "AXScrollToVisible");
+    at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
+                             [&] { return hoverPoint(client, *title, header); });
   }
-  auto at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
-                                [&] { return hoverPoint(client, *title, header); });
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
   assertFront(client);
   platform::hover(client.desktop, *at);
@@ -121,6 +126,12 @@ std::optional<Element> firstControl(const Element& root, const std::vector<std::
     return found.has_value();
   });
   return found;
+}
+
+std::optional<Element> controlIn(const Reading& reading, const std::vector<std::string>& names) {
+  for (const auto& r : reading.entries)
+    if (isActionableRole(r.role) && r.labelled(names)) return r.element;
+  return std::nullopt;
 }
 
 std::optional<Element> input(const std::vector<Element>& list) {
@@ -143,6 +154,16 @@ std::optional<Element> inputIn(const Element& root) {
     return several;
   });
   if (several) return std::nullopt;
+  return found;
+}
+
+std::optional<Element> inputIn(const Reading& reading) {
+  std::optional<Element> found;
+  for (const auto& r : reading.entries) {
+    if (r.role != "AXTextArea" || isDisabled(r.element)) continue;
+    if (found) return std::nullopt;
+    found = r.element;
+  }
   return found;
 }
 

@@ -28,6 +28,8 @@ std::optional<Element> controlLabelled(const std::vector<Element>& list,
                                        const std::vector<std::string>& names);
 // controlLabelled over nodes(root), by one walk that stops at the first match.
 std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names);
+// controlLabelled over a reading's entries.
+std::optional<Element> controlIn(const Reading& reading, const std::vector<std::string>& names);
 bool isActionableRole(std::string_view role);
 // AXEnabled reads as the boolean false; an unreadable or other value counts as enabled.
 bool isDisabled(const Element& element);
@@ -35,6 +37,8 @@ bool isDisabled(const Element& element);
 std::optional<Element> input(const std::vector<Element>& list);
 // input over nodes(root), by one walk that stops at a second text area.
 std::optional<Element> inputIn(const Element& root);
+// input over a reading's entries.
+std::optional<Element> inputIn(const Reading& reading);
 // The text area holds no user text: nothing but blanks or a placeholder.
 bool blank(const Element& element);
 

@@ -8,14 +8,7 @@
 
 namespace courier {
 
-namespace {
-
-using platform::ListPolicy;
-
-constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage", "AXTextArea",
-                                                        "AXTextField", "AXMenuBar"};
-
-bool listHas(const std::vector<std::string>& classes, std::string_view name) {
+bool listHasClass(const std::vector<std::string>& classes, std::string_view name) {
   for (const auto& c : classes) {
     if (c == name) return true;
     if (c.size() > name.size() && c.compare(0, name.size(), name) == 0 && c[name.size()] == '-')
@@ -24,14 +17,21 @@ bool listHas(const std::vector<std::string>& classes, std::string_view name) {
   return false;
 }
 
-bool listHasExactly(const std::vector<std::string>& classes, std::string_view name) {
-  return std::find(classes.begin(), classes.end(), name) != classes.end();
-}
-
-bool listContains(const std::vector<std::string>& classes, std::string_view part) {
+bool listContainsClass(const std::vector<std::string>& classes, std::string_view part) {
   for (const auto& name : classes)
     if (name.find(part) != std::string::npos) return true;
   return false;
+}
+
+namespace {
+
+using platform::ListPolicy;
+
+constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage", "AXTextArea",
+                                                        "AXTextField", "AXMenuBar"};
+
+bool listHasExactly(const std::vector<std::string>& classes, std::string_view name) {
+  return std::find(classes.begin(), classes.end(), name) != classes.end();
 }
 
 // The attributes of one Read, in the order of its fields.
@@ -72,13 +72,13 @@ bool Read::labelled(const std::vector<std::string>& names) const {
 }
 
 bool Read::has(std::string_view name) const {
-  return listHas(classes, name);
+  return listHasClass(classes, name);
 }
 bool Read::hasExactly(std::string_view name) const {
   return listHasExactly(classes, name);
 }
 bool Read::classContains(std::string_view part) const {
-  return listContains(classes, part);
+  return listContainsClass(classes, part);
 }
 
 void walkRead(const Element& root, const std::function<bool(const Read&)>& visit) {
@@ -90,13 +90,19 @@ void walkRead(const Element& root, const std::function<bool(const Read&)>& visit
 }
 
 Reading readTree(const Element& root) {
+  return readTreeUntil(root, nullptr);
+}
+
+Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)>& stopAt) {
   Reading reading;
   platform::WalkRules rules = pageWalk();
   rules.attributes = kReadAttributes;
   auto walked = platform::walk(root, rules, [&](const platform::WalkNode& node) {
     reading.entries.push_back(readOf(node));
-    return platform::WalkStep::Enter;
+    return stopAt && stopAt(reading.entries.back()) ? platform::WalkStep::Stop
+                                                    : platform::WalkStep::Enter;
   });
+  reading.stopped = walked.end == platform::WalkEnd::Stopped;
   reading.complete = walked.end == platform::WalkEnd::Done;
   // In pre-order an element's subtree follows it: its extent is one plus its entered children's.
   const auto& entries = reading.entries;
@@ -123,6 +129,49 @@ Reading subtree(const Reading& reading, size_t i) {
   part.entries.assign(reading.entries.begin() + from, reading.entries.begin() + to);
   part.extent.assign(reading.extent.begin() + from, reading.extent.begin() + to);
   return part;
+}
+
+std::optional<size_t> parentIn(const Reading& reading, size_t i) {
+  if (!reading.complete) return std::nullopt;
+  // In pre-order the parent is the nearest entry before i whose subtree reaches i.
+  for (size_t k = i; k-- > 0;)
+    if (k + reading.extent[k] > i) return k;
+  return std::nullopt;
+}
+
+ClassInAncestry::ClassInAncestry(const Reading& reading, Test test)
+    : reading_(reading), test_(std::move(test)) {
+  if (!reading.complete) return;
+  // In pre-order the open subtrees form a chain: an entry's parent is the nearest one still open.
+  parent_.assign(reading.entries.size(), std::nullopt);
+  std::vector<size_t> open;
+  for (size_t i = 0; i < reading.entries.size(); ++i) {
+    while (!open.empty() && open.back() + reading.extent[open.back()] <= i) open.pop_back();
+    if (!open.empty()) parent_[i] = open.back();
+    open.push_back(i);
+  }
+}
+
+bool ClassInAncestry::operator()(size_t entry) {
+  if (!reading_.complete) {
+    for (const auto& element : ancestry(reading_.entries[entry].element))
+      if (test_(cls(element))) return true;
+    return false;
+  }
+  size_t taken = 0;
+  for (std::optional<size_t> at = entry; at && taken < kMostAncestors; at = parent_[*at], ++taken)
+    if (test_(reading_.entries[*at].classes)) return true;
+  for (size_t k = 0; taken < kMostAncestors; ++k, ++taken) {
+    if (!aboveRead_) {
+      aboveRead_ = true;
+      above_ = platform::ancestry(parent(reading_.entries[0].element), kMostAncestors - 1);
+      aboveHolds_.assign(above_.size(), std::nullopt);
+    }
+    if (k >= above_.size()) return false;
+    if (!aboveHolds_[k]) aboveHolds_[k] = test_(cls(above_[k]));
+    if (*aboveHolds_[k]) return true;
+  }
+  return false;
 }
 
 bool isLeafRole(std::string_view role) {
@@ -195,7 +244,7 @@ std::vector<std::string> cls(const Element& element) {
 }
 
 bool has(const Element& element, std::string_view name) {
-  return listHas(cls(element), name);
+  return listHasClass(cls(element), name);
 }
 
 bool hasExactly(const Element& element, std::string_view name) {
@@ -203,7 +252,7 @@ bool hasExactly(const Element& element, std::string_view name) {
 }
 
 bool classContains(const Element& element, std::string_view part) {
-  return listContains(cls(element), part);
+  return listContainsClass(cls(element), part);
 }
 
 std::vector<Element> children(const Element& element) {

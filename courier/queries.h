@@ -93,10 +93,42 @@ struct Reading {
   std::vector<Read> entries;
   std::vector<size_t> extent;
   bool complete = true;
+  bool stopped = false;  // readTreeUntil: the last entry is the one it stopped at
 };
 Reading readTree(const Element& root);
+// readTree up to the first element `stopAt` accepts: a first-match search whose reading, when
+// nothing matched, is the whole walk and serves the next questions about the same page. A
+// reading that stopped is not complete.
+Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)>& stopAt);
 // The reading of entry i's subtree: taken from `reading` when it is complete, else read afresh.
 Reading subtree(const Reading& reading, size_t i);
+
+// The index of entry i's parent in a complete reading; none for its root, or when the reading
+// is not complete.
+std::optional<size_t> parentIn(const Reading& reading, size_t i);
+
+// Class tests on a class list, as `has` and `classContains` make them.
+bool listHasClass(const std::vector<std::string>& classes, std::string_view name);
+bool listContainsClass(const std::vector<std::string>& classes, std::string_view part);
+
+// Tells, for entries of a reading, whether the entry or one of its ancestors (the kMostAncestors
+// entries of its ancestry) has a class list that `test` accepts. In a complete reading the
+// ancestors inside it are taken from it, and those above its root are read once, when some
+// entry's ancestry first reaches them; in a reading cut short each entry climbs by reads.
+class ClassInAncestry {
+ public:
+  using Test = std::function<bool(const std::vector<std::string>& classes)>;
+  ClassInAncestry(const Reading& reading, Test test);
+  bool operator()(size_t entry);
+
+ private:
+  const Reading& reading_;
+  Test test_;
+  std::vector<std::optional<size_t>> parent_;  // each entry's parent in the reading
+  bool aboveRead_ = false;
+  std::vector<Element> above_;  // the root's ancestors, nearest first
+  std::vector<std::optional<bool>> aboveHolds_;
+};
 
 // The first element of nodes(root) with this role, read by a walk that stops there.
 std::optional<Element> firstWithRole(const Element& root, std::string_view wanted);

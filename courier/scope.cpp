@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "courier/trae_project.h"
@@ -16,7 +18,6 @@ namespace courier {
 namespace {
 
 constexpr const char* kGroupClass = "task-list-group";
-constexpr const char* kGroupTitleClass = "task-list-group-title";
 constexpr const char* kMoreButtonClass = "task-list-group-more-btn";
 constexpr const char* kGroupMenuClass = "task-list-menu";
 constexpr const char* kEditorClass = "projectEditorModal";
@@ -26,7 +27,7 @@ const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
 constexpr uint16_t kEscapeKey = 53;
 
 constexpr double kMoreButtonTimeout = 4;
-constexpr double kMenuTimeout = 4;
+constexpr double kScopeMenuTimeout = 4;
 constexpr double kEditorTimeout = 4;
 constexpr double kEditorCloseTimeout = 4;
 
@@ -44,12 +45,6 @@ bool groupNamesProject(const Reading& group, const std::vector<std::string>& tit
   return false;
 }
 
-bool inProjectSection(const Element& button) {
-  for (const auto& entry : ancestry(button))
-    if (has(entry, kProjectSectionClass)) return true;
-  return false;
-}
-
 // A candidate: its element and the reading of its subtree.
 struct Candidate {
   Element element;
@@ -59,6 +54,9 @@ struct Candidate {
 // Stage one: the elements that carry the project's name, in page order.
 std::vector<Candidate> candidatesByName(const Client& client, const Reading& page) {
   std::vector<Candidate> out;
+  ClassInAncestry inProjectSection(page, [](const std::vector<std::string>& classes) {
+    return listHasClass(classes, kProjectSectionClass);
+  });
   const std::string& project = client.request.project;
   const std::vector<std::string> titles = {project, "与 " + project + " 对话",
                                            "Chat with " + project};
@@ -68,7 +66,7 @@ std::vector<Candidate> candidatesByName(const Client& client, const Reading& pag
       if (!r.hasExactly(kGroupClass)) continue;
       Reading group = subtree(page, i);
       if (groupNamesProject(group, titles)) out.push_back({r.element, std::move(group)});
-    } else if (r.role == "AXButton" && r.labelled({project}) && inProjectSection(r.element)) {
+    } else if (r.role == "AXButton" && r.labelled({project}) && inProjectSection(i)) {
       out.push_back({r.element, subtree(page, i)});
     }
   }
@@ -86,15 +84,16 @@ bool carriesIdentity(const Candidate& candidate, const std::vector<std::string>&
   return false;
 }
 
-std::vector<Element> confirmedByIdentity(const Client& client,
-                                         const std::vector<Candidate>& candidates) {
+// The indices of the confirmed candidates.
+std::vector<size_t> confirmedByIdentity(const Client& client,
+                                        const std::vector<Candidate>& candidates) {
   std::vector<std::string> identities;
   for (const auto& identity :
        {client.request.root, client.request.projectId, identifierTail(client.request.projectId)})
     if (!identity.empty()) identities.push_back(identity);
-  std::vector<Element> out;
-  for (const auto& candidate : candidates)
-    if (carriesIdentity(candidate, identities)) out.push_back(candidate.element);
+  std::vector<size_t> out;
+  for (size_t i = 0; i < candidates.size(); ++i)
+    if (carriesIdentity(candidates[i], identities)) out.push_back(i);
   return out;
 }
 
@@ -115,6 +114,7 @@ void closeDetails(Client& client, const Element& dialog) {
   if (auto cancel = firstControl(dialog, kCloseLabels)) {
     click(client, cancel);
   } else {
+    client.forgetReadings();
     assertFront(client);
     platform::pressKey(client.desktop, {kEscapeKey}, client.app.pid);
   }
@@ -135,8 +135,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   if (!more) return std::nullopt;
   click(client, more);
 
-  auto menu =
-      platform::pollUntil(client.desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+  auto menu = platform::pollUntil(
+      client.desktop, kScopeMenuTimeout, kSlice, [&]() -> std::optional<Element> {
         auto area = web(client);
         if (!area) return std::nullopt;
         return firstRead(*area, [](const Read& r) { return r.hasExactly(kGroupMenuClass); });
@@ -151,7 +151,7 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
       platform::pollUntil(client.desktop, kEditorTimeout, kSlice, [&] { return editor(client); });
   if (!dialog) fail("未能读取 TRAE 的项目详情。");
   bool shown = false;
-  for (const auto& folder : folderTexts(nodes(*dialog)))
+  for (const auto& folder : folderTexts(readTree(*dialog)))
     if (folder.starts_with("/") && comparableFolder(folder) == rootFolder) shown = true;
   closeDetails(client, *dialog);
   return shown;
@@ -171,6 +171,19 @@ std::string identifierTail(const std::string& projectId) {
   return tail;
 }
 
+Reading scopeReading(Client& client, const Element& scope) {
+  auto kept = std::exchange(client.scopeReading, std::nullopt);
+  if (kept && !kept->entries.empty() && kept->entries.front().element == scope)
+    return std::move(*kept);
+  return readTree(scope);
+}
+
+Reading pageReading(Client& client) {
+  if (auto kept = std::exchange(client.pageReading, std::nullopt)) return std::move(*kept);
+  auto area = web(client);
+  return area ? readTree(*area) : Reading{};
+}
+
 std::optional<Element> editor(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
@@ -178,20 +191,24 @@ std::optional<Element> editor(Client& client) {
 }
 
 Element namedScope(Client& client) {
-  // One reading of the page serves the name and identity checks. Showing the sidebar first
-  // reads the page too; when nothing had to be opened, that reading is the page as it is.
-  std::optional<Reading> page;
-  if (isTrae(client)) page = showTraeSidebar(client);
-  if (!page) {
-    auto area = web(client);
-    page = area ? readTree(*area) : Reading{};
-  }
+  client.scopeReading.reset();
+  // One reading of the whole page serves the name and identity checks (the project must be the
+  // only one so named, so no search may stop early): the one the caller has just taken, else a
+  // fresh one; in TRAE the one that showing the sidebar took.
+  std::optional<Reading> page = isTrae(client) ? showTraeSidebar(client) : pageReading(client);
 
-  const std::vector<Candidate> candidates = candidatesByName(client, *page);
-  if (candidates.size() == 1) return candidates.front().element;
+  std::vector<Candidate> candidates = candidatesByName(client, *page);
+  // Nothing has acted while the scope was found by name or identity: what was read of it and of
+  // the page is what the next search would read.
+  auto found = [&](Candidate& candidate) {
+    client.scopeReading = std::move(candidate.below);
+    client.pageReading = std::move(*page);
+    return candidate.element;
+  };
+  if (candidates.size() == 1) return found(candidates.front());
 
-  const std::vector<Element> confirmed = confirmedByIdentity(client, candidates);
-  if (confirmed.size() == 1) return confirmed.front();
+  const std::vector<size_t> confirmed = confirmedByIdentity(client, candidates);
+  if (confirmed.size() == 1) return found(candidates[confirmed.front()]);
 
   // Opening each project's details is the last resort, and never taken on the way to opening
   // a session or a project.

@@ -15,6 +15,13 @@ namespace courier {
 // The project's scope element; fails with a message when none or several remain.
 Element namedScope(Client& client);
 
+// The reading of the scope's subtree: the one namedScope took on its way when nothing has acted
+// since, else a fresh one.
+Reading scopeReading(Client& client, const Element& scope);
+// The reading of the whole page: the one namedScope took when nothing has acted since, else a
+// fresh one.
+Reading pageReading(Client& client);
+
 // TRAE's project details dialog, when one is open.
 std::optional<Element> editor(Client& client);
 

@@ -1,5 +1,6 @@
 #include "courier/session.h"
 
+#include <algorithm>
 #include <string>
 
 #include "courier/composer.h"
@@ -29,9 +30,13 @@ std::vector<Element> rowsWhere(const std::vector<TaskRow>& rows, Field field,
   return out;
 }
 
-bool showsSelected(const std::vector<Element>& elements) {
-  for (const auto& element : elements)
-    if (hasExactly(element, kSelectedRowClass)) return true;
+// One of the rows the request names shows as selected, in the reading of its list.
+bool showsSelected(const Client& client, const Rows& shown) {
+  const auto named = matches(client, shown.rows);
+  for (const auto& r : shown.reading.entries)
+    if (r.hasExactly(kSelectedRowClass) &&
+        std::find(named.begin(), named.end(), r.element) != named.end())
+      return true;
   return false;
 }
 
@@ -85,30 +90,31 @@ void openTask(Client& client) {
 
 void openTraeSession(Client& client) {
   Element scope = namedScope(client);
-  auto rows = traeTasks(client, scope);
+  Rows shown = traeRows(client, scope);
 
-  // Pages of older sessions are loaded while the session is not there and the list grows.
-  auto found = matches(client, rows);
+  // Pages of older sessions are loaded while the session is not there and the list grows. The
+  // load-more control is looked for in the reading the rows came from.
+  auto found = matches(client, shown.rows);
   while (found.empty()) {
-    auto more = firstControl(scope, kLoadMoreLabels);
+    auto more = controlIn(shown.reading, kLoadMoreLabels);
     if (!more) break;
-    const size_t before = rows.size();
+    const size_t before = shown.rows.size();
     pressTrae(client, *more);
-    auto grown = platform::pollUntil(client.desktop, kMoreRowsTimeout, kSlice,
-                                     [&]() -> std::optional<std::vector<TaskRow>> {
-                                       auto now = tasks(client, scope);
-                                       if (now.size() <= before) return std::nullopt;
-                                       return now;
-                                     });
+    auto grown =
+        platform::pollUntil(client.desktop, kMoreRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
+          Rows now = readRows(client, scope);
+          if (now.rows.size() <= before) return std::nullopt;
+          return now;
+        });
     if (!grown) break;
-    rows = std::move(*grown);
-    found = matches(client, rows);
+    shown = std::move(*grown);
+    found = matches(client, shown.rows);
   }
   if (found.size() != 1) fail("无法唯一定位绑定的 TRAE 会话，请核对会话名称和所属项目。");
 
   pressTrae(client, found.front());
   bool selected = platform::pollUntil(client.desktop, kSelectedTimeout, kSlice, [&] {
-    return showsSelected(matches(client, tasks(client, scope)));
+    return showsSelected(client, readRows(client, scope));
   });
   if (!selected) fail("未能确认 TRAE Agent 已切换到绑定的会话。");
 }

@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
+#include "courier/scope.h"
 #include "platform/polling.h"
 
 namespace courier {
@@ -12,7 +14,6 @@ namespace {
 constexpr const char* kTraeRowClass = "taskItem";
 constexpr const char* kTraeRowTextClass = "taskTextContent";
 constexpr const char* kQwenItemClass = "navItem";
-constexpr const char* kGroupTitleClass = "task-list-group-title";
 const std::vector<std::string> kExpandLabels = {"展开任务", "Expand tasks", "Expand Tasks"};
 
 constexpr double kExpandControlTimeout = 1;
@@ -55,13 +56,9 @@ std::string traeRowTitle(const Reading& row) {
 
 }  // namespace
 
-std::vector<TaskRow> tasks(Client& client, const Element& scope) {
+std::vector<TaskRow> rowsIn(const Client& client, const Reading& reading) {
   std::vector<TaskRow> rows;
-  auto root = searchRoot(client, scope);
-  if (!root) return rows;
   const bool trae = client.request.provider == "trae";
-  // One reading of the search root; a row's own elements are looked at in it.
-  const Reading reading = readTree(*root);
   for (size_t i = 0; i < reading.entries.size(); ++i) {
     const Read& r = reading.entries[i];
     std::string title;
@@ -78,27 +75,58 @@ std::vector<TaskRow> tasks(Client& client, const Element& scope) {
   return rows;
 }
 
-std::vector<TaskRow> traeTasks(Client& client, const Element& scope) {
-  if (auto rows = tasks(client, scope); !rows.empty()) return rows;
+Rows readRows(Client& client, const Element& scope) {
+  Rows out;
+  auto root = searchRoot(client, scope);
+  if (!root) return out;
+  // One reading of the search root; a row's own elements are looked at in it. The scope's own
+  // subtree may just have been read on the way to the scope.
+  out.reading = *root == scope ? scopeReading(client, scope) : readTree(*root);
+  out.rows = rowsIn(client, out.reading);
+  return out;
+}
 
-  // Focusing the project's title makes the client show its expand control.
+std::vector<TaskRow> tasks(Client& client, const Element& scope) {
+  return readRows(client, scope).rows;
+}
+
+std::vector<TaskRow> traeTasks(Client& client, const Element& scope) {
+  return traeRows(client, scope).rows;
+}
+
+Rows traeRows(Client& client, const Element& scope) {
+  Rows first = readRows(client, scope);
+  if (!first.rows.empty()) return first;
+  const Reading& shown = first.reading;
+
+  // Focusing the project's title makes the client show its expand control. The title is looked
+  // for in the rows' reading when that is the scope's own.
   std::optional<Element> title;
-  walkRead(scope, [&](const Read& r) {
-    if (r.has(kGroupTitleClass)) title = r.element;
-    return title.has_value();
-  });
+  if (!shown.entries.empty() && shown.entries.front().element == scope) {
+    for (const auto& r : shown.entries) {
+      if (!r.has(kGroupTitleClass)) continue;
+      title = r.element;
+      break;
+    }
+  } else {
+    walkRead(scope, [&](const Read& r) {
+      if (r.has(kGroupTitleClass)) title = r.element;
+      return title.has_value();
+    });
+  }
+  client.forgetReadings();
   if (title) platform::setAttribute(*title, "AXFocused", true);
   auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
                                     [&] { return firstControl(scope, kExpandLabels); });
   if (expand) pressTrae(client, *expand);
 
-  auto rows = platform::pollUntil(client.desktop, kRowsTimeout, kSlice,
-                                  [&]() -> std::optional<std::vector<TaskRow>> {
-                                    auto shown = tasks(client, scope);
-                                    if (shown.empty()) return std::nullopt;
-                                    return shown;
-                                  });
-  return rows.value_or(std::vector<TaskRow>{});
+  auto rows =
+      platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
+        Rows now = readRows(client, scope);
+        if (now.rows.empty()) return std::nullopt;
+        return now;
+      });
+  return rows ? std::move(*rows) : Rows{};
 }
 
 }  // namespace courier

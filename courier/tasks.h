@@ -18,9 +18,19 @@ struct TaskRow {
 
 // The rows under the project's scope, in page order; reads only, never fails.
 std::vector<TaskRow> tasks(Client& client, const Element& scope);
+// The rows with the reading they were found in, so that what else the list shows (its
+// load-more control, the selected row) is looked at there.
+struct Rows {
+  Reading reading;
+  std::vector<TaskRow> rows;
+};
+Rows readRows(Client& client, const Element& scope);
+// The rows of a reading of a project's list.
+std::vector<TaskRow> rowsIn(const Client& client, const Reading& reading);
 
 // The rows, after asking the client to expand the project's task list when it shows none;
 // the empty list when none appear.
 std::vector<TaskRow> traeTasks(Client& client, const Element& scope);
+Rows traeRows(Client& client, const Element& scope);
 
 }  // namespace courier

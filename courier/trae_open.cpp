@@ -17,7 +17,7 @@ const std::vector<std::string> kDetailsLabels = {"项目详情", "Project detail
 constexpr uint16_t kSpaceKey = 49;
 
 constexpr double kPressedTimeout = 4;
-constexpr double kFocusTimeout = 4;
+constexpr double kEntryFocusTimeout = 4;
 constexpr double kSpaceTimeout = 8;
 
 constexpr const char* kNoEntryButton = "无法定位 TRAE Agent 中的项目按钮。";
@@ -26,30 +26,33 @@ std::vector<std::string> entryTexts(const std::string& project) {
   return {"与 " + project + " 对话", "Chat with " + project};
 }
 
-std::optional<Element> entryOf(const Element& scope, const std::string& project) {
-  return firstControl(scope, entryTexts(project));
-}
-
 }  // namespace
 
 bool showingProject(Client& client) {
   auto area = web(client);
-  if (!area) return false;
-  std::vector<Element> buttons;
-  walkRead(*area, [&](const Read& r) {
-    if (r.role == "AXButton" && r.labelled(kDetailsLabels)) buttons.push_back(r.element);
-    return false;
-  });
+  return area && showingProjectIn(client, readTree(*area));
+}
+
+bool showingProjectIn(const Client& client, const Reading& page) {
   const std::string& project = client.request.project;
   // The middle dot is U+00B7.
   const std::vector<std::string> titles = {project, "项目专属 · TRAE 宝 " + project,
                                            "Project-specific · TRAE Bot " + project};
-  for (const auto& button : buttons) {
-    auto header = parent(button);
+  // Every details button counts, so the whole page is looked at; the header around each one is
+  // looked at in the same reading when it holds it.
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const Read& r = page.entries[i];
+    if (r.role != "AXButton" || !r.labelled(kDetailsLabels)) continue;
+    if (auto header = parentIn(page, i)) {
+      for (size_t k = *header; k < *header + page.extent[*header]; ++k)
+        if (page.entries[k].labelled(titles)) return true;
+      continue;
+    }
+    auto header = parent(r.element);
     if (!header) continue;
     bool titled = false;
-    walkRead(*header, [&](const Read& r) {
-      titled = r.labelled(titles);
+    walkRead(*header, [&](const Read& below) {
+      titled = below.labelled(titles);
       return titled;
     });
     if (titled) return true;
@@ -60,20 +63,24 @@ bool showingProject(Client& client) {
 void openTraeProject(Client& client) {
   const std::string& project = client.request.project;
   platform::Platform& desktop = client.desktop;
-  auto entry = entryOf(namedScope(client), project);
+  // The entry and the page are looked at in what finding the scope read.
+  const Element scope = namedScope(client);
+  auto entry = controlIn(scopeReading(client, scope), entryTexts(project));
   if (!entry) fail("未找到这个项目的 TRAE 宝入口。");
-  if (showingProject(client)) return;
+  if (showingProjectIn(client, pageReading(client))) return;
 
   pressTrae(client, *entry);
   auto shown = [&] { return showingProject(client); };
   if (platform::pollUntil(desktop, kPressedTimeout, kSlice, shown)) return;
 
   // TRAE sometimes ignores the press; Space on the focused entry is the second try.
-  entry = entryOf(namedScope(client), project);
+  const Element again = namedScope(client);
+  entry = controlIn(scopeReading(client, again), entryTexts(project));
   if (!entry) fail(kNoEntryButton);
+  client.forgetReadings();
   if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
     fail(kNoEntryButton);
-  bool focused = platform::pollUntil(desktop, kFocusTimeout, kSlice,
+  bool focused = platform::pollUntil(desktop, kEntryFocusTimeout, kSlice,
                                      [&] { return truth(*entry, "AXFocused") == true; });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);

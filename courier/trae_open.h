@@ -12,5 +12,7 @@ void openTraeProject(Client& client);
 
 // The page's header shows the request's project: its title sits next to a details button.
 bool showingProject(Client& client);
+// The same, in a reading of the whole page.
+bool showingProjectIn(const Client& client, const Reading& page);
 
 }  // namespace courier

@@ -1,5 +1,6 @@
 #include "courier/trae_project.h"
 
+#include <utility>
 #include <vector>
 
 #include "courier/pointer.h"
@@ -28,7 +29,7 @@ constexpr const char* kDetailsDialogClass = "projectEditorModal";
 constexpr const char* kFolderPathClass = "projectEditorFolderPath";
 
 constexpr double kSidebarTimeout = 4;
-constexpr double kMenuTimeout = 4;
+constexpr double kNewProjectMenuTimeout = 4;
 constexpr double kFormTimeout = 4;
 constexpr double kNameTimeout = 4;
 constexpr double kCloseTimeout = 8;
@@ -37,20 +38,6 @@ constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先
 constexpr const char* kNameRefused = "TRAE 未接收项目名称。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";
 
-// The sidebar is shown: some element's class list holds the group class, or else the
-// new-project control exists. Either settles it, so the walk stops at the first.
-bool sidebarShown(Client& client) {
-  auto area = web(client);
-  if (!area) return false;
-  bool shown = false;
-  walkRead(*area, [&](const Read& r) {
-    shown = r.hasExactly(kSidebarGroupClass) ||
-            (isActionableRole(r.role) && r.labelled(kNewProjectLabels));
-    return shown;
-  });
-  return shown;
-}
-
 // The folder manager or the project details dialog is open, as a reading of the page shows.
 bool dialogIn(const Reading& page) {
   for (const auto& r : page.entries)
@@ -58,11 +45,12 @@ bool dialogIn(const Reading& page) {
   return false;
 }
 
-// The first control of a reading labelled with `names`.
-std::optional<Element> controlIn(const Reading& page, const std::vector<std::string>& names) {
+// The sidebar is shown in a reading of the page: some element's class list holds the group
+// class, or else the new-project control exists.
+bool sidebarIn(const Reading& page) {
   for (const auto& r : page.entries)
-    if (isActionableRole(r.role) && r.labelled(names)) return r.element;
-  return std::nullopt;
+    if (r.hasExactly(kSidebarGroupClass)) return true;
+  return controlIn(page, kNewProjectLabels).has_value();
 }
 
 bool isNameField(const Read& r) {
@@ -138,17 +126,7 @@ bool readsTrue(const Element& element, const std::string& attribute) {
 // The form shows exactly the request's folder and name, and its create button may be pressed;
 // answers that button.
 std::optional<Element> confirmedCreateButton(const Client& client, const Reading& form) {
-  // The folder texts: the static texts that show a path, as folderTexts tells them.
-  std::vector<std::string> folders;
-  for (const auto& r : form.entries) {
-    if (r.role != "AXStaticText") continue;
-    for (const auto& entry : ancestry(r.element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        folders.push_back(r.label());
-        break;
-      }
-    }
-  }
+  const std::vector<std::string> folders = folderTexts(form);
   if (folders.size() != 1 || folders.front().rfind('/', 0) != 0) return std::nullopt;
   if (comparableFolder(folders.front()) != comparableFolder(client.request.root))
     return std::nullopt;
@@ -169,17 +147,14 @@ std::optional<Element> confirmedCreateButton(const Client& client, const Reading
 
 }  // namespace
 
-std::vector<std::string> folderTexts(const std::vector<Element>& list) {
+std::vector<std::string> folderTexts(const Reading& part) {
   std::vector<std::string> out;
-  for (const auto& element : list) {
-    if (role(element) != "AXStaticText") continue;
-    for (const auto& entry : ancestry(element)) {
-      if (classContains(entry, kFolderPathClass)) {
-        out.push_back(label(element));
-        break;
-      }
-    }
-  }
+  ClassInAncestry showsPath(part, [](const std::vector<std::string>& classes) {
+    return listContainsClass(classes, kFolderPathClass);
+  });
+  for (size_t i = 0; i < part.entries.size(); ++i)
+    if (part.entries[i].role == "AXStaticText" && showsPath(i))
+      out.push_back(part.entries[i].label());
   return out;
 }
 
@@ -187,22 +162,36 @@ std::string comparableFolder(const std::string& path) {
   return platform::standardizePath(platform::canonicalPath(path).value_or(path));
 }
 
-std::optional<Reading> showTraeSidebar(Client& client) {
-  auto area = web(client);
-  Reading shown = area ? readTree(*area) : Reading{};
+Reading showTraeSidebar(Client& client) {
+  auto isShowButton = [](const Read& r) {
+    return isActionableRole(r.role) && r.labelled(kShowSidebarLabels);
+  };
   std::optional<Element> show;
-  for (const auto& r : shown.entries) {
-    if (isActionableRole(r.role) && r.labelled(kShowSidebarLabels)) {
-      show = r.element;
-      break;
-    }
+  Reading page;
+  if (auto kept = std::exchange(client.pageReading, std::nullopt)) {
+    // The caller has just read the whole page.
+    page = std::move(*kept);
+    show = controlIn(page, kShowSidebarLabels);
+  } else if (auto area = web(client)) {
+    // The show button is the first control so labelled, so its search stops there. Without one
+    // the search has read the whole page, and that reading is the page as it is.
+    page = readTreeUntil(*area, isShowButton);
+    if (page.stopped) show = page.entries.back().element;
   }
-  if (!show) return shown;
+  if (!show) return page;
   pressTrae(client, *show);
-  if (!platform::pollUntil(client.desktop, kSidebarTimeout, kSlice,
-                           [&] { return sidebarShown(client); }))
-    fail("TRAE Agent 的项目侧栏尚未打开。");
-  return std::nullopt;
+  // Each pass reads the whole page, so the reading that shows the sidebar is also the page the
+  // caller goes on with.
+  auto shown =
+      platform::pollUntil(client.desktop, kSidebarTimeout, kSlice, [&]() -> std::optional<Reading> {
+        auto now = web(client);
+        if (!now) return std::nullopt;
+        Reading reading = readTree(*now);
+        if (!sidebarIn(reading)) return std::nullopt;
+        return reading;
+      });
+  if (!shown) fail("TRAE Agent 的项目侧栏尚未打开。");
+  return std::move(*shown);
 }
 
 std::optional<Element> traeProjectForm(Client& client) {
@@ -215,14 +204,9 @@ void prepareTraeProject(Client& client) {
   platform::Platform& desktop = client.desktop;
   // The checks for an open form or dialog and the search for the new-project control look at
   // one reading of the page: nothing is pressed between them. When the sidebar had to be
-  // opened, that reading is taken once it shows.
-  auto shown = showTraeSidebar(client);
-  Reading page;
-  if (shown) {
-    page = std::move(*shown);
-  } else if (auto area = web(client)) {
-    page = readTree(*area);
-  }
+  // opened, that reading is the one that showed it. The checks need the whole page: no form
+  // and no dialog may be open anywhere on it.
+  const Reading page = showTraeSidebar(client);
   if (formIn(client, page)) fail(kFormAlreadyOpen);
   if (dialogIn(page)) fail(kFormAlreadyOpen);
 
@@ -230,10 +214,11 @@ void prepareTraeProject(Client& client) {
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 
-  auto entry = platform::pollUntil(desktop, kMenuTimeout, kSlice, [&]() -> std::optional<Element> {
-    auto area = web(client);
-    return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
-  });
+  auto entry =
+      platform::pollUntil(desktop, kNewProjectMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+        auto area = web(client);
+        return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
+      });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 

@@ -13,10 +13,10 @@
 
 namespace courier {
 
-// Opens TRAE's task sidebar when its show button is there; fails when it does not open. When
-// there was nothing to open, answers the reading of the page it looked in, which still shows
-// the page as it is.
-std::optional<Reading> showTraeSidebar(Client& client);
+// Opens TRAE's task sidebar when its show button is there; fails when it does not open.
+// Answers a reading of the whole page as it is now: the one that looked for the show button
+// when there was none, else the one that saw the sidebar open.
+Reading showTraeSidebar(Client& client);
 
 // The open new-local-project form: the nearest container of its heading that holds the name
 // field; none when no form is open.
@@ -32,9 +32,9 @@ void finishTraeProject(Client& client);
 // folder exists), then standardized (".", ".." and trailing slashes resolved by text).
 std::string comparableFolder(const std::string& path);
 
-// The labels of the static texts of `list` that show a folder path: the text itself or one of
-// its ancestors has a class containing "projectEditorFolderPath". The creation form and the
-// project details dialog show their folders this way.
-std::vector<std::string> folderTexts(const std::vector<Element>& list);
+// The labels of the static texts of a reading of an element's subtree that show a folder path:
+// the text itself or one of its ancestors has a class containing "projectEditorFolderPath".
+// The creation form and the project details dialog show their folders this way.
+std::vector<std::string> folderTexts(const Reading& part);
 
 }  // namespace courier

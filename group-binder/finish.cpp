@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kReadyTimeout = 8;
 constexpr double kClosedTimeout = 8;
-constexpr double kSelectorTimeout = 4;
-constexpr double kMenuTimeout = 5;
+constexpr double kFinishSelectorTimeout = 4;
+constexpr double kFinishMenuTimeout = 5;
 
 bool showsFolder(const GroupForm& form, const std::string& root) {
   // The folder's own name, as the form may show it instead of its path.
@@ -49,7 +49,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
 
   // The group exists now: whatever happens next only decides between the two words.
   try {
-    auto selector = waitFor(desk, kSelectorTimeout, [&]() -> std::optional<Node> {
+    auto selector = waitFor(desk, kFinishSelectorTimeout, [&]() -> std::optional<Node> {
       // The page that showed the form closed is the first one looked at.
       Snapshot looked = closed ? std::move(*closed) : page();
       closed.reset();
@@ -57,7 +57,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
     });
     if (!selector) return "submitted";
     press(*selector, kCannotCheckMenu);
-    auto menu = waitFor(desk, kMenuTimeout, [&] { return groupMenu(); });
+    auto menu = waitFor(desk, kFinishMenuTimeout, [&] { return groupMenu(); });
     if (!menu) return "submitted";
     std::vector<std::string> excluded = kCreateLabels;
     excluded.insert(excluded.end(), kFolderMenuLabels.begin(), kFolderMenuLabels.end());

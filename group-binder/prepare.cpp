@@ -19,8 +19,8 @@ const std::vector<std::string> kExpandLabels = {"展开侧边栏", "展开侧栏
 
 constexpr double kOldFormTimeout = 6;
 constexpr double kSidebarTimeout = 4;
-constexpr double kSelectorTimeout = 8;
-constexpr double kMenuTimeout = 6;
+constexpr double kPrepareSelectorTimeout = 8;
+constexpr double kPrepareMenuTimeout = 6;
 constexpr double kEmptyFormTimeout = 10;
 
 bool showsOtherDialog(const Snapshot& page) {
@@ -76,7 +76,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
     press(*entry, kCannotOpenNewTask);
 
     // The last page the wait read is the new task's page: nothing happened since.
-    selector = waitFor(desk, kSelectorTimeout, [&]() -> std::optional<Node> {
+    selector = waitFor(desk, kPrepareSelectorTimeout, [&]() -> std::optional<Node> {
       current = page();
       return groupSelector(current);
     });
@@ -90,7 +90,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   if (!menu) {
     press(*selector, kSelectorUnavailable);
     menuOpened = true;
-    menu = waitFor(desk, kMenuTimeout, [&] { return groupMenu(); });
+    menu = waitFor(desk, kPrepareMenuTimeout, [&] { return groupMenu(); });
     if (!menu) fail(kNoGroupMenu);
   }
 

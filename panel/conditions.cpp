@@ -11,11 +11,6 @@ namespace panel {
 
 namespace {
 
-std::vector<Element> only(const std::optional<Element>& element) {
-  if (!element) return {};
-  return {*element};
-}
-
 // Whether `member` of the selection belongs to the folder's ancestry.
 bool ancestorOrSelf(const std::string& member, const std::string& folder) {
   if (member == folder || member == "/") return true;
@@ -23,7 +18,63 @@ bool ancestorOrSelf(const std::string& member, const std::string& folder) {
          folder[member.size()] == '/';
 }
 
+const char* const kPanel = "open-panel";
+const Wanted kOkButton{"OKButton", "AXButton"};
+const Wanted kPopup{"where popup", "AXPopUpButton"};
+const Wanted kBrowser{"ColumnView", "AXBrowser"};
+const Wanted kSheet{"GoToWindow", std::nullopt};
+
+// The parts asked for, from one search of the panel (`top` when the search that found the
+// panel read it just now: the panel is not read again); the others stay empty.
+struct PartsWanted {
+  bool popup = false;
+  bool okButton = false;
+  bool browser = false;
+  std::optional<Wanted> sheet;
+};
+PanelParts searchParts(const std::optional<Element>& panel, const std::optional<Found>& top,
+                       const PartsWanted& asked) {
+  PanelParts parts;
+  if (!panel) return parts;
+  std::vector<Wanted> wanted;
+  std::vector<std::optional<Element>*> into;
+  auto add = [&](bool want, const Wanted& w, std::optional<Element>& slot) {
+    if (!want) return;
+    wanted.push_back(w);
+    into.push_back(&slot);
+  };
+  add(asked.popup, kPopup, parts.popup);
+  add(asked.okButton, kOkButton, parts.okButton);
+  add(asked.browser, kBrowser, parts.browser);
+  if (asked.sheet) add(true, *asked.sheet, parts.sheet);
+  auto found = top && top->element == *panel ? controlsWithIdentifiers(*top, kPanel, wanted)
+                                             : controlsWithIdentifiers({*panel}, wanted);
+  for (size_t i = 0; i < found.size(); ++i) *into[i] = found[i];
+  return parts;
+}
+
 }  // namespace
+
+PanelLook look(const PanelState& state, LookFor use) {
+  PanelLook seen;
+  if (!state.client || !isFront(state.desktop, *state.client)) return seen;
+  seen.front = true;
+  auto current = foundWithIdentifier(windows(state.client->application), kPanel);
+  if (!current) return seen;
+  seen.current = current->element;
+  if (use == LookFor::SelectionConfirmed) {
+    if (*seen.current == *state.panel)
+      seen.parts = searchParts(state.panel, current, {false, true, true, std::nullopt});
+    return seen;
+  }
+  // The first look after the path was entered also finds the location pop-up: the sheet ends
+  // the search only once the pop-up is found.
+  Wanted sheet = kSheet;
+  sheet.ends = use == LookFor::FolderShown;
+  seen.parts =
+      searchParts(state.panel, current, {use == LookFor::PopupAndFolderShown, true, true, sheet});
+  return seen;
+}
 
 std::optional<Element> readyPanel(PanelState& state) {
   auto front = state.desktop.frontmostApplication();
@@ -40,62 +91,63 @@ std::optional<Element> readyPanel(PanelState& state) {
   const Element app = state.client->application;
 
   auto focusedWindow = elementValue(app, "AXFocusedWindow");
-  auto panel = controlWithIdentifier(windows(app), "open-panel");
-  if (!focusedWindow || !panel) return std::nullopt;
+  auto found = foundWithIdentifier(windows(app), kPanel);
+  if (!focusedWindow || !found) return std::nullopt;
+  const std::optional<Element> panel = found->element;
   bool focused =
       within(focusedWindow, panel) ||
       (within(panel, focusedWindow) && within(elementValue(app, "AXFocusedUIElement"), panel));
   if (!focused) return std::nullopt;
-  // The default button and the location popup, from one search of the panel.
-  auto controls = controlsWithIdentifiers(
-      {*panel}, {{"OKButton", "AXButton"}, {"where popup", "AXPopUpButton"}});
-  if (!controls[0] || !controls[1]) return std::nullopt;
+  // The default button and the location popup; the same search finds the sheet (and in
+  // adapter mode the browser) the run looks for next.
+  state.parts = searchParts(panel, found, {true, true, state.adapter, kSheet});
+  if (!state.parts.okButton || !state.parts.popup) return std::nullopt;
   return panel;
 }
 
-std::optional<Element> browserShown(const PanelState& state) {
-  return controlWithIdentifier(only(state.panel), "ColumnView", "AXBrowser");
-}
-
-std::optional<Element> goToSheet(const PanelState& state) {
-  return controlWithIdentifier(only(state.panel), "GoToWindow");
+std::optional<Element> browserShown(PanelState& state) {
+  state.parts = searchParts(state.panel, std::nullopt, {false, false, true, kSheet});
+  return state.parts.browser;
 }
 
 std::optional<Element> pathField(const PanelState& state) {
   if (!state.client) return std::nullopt;
   auto field = elementValue(state.client->application, "AXFocusedUIElement");
-  if (!field || !within(field, state.panel)) return std::nullopt;
+  if (!field || !state.panel) return std::nullopt;
+  // The field is never the panel itself (their identifiers differ), so the field lies within
+  // the panel when its parent does within one level less; that parent starts the sheet test.
+  if (*field == *state.panel) return std::nullopt;
+  auto parent = elementValue(field, "AXParent");
+  if (!platform::reaches(parent, state.panel, kAncestryLimit - 1)) return std::nullopt;
   if (textValue(field, "AXIdentifier") != "PathTextField") return std::nullopt;
   auto role = textValue(field, "AXRole");
   if (role != "AXComboBox" && role != "AXTextField") return std::nullopt;
 
-  auto ancestor = elementValue(field, "AXParent");
+  auto ancestor = parent;
   for (int step = 0; ancestor && step < 10; ++step) {
-    if (state.panel && *ancestor == *state.panel) return std::nullopt;
+    if (*ancestor == *state.panel) return std::nullopt;
     if (textValue(ancestor, "AXRole") == "AXSheet") return field;
     ancestor = elementValue(ancestor, "AXParent");
   }
   return std::nullopt;
 }
 
-std::optional<bool> folderShown(const PanelState& state) {
-  if (!state.client || !isFront(state.desktop, *state.client)) return std::nullopt;
-  if (!controlWithIdentifier(windows(state.client->application), "open-panel")) return std::nullopt;
-  if (goToSheet(state)) return std::nullopt;
+std::optional<bool> folderShown(const PanelState& state, const PanelLook& seen) {
+  if (!seen.front || !seen.current || seen.parts.sheet) return std::nullopt;
   auto shown = textValue(state.popup, "AXValue");
   if (!shown || platform::nfc(*shown) != state.folderName) return std::nullopt;
   return true;
 }
 
-std::optional<Element> selectionConfirmed(const PanelState& state) {
-  if (!state.client || !isFront(state.desktop, *state.client)) return std::nullopt;
-  auto current = controlWithIdentifier(windows(state.client->application), "open-panel");
-  if (!current || !state.panel || !(*current == *state.panel)) return std::nullopt;
-  // The default button and the browser, from one search of the panel.
-  auto controls = controlsWithIdentifiers({*state.panel},
-                                          {{"OKButton", "AXButton"}, {"ColumnView", "AXBrowser"}});
-  const auto& button = controls[0];
-  const auto& browser = controls[1];
+std::optional<bool> folderShown(const PanelState& state) {
+  return folderShown(state, look(state, LookFor::FolderShown));
+}
+
+std::optional<Element> selectionConfirmed(const PanelState& state, const PanelLook& seen) {
+  if (!seen.front || !seen.current || !state.panel || !(*seen.current == *state.panel))
+    return std::nullopt;
+  const auto& button = seen.parts.okButton;
+  const auto& browser = seen.parts.browser;
   if (!button || platform::readTruth(*button, "AXEnabled") != true) return std::nullopt;
   if (!browser || state.canonicalFolder.empty()) return std::nullopt;
 
@@ -107,9 +159,13 @@ std::optional<Element> selectionConfirmed(const PanelState& state) {
   return button;
 }
 
+std::optional<Element> selectionConfirmed(const PanelState& state) {
+  return selectionConfirmed(state, look(state, LookFor::SelectionConfirmed));
+}
+
 std::optional<bool> panelGone(const PanelState& state) {
   if (!state.client) return std::nullopt;
-  if (controlWithIdentifier(windows(state.client->application), "open-panel")) return std::nullopt;
+  if (controlWithIdentifier(windows(state.client->application), kPanel)) return std::nullopt;
   return true;
 }
 

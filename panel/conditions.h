@@ -9,6 +9,15 @@
 
 namespace panel {
 
+// The parts of the panel the run looks for, each found as controlWithIdentifier finds it (the
+// first element in breadth-first order with its identifier and role), several in one search.
+struct PanelParts {
+  std::optional<Element> okButton;  // "OKButton", a button
+  std::optional<Element> popup;     // "where popup", a pop-up button
+  std::optional<Element> browser;   // "ColumnView", a browser
+  std::optional<Element> sheet;     // "GoToWindow", any role
+};
+
 struct PanelState {
   platform::Platform& desktop;
   ExpectedClient expected;
@@ -17,19 +26,38 @@ struct PanelState {
   std::optional<Element> popup;
   std::string folderName;       // NFC
   std::string canonicalFolder;  // adapter mode
+  PanelParts parts{};           // as the last search of the panel found them
+  bool adapter = false;         // the run looks for the browser as well
 };
 
+// One look at the client after the path was entered: whether it is frontmost, the open panel
+// among its windows, and, while there is one, the default button, the browser and (for
+// folderShown) the sheet in the run's panel. It reads no further than the condition it is for
+// would: a look for folderShown ends its search at the sheet, which fails that condition; the
+// first one also looks up the location pop-up.
+struct PanelLook {
+  bool front = false;
+  std::optional<Element> current;  // the "open-panel" in the client's windows now
+  PanelParts parts;
+};
+enum class LookFor { PopupAndFolderShown, FolderShown, SelectionConfirmed };
+PanelLook look(const PanelState& state, LookFor use);
+
 // The focused open panel of the expected client; attaches to the frontmost copy that matches.
+// Keeps the parts of the panel it searched in `state.parts`.
 std::optional<Element> readyPanel(PanelState& state);
-std::optional<Element> browserShown(const PanelState& state);
+// Searches the panel again, keeping its parts in `state.parts`.
+std::optional<Element> browserShown(PanelState& state);
 // The focused path field, when it sits in a sheet inside the panel.
 std::optional<Element> pathField(const PanelState& state);
+// Over a look taken for it, or over a fresh one.
+std::optional<bool> folderShown(const PanelState& state, const PanelLook& seen);
 std::optional<bool> folderShown(const PanelState& state);
-// The enabled default button, once the browser selects exactly the folder and its ancestors.
+// The enabled default button, once the browser selects exactly the folder and its ancestors;
+// over a look taken for it or for folderShown (which holds the button and browser once it
+// found no sheet), or over a fresh one.
+std::optional<Element> selectionConfirmed(const PanelState& state, const PanelLook& seen);
 std::optional<Element> selectionConfirmed(const PanelState& state);
 std::optional<bool> panelGone(const PanelState& state);
-
-// The sheet, when it is open in the panel.
-std::optional<Element> goToSheet(const PanelState& state);
 
 }  // namespace panel

@@ -45,18 +45,22 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
 }
 
 std::string drive(platform::Platform& desktop, const Arguments& args) {
-  PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}};
+  PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}, {}, args.adapter};
 
   state.panel = platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
                                     [&] { return readyPanel(state); });
   if (!state.panel) fail("未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
   const ClientHandle client = *state.client;
 
-  if (args.adapter && !browserShown(state) && !goToSheet(state)) {
+  // The browser and the sheet as the search that found the panel saw them a moment ago.
+  if (args.adapter && !state.parts.browser && !state.parts.sheet) {
     key(desktop, client, kColumnView);
-    platform::pollUntil(desktop, 1.0, kSlice, [&] { return browserShown(state); });
+    // A wait that ends without the browser searched last a slice ago: the sheet is looked for
+    // again.
+    if (!platform::pollUntil(desktop, 1.0, kSlice, [&] { return browserShown(state); }))
+      browserShown(state);
   }
-  if (!goToSheet(state)) key(desktop, client, kGoToFolder);
+  if (!state.parts.sheet) key(desktop, client, kGoToFolder);
 
   auto field = platform::pollUntil(desktop, 3.0, kSlice, [&] { return pathField(state); });
   if (!field) fail("目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。");
@@ -71,16 +75,31 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
   key(desktop, client, kReturn);
 
-  state.popup = controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
+  // The location pop-up is looked up once, by the first look's search of the panel (or alone,
+  // when that look did not get to the panel).
+  PanelLook seen = look(state, LookFor::PopupAndFolderShown);
+  state.popup = seen.current
+                    ? seen.parts.popup
+                    : controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
   state.folderName = platform::nfc(platform::lastPathComponent(args.folder));
-  if (!platform::pollUntil(desktop, 4.0, kSlice, [&] { return folderShown(state); }))
+  bool looked = true;
+  if (!platform::pollUntil(desktop, 4.0, kSlice, [&] {
+        if (!looked) seen = look(state, LookFor::FolderShown);
+        looked = false;
+        return folderShown(state, seen);
+      }))
     fail("未能核对选中的目录，请在客户端检查后确认。");
 
   if (!args.adapter) return "prepared";
 
   state.canonicalFolder = platform::canonicalPath(args.folder).value_or("");
-  auto button =
-      platform::pollUntil(desktop, 4.0, kSlice, [&] { return selectionConfirmed(state); });
+  // The first try is over the look folderShown held on: nothing was done since.
+  looked = true;
+  auto button = platform::pollUntil(desktop, 4.0, kSlice, [&] {
+    if (!looked) seen = look(state, LookFor::SelectionConfirmed);
+    looked = false;
+    return selectionConfirmed(state, seen);
+  });
   if (!button || !isFront(desktop, client)) return "prepared";
   if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
   return platform::pollUntil(desktop, 3.0, kSlice, [&] { return panelGone(state); }) ? "selected"

@@ -52,35 +52,87 @@ std::vector<Element> windows(const Element& application) {
       .value_or(std::vector<Element>{});
 }
 
+namespace {
+
+// One search: the nodes examined from `starts`, at most `most` of them, matched against
+// `wanted`. `seen` is how many of the wanted are found already (by the caller, on a node it
+// examined itself).
+struct Search {
+  const std::vector<Wanted>& wanted;
+  std::vector<std::optional<Element>> found;
+  size_t missing;
+  std::optional<Found> last;  // the node that was examined last, when it matched
+
+  // Takes an examined node; true when the search is over.
+  bool examine(const Element& element, const std::optional<std::string>& role,
+               const std::optional<std::string>& identifier) {
+    for (size_t i = 0; i < wanted.size(); ++i) {
+      if (found[i] || identifier != wanted[i].identifier) continue;
+      if (wanted[i].role && role != *wanted[i].role) continue;
+      found[i] = element;
+      --missing;
+      if (wanted[i].ends) return true;
+    }
+    return missing == 0;
+  }
+
+  void run(const std::vector<Element>& starts, size_t most) {
+    if (missing == 0) return;
+    platform::WalkRules rules;
+    rules.order = platform::WalkOrder::BreadthFirst;
+    rules.mostNodes = most;
+    rules.closedRoles.assign(kNoDescentRoles.begin(), kNoDescentRoles.end());
+    rules.children = ListPolicy::Lenient;
+    rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
+    platform::walk(starts, rules, [&](const platform::WalkNode& node) {
+      if (!node.readable) return platform::WalkStep::Skip;
+      const auto role = platform::textOf(node.values[0]);
+      if (!examine(node.element, role, platform::textOf(node.values[1])))
+        return platform::WalkStep::Enter;
+      last = Found{node.element, role.value_or(""), elementsOf(node.values[2])};
+      return platform::WalkStep::Stop;
+    });
+  }
+};
+
+bool isNoDescentRole(const std::string& role) {
+  return isOneOf(role, kNoDescentRoles);
+}
+
+}  // namespace
+
 std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
                                              const std::string& identifier,
                                              const std::optional<std::string>& role) {
   return controlsWithIdentifiers(starts, {{identifier, role}}).front();
 }
 
+std::optional<Found> foundWithIdentifier(const std::vector<Element>& starts,
+                                         const std::string& identifier) {
+  std::vector<Wanted> wanted = {{identifier, std::nullopt}};
+  Search search{wanted, std::vector<std::optional<Element>>(1), 1, std::nullopt};
+  search.run(starts, kSearchLimit);
+  return search.last;
+}
+
 std::vector<std::optional<Element>> controlsWithIdentifiers(const std::vector<Element>& starts,
                                                             const std::vector<Wanted>& wanted) {
-  platform::WalkRules rules;
-  rules.order = platform::WalkOrder::BreadthFirst;
-  rules.mostNodes = kSearchLimit;
-  rules.closedRoles.assign(kNoDescentRoles.begin(), kNoDescentRoles.end());
-  rules.children = ListPolicy::Lenient;
-  rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
-  std::vector<std::optional<Element>> found(wanted.size());
-  size_t missing = wanted.size();
-  platform::walk(starts, rules, [&](const platform::WalkNode& node) {
-    if (!node.readable) return platform::WalkStep::Skip;
-    const auto entryRole = platform::textOf(node.values[0]);
-    const auto entryIdentifier = platform::textOf(node.values[1]);
-    for (size_t i = 0; i < wanted.size(); ++i) {
-      if (found[i] || entryIdentifier != wanted[i].identifier) continue;
-      if (wanted[i].role && entryRole != *wanted[i].role) continue;
-      found[i] = node.element;
-      --missing;
-    }
-    return missing == 0 ? platform::WalkStep::Stop : platform::WalkStep::Enter;
-  });
-  return found;
+  Search search{wanted, std::vector<std::optional<Element>>(wanted.size()), wanted.size(),
+                std::nullopt};
+  search.run(starts, kSearchLimit);
+  return search.found;
+}
+
+std::vector<std::optional<Element>> controlsWithIdentifiers(const Found& top,
+                                                            const std::string& topIdentifier,
+                                                            const std::vector<Wanted>& wanted) {
+  Search search{wanted, std::vector<std::optional<Element>>(wanted.size()), wanted.size(),
+                std::nullopt};
+  // The top was the first element examined; what the search read of it is taken as read.
+  if (search.examine(top.element, top.role, topIdentifier) || isNoDescentRole(top.role))
+    return search.found;
+  search.run(top.children, kSearchLimit - 1);
+  return search.found;
 }
 
 bool within(const std::optional<Element>& element, const std::optional<Element>& ancestor) {

@@ -41,10 +41,26 @@ std::optional<Element> controlWithIdentifier(const std::vector<Element>& starts,
 struct Wanted {
   std::string identifier;
   std::optional<std::string> role;
+  bool ends = false;  // finding it ends the search: the caller needs nothing more then
 };
 // For each wanted element, what controlWithIdentifier would find for it, from one search: the
-// same order and bound, ended as soon as every one is found.
+// same order and bound, ended as soon as every one is found or one that ends it is.
 std::vector<std::optional<Element>> controlsWithIdentifiers(const std::vector<Element>& starts,
+                                                            const std::vector<Wanted>& wanted);
+
+// An element a search found, with the role and children the search read of it.
+struct Found {
+  Element element;
+  std::string role;
+  std::vector<Element> children;
+};
+// What controlWithIdentifier finds (any role), with what was read of it.
+std::optional<Found> foundWithIdentifier(const std::vector<Element>& starts,
+                                         const std::string& identifier);
+// controlsWithIdentifiers from `top`, found just before by `topIdentifier`: the search reads
+// only below it, taking its role, identifier and children as the earlier search read them.
+std::vector<std::optional<Element>> controlsWithIdentifiers(const Found& top,
+                                                            const std::string& topIdentifier,
                                                             const std::vector<Wanted>& wanted);
 
 // True when `element` is `ancestor` or lies under it, within 15 levels.

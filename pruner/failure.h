@@ -17,6 +17,9 @@ struct ProjectNotVisible : std::runtime_error {
   ProjectNotVisible() : std::runtime_error("Codex 窗口尚未显示该项目，请展开侧栏。") {}
 };
 
+// Codex stopped being the active application while an operation was under way.
+inline constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
+
 // Ends the current operation with `message`.
 [[noreturn]] inline void fail(const std::string& message) {
   throw std::runtime_error(message);

@@ -25,7 +25,6 @@ const std::vector<std::string> kLabelNames = {"AXTitle", "AXDescription", "AXVal
 // The texts that may show a path, in the order they are tried.
 const std::vector<std::string> kRootTextNames = {"AXValue", "AXTitle", "AXDescription", "AXHelp"};
 
-constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
 constexpr double kPointerLeft = 2.0;  // points the user must have moved the pointer by
 
 bool startsWith(const std::string& text, const std::string& prefix) {

@@ -131,13 +131,16 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     }
 
     Deadline menuDeadline = after(desk, 3);
+    // The search that finds the menu also finds the dialogs: the try the wait ends on is the
+    // page the check after it looks at, since nothing was done in between.
+    Overlays open;
     auto removeItem = waitFor(desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline,
                               [&]() -> std::optional<Element> {
                                 quietWindow(desk, s);
-                                auto open = menus(application, menuDeadline);
-                                if (open.empty()) return std::nullopt;
-                                if (open.size() > 1) fail("Codex 有多个菜单。");
-                                const Element& menu = open.front();
+                                open = overlays(application, menuDeadline);
+                                if (open.menus.empty()) return std::nullopt;
+                                if (open.menus.size() > 1) fail("Codex 有多个菜单。");
+                                const Element menu = open.menus.front();
                                 if (!underElement(menu, s.window))
                                   fail("无法核实菜单来自目标项目窗口。");
                                 if (s.menu.valid() && !(s.menu == menu))
@@ -152,7 +155,6 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
                               });
 
     quietWindow(desk, s);
-    Overlays open = overlays(application, menuDeadline);
     if (open.onlyDialog() || !underElement(removeItem, s.menu)) fail(kMenuChanged);
     if (!(one(open.menus, "菜单已更换。") == s.menu)) fail(kMenuChanged);
     press(removeItem);

@@ -26,7 +26,6 @@ const Labels kLocalRemovalButtons = {"移除本地项目", "Remove local project
 const Labels kConfirmationButtons = {"移除项目", "Remove project"};
 constexpr platform::KeyStroke kDownArrow{125, platform::kFlagsArrow};
 
-constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
 constexpr const char* kOtherWindow = "Codex 当前聚焦的窗口与目标项目窗口不同。";
 constexpr const char* kButtonChanged = "Codex 项目操作按钮在展开菜单期间发生变化。";
 

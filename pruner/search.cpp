@@ -12,7 +12,6 @@ namespace {
 
 constexpr const char* kAccessibilityBroken =
     "无法读取 Codex 的辅助功能界面。请确认 Codex 正常运行后重试。";
-constexpr const char* kInactive = "操作期间 Codex 窗口失去焦点。请保持该窗口可见后重试。";
 
 bool isDialog(const std::string& role, const std::string& subrole) {
   return equalsAny(role, kDialogRoles) || equalsAny(subrole, kDialogSubroles);
@@ -183,13 +182,6 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
                  const std::string& subrole) {
   if (role == "AXMenu") overlays.menus.push_back(element);
   if (isDialog(role, subrole)) overlays.dialogs.push_back(element);
-}
-
-std::vector<Element> menus(const Element& application, Deadline deadline) {
-  return findAll(
-      overlayStarts(application, windows(application)),
-      [](const Element&, const std::string& role, const std::string&) { return role == "AXMenu"; },
-      deadline);
 }
 
 Overlays overlays(const Element& application, Deadline deadline) {

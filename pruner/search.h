@@ -70,12 +70,8 @@ std::vector<Element> buttons(const Element& element, const Labels& labels, Deadl
 std::vector<Element> dialogs(const Element& application, Deadline deadline);
 // The single dialog, or none; fails when there are several.
 std::optional<Element> onlyDialog(const Element& application, Deadline deadline);
-// Every menu of the application: in its windows, among its own children, and the menu the
-// focused element lies in.
-std::vector<Element> menus(const Element& application, Deadline deadline);
-
-// The dialogs and the menus of the application, found in one search from the starts `menus`
-// uses (its windows, its own children, the menu the focused element lies in).
+// The dialogs and the menus of the application, found in one search from its windows, its own
+// children and the menu the focused element lies in.
 struct Overlays {
   std::vector<Element> dialogs, menus;
   // The single dialog, or none; fails when there are several.

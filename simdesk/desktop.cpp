@@ -220,6 +220,11 @@ void Desktop::clearLog() {
   s_->log = Log();
 }
 
+void Desktop::recordOutcome(const std::string& tool, int status, const std::string& message) {
+  Lock lock(s_->mutex);
+  s_->record(tool, "outcome", 0, 0, message, status);
+}
+
 std::string Desktop::dump() const {
   Lock lock(s_->mutex);
   return s_->dump(std::nullopt);

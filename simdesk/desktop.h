@@ -87,6 +87,10 @@ class Desktop {
   using Watcher = std::function<void(const LogEntry& entry, const Screen* before)>;
   void watch(Watcher watcher);
   void clearLog();
+  // The end of a tool's run as its caller saw it (exit status and what it printed), logged under
+  // the tool's name as op "outcome" (name: the message, code: the status), so that a trace shows
+  // a failure where it happened.
+  void recordOutcome(const std::string& tool, int status, const std::string& message);
   // One line per element, indented by depth: role, subrole, title, value, identifier, DOM id,
   // classes, frame, flags. Deterministic (no ids, no times). Hidden nodes are left out.
   std::string dump() const;

@@ -124,31 +124,37 @@ std::vector<std::string> Log::events() const {
   return out;
 }
 
+namespace {
+
+nlohmann::json entryJson(const LogEntry& e) {
+  using nlohmann::json;
+  json items = json::array();
+  for (const auto& item : e.items) {
+    json entries = json::array();
+    for (const auto& [type, data] : item.entries)
+      entries.push_back(json::array(
+          {type, validUtf8(data) ? json(data) : json::object({{"base64", base64(data)}})}));
+    items.push_back(entries);
+  }
+  return {{"time", e.time}, {"tool", e.tool},
+          {"op", e.op},     {"pid", e.pid},
+          {"node", e.node}, {"key", e.key},
+          {"path", e.path}, {"name", e.name},
+          {"code", e.code}, {"value", valueJson(e.value)},
+          {"items", items}};
+}
+
+}  // namespace
+
+// Names and keys come from scenes and tools: any text that is not UTF-8 is replaced.
+std::string jsonOf(const LogEntry& e) {
+  return entryJson(e).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 std::string Log::json() const {
   using nlohmann::json;
   json out = json::array();
-  for (const auto& e : entries_) {
-    json items = json::array();
-    for (const auto& item : e.items) {
-      json entries = json::array();
-      for (const auto& [type, data] : item.entries)
-        entries.push_back(json::array(
-            {type, validUtf8(data) ? json(data) : json::object({{"base64", base64(data)}})}));
-      items.push_back(entries);
-    }
-    out.push_back({{"time", e.time},
-                   {"tool", e.tool},
-                   {"op", e.op},
-                   {"pid", e.pid},
-                   {"node", e.node},
-                   {"key", e.key},
-                   {"path", e.path},
-                   {"name", e.name},
-                   {"code", e.code},
-                   {"value", valueJson(e.value)},
-                   {"items", items}});
-  }
-  // Names and keys come from scenes and tools: any text that is not UTF-8 is replaced.
+  for (const auto& e : entries_) out.push_back(entryJson(e));
   return out.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
 }
 

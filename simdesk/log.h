@@ -35,6 +35,9 @@ struct LogEntry {
   std::vector<platform::PasteboardItem> items;
 };
 
+// One entry as a JSON object, as in Log::json.
+std::string jsonOf(const LogEntry& e);
+
 class Log {
  public:
   void add(LogEntry e);

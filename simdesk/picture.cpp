@@ -74,7 +74,7 @@ std::string kindOf(const ShownElement& e, bool isRoot, bool menu) {
   return "group";
 }
 
-std::string number(double d) {
+std::string svgNumber(double d) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.2f", d);
   std::string s = buf;
@@ -173,9 +173,9 @@ std::string attribute(std::string_view text) {
 }
 
 std::string rect(const Rect& r, const std::string& cls, const std::string& extra = {}) {
-  return "<rect class=\"" + cls + "\"" + extra + " x=\"" + number(r.x) + "\" y=\"" + number(r.y) +
-         "\" width=\"" + number(std::max(0.0, r.width)) + "\" height=\"" +
-         number(std::max(0.0, r.height)) + "\"/>\n";
+  return "<rect class=\"" + cls + "\"" + extra + " x=\"" + svgNumber(r.x) + "\" y=\"" + svgNumber(r.y) +
+         "\" width=\"" + svgNumber(std::max(0.0, r.width)) + "\" height=\"" +
+         svgNumber(std::max(0.0, r.height)) + "\"/>\n";
 }
 
 void drawElement(std::string& out, const ShownElement& e, bool isRoot, bool menu) {
@@ -193,8 +193,8 @@ void drawElement(std::string& out, const ShownElement& e, bool isRoot, bool menu
     if (!text.empty()) {
       double baseline = f.height >= 18 ? f.y + 15 : f.y + f.height / 2 + kFontSize / 2 - 2;
       std::string textClass = isRoot ? "title" : e.placeholder ? "placeholder" : "label";
-      out += "<text class=\"" + textClass + "\"" + data + " x=\"" + number(f.x + 4) + "\" y=\"" +
-             number(baseline) + "\">" + text + "</text>\n";
+      out += "<text class=\"" + textClass + "\"" + data + " x=\"" + svgNumber(f.x + 4) + "\" y=\"" +
+             svgNumber(baseline) + "\">" + text + "</text>\n";
     }
   }
   if (e.focused) out += rect(f, "focus", " data-id=\"" + std::to_string(e.id) + "\"");
@@ -228,9 +228,9 @@ std::string svg(const Screen& screen, const Mark& mark) {
   if (mark.point) grow(box, any, Rect{mark.point->x - 8, mark.point->y - 8, 16, 16});
   box = Rect{box.x - kMargin, box.y - kMargin, box.width + 2 * kMargin, box.height + 2 * kMargin};
 
-  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + number(box.x) + " " +
-                    number(box.y) + " " + number(box.width) + " " + number(box.height) +
-                    "\" width=\"" + number(box.width) + "\" height=\"" + number(box.height) +
+  std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"" + svgNumber(box.x) + " " +
+                    svgNumber(box.y) + " " + svgNumber(box.width) + " " + svgNumber(box.height) +
+                    "\" width=\"" + svgNumber(box.width) + "\" height=\"" + svgNumber(box.height) +
                     "\">\n<style>" + kStyle + "</style>\n" + rect(box, "desk");
   for (const auto& w : screen.windows) {
     out += "<g class=\"" + std::string(w.menu ? "app-menu" : "app-window") + "\" data-app=\"" +
@@ -245,10 +245,10 @@ std::string svg(const Screen& screen, const Mark& mark) {
     out += rect(Rect{f.x - 3, f.y - 3, f.width + 6, f.height + 6}, "mark");
   }
   if (mark.point)
-    out += "<circle class=\"mark-point\" cx=\"" + number(mark.point->x) + "\" cy=\"" +
-           number(mark.point->y) + "\" r=\"7\"/>\n";
+    out += "<circle class=\"mark-point\" cx=\"" + svgNumber(mark.point->x) + "\" cy=\"" +
+           svgNumber(mark.point->y) + "\" r=\"7\"/>\n";
   const double px = screen.pointer.x, py = screen.pointer.y;
-  auto at = [&](double dx, double dy) { return number(px + dx) + "," + number(py + dy) + " "; };
+  auto at = [&](double dx, double dy) { return svgNumber(px + dx) + "," + svgNumber(py + dy) + " "; };
   out += "<polygon class=\"pointer\" points=\"" + at(0, 0) + at(0, 16) + at(4, 12) + at(7, 19) +
          at(9, 18) + at(6, 11) + at(11, 11) + "\"/>\n</svg>\n";
   return out;

@@ -1,13 +1,10 @@
 #include "simdesk/request_faults.h"
 
+#include "simdesk/requirement.h"
+
 namespace simdesk {
 
 using namespace platform;
-
-namespace {
-// Code signing's "no such code" status.
-constexpr int32_t kNoSuchCode = -67068;
-}  // namespace
 
 void FaultingPlatform::setRule(std::optional<RequestFault> rule) {
   std::lock_guard lock(mutex_);

@@ -23,6 +23,7 @@ struct Signing {
 inline constexpr int32_t kRequirementFailed = -67050;   // errSecCSReqFailed
 inline constexpr int32_t kRequirementInvalid = -67052;  // errSecCSReqInvalid
 inline constexpr int32_t kSignatureFailed = -67061;     // errSecCSSignatureFailed
+inline constexpr int32_t kNoSuchCode = -67068;          // errSecCSNoSuchCode: no such process
 
 // 0 when the code satisfies the requirement; kRequirementInvalid when the text is not a
 // requirement of the supported forms: "anchor apple", "anchor apple generic", "identifier S"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/bundle.h"
+#include "simdesk/requirement.h"
 
 namespace simdesk {
 namespace {
@@ -15,9 +16,6 @@ namespace {
 using platform::AXResult;
 using platform::ErrorSlot;
 using namespace platform;  // the error codes
-
-constexpr int32_t kSignatureUnsatisfied = -67050;
-constexpr int32_t kNoSuchCode = -67068;  // no running process with that id
 
 // The faults of a request's target: its node's, its application's, none for the system-wide
 // element (which has neither).
@@ -630,7 +628,7 @@ bool ToolPlatform::writePasteboard(const std::vector<platform::PasteboardItem>& 
 int32_t ToolPlatform::checkSignature(Pid pid, const std::string& requirement) {
   Call call(s_);
   const App* a = s_.running(pid);
-  int32_t code = a ? kSignatureUnsatisfied : kNoSuchCode;
+  int32_t code = a ? kRequirementFailed : kNoSuchCode;
   if (a) {
     const AppSpec& spec = s_.specOf(*a);
     const auto& sigs = spec.signatures;

@@ -14,11 +14,6 @@ namespace {
 using nlohmann::json;
 using simdesk::node;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
 class CourierTest : public DeskTest {
  protected:
   json request(const std::string& provider, const std::string& bundle, const std::string& action,

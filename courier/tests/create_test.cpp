@@ -19,10 +19,6 @@ using Items = std::vector<platform::PasteboardItem>;
 
 constexpr const char* kBrief = "第一步：读 README\r\n\r\n第二步：跑测试\r\n\r\n\r\n  最后  提交";
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
 
 class CreateTest : public DeskTest {
  protected:

@@ -17,6 +17,12 @@ namespace courier {
 using Change = testsupport::SceneEdit;
 using testsupport::changing;
 
+// What one run of the courier answered: its exit status and what it wrote.
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
 class DeskTest : public testsupport::DeskTest {
  protected:
   platform::Platform& p() { return desk.platformFor("agent-courier"); }

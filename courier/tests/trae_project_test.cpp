@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "courier/tests/desk_fixture.h"
 #include "simdesk/open_panel.h"
@@ -383,6 +384,43 @@ TEST_F(TraeProjectTest, UserWhoSwitchedAwayStopsTheCreation) {
   EXPECT_TRUE(desk.shown("trae-project-form"));
 }
 
+// A chat history as long pages show it: groups of a message text and its copy button.
+NodeSpec history(int elements) {
+  NodeSpec list = node("AXGroup").classes({"chat-list"});
+  for (int i = 0; i * 3 < elements; ++i)
+    list.children.push_back(node("AXGroup").kids(
+        {node("AXStaticText").value("消息 " + std::to_string(i)), node("AXButton").title("复制")}));
+  return list;
+}
+
+constexpr double kRealRequestCost = 250e-6;  // what a real client takes to answer a read
+
+// Both halves read the page before the form as often as they must and never walk it to its
+// bound while the form is in reach, so a long page after the form leaves them inside their
+// deadlines at a real client's cost per request.
+TEST_F(TraeProjectTest, LongPageAfterTheFormLeavesBothHalvesInsideTheirDeadlines) {
+  loadTrae(changing("trae-solo", [](NodeSpec& solo) { solo.children.push_back(history(8000)); }));
+  desk.setLatency({kRealRequestCost, kRealRequestCost, kRealRequestCost});
+  prepareAndChoose(folder);
+  EXPECT_EQ(desk.attribute("trae-form-name", "AXValue"), platform::Value("corvane-site"));
+  Client c = trae();
+  EXPECT_EQ(failure([&] { finishTraeProject(c); }), "");
+  EXPECT_EQ(desk.log().pressed(), (std::vector<std::string>{"trae-form-create"}));
+  EXPECT_FALSE(desk.find("trae-project-form"));
+}
+
+// A form that comes after more elements than a walk takes is not there for either half.
+TEST_F(TraeProjectTest, FormBeyondTheWalksBoundIsNotFound) {
+  loadTrae(changing("trae-chat", [](NodeSpec& chat) { chat.children.push_back(history(5000)); }));
+  desk.setLatency({kRealRequestCost, kRealRequestCost, kRealRequestCost});
+  Client c = trae();
+  EXPECT_EQ(failure([&] { prepareTraeProject(c); }), "未找到 TRAE Agent 的「创建本地项目」表单。");
+  EXPECT_TRUE(desk.shown("trae-project-form"));
+  EXPECT_EQ(desk.log().count("setAttribute", "trae-form-name"), 0);
+  EXPECT_EQ(failure([&] { finishTraeProject(c); }), "未找到 TRAE Agent 的新建项目表单。");
+  EXPECT_EQ(desk.log().presses("trae-form-create"), 0);
+}
+
 struct FormCase {
   const char* what;
   std::vector<NodeSpec> page;
@@ -439,6 +477,89 @@ INSTANTIATE_TEST_SUITE_P(
         FormCase{"heading that is no static text",
                  {node("AXGroup").kids({node("AXButton").title("创建本地项目"), field("名称")})},
                  ""}));
+
+struct FolderCase {
+  const char* what;
+  std::vector<NodeSpec> page;  // holds the element "part" whose reading is looked at
+  std::vector<std::string> folders;
+};
+void PrintTo(const FolderCase& c, std::ostream* os) {
+  *os << c.what;
+}
+class FolderTexts : public TraeProjectTest, public ::testing::WithParamInterface<FolderCase> {};
+
+NodeSpec path(const char* text) {
+  return node("AXStaticText").value(text);
+}
+// `inner` under `levels` plain groups, the outermost first.
+NodeSpec under(int levels, NodeSpec inner) {
+  for (int i = 0; i < levels; ++i) inner = node("AXGroup").kids({std::move(inner)});
+  return inner;
+}
+
+// A text shows a folder when it or an ancestor within the ancestry bound has the path class,
+// inside the part that was read or above it; ancestors above are read once for all texts.
+TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
+  const FolderCase& c = GetParam();
+  simdesk::Scene s;
+  s.add(simdesk::app("trae", "cn.trae.app", "TRAE.app")
+            .chrome()
+            .win(simdesk::window("corvane - Agent", "win")
+                     .frame(0, 0, 800, 600)
+                     .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(c.page)})));
+  load(s);
+  platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
+  Reading part = readTree(el("part"));
+  ASSERT_TRUE(part.complete);
+  desk.clearLog();
+  EXPECT_EQ(folderTexts(part), c.folders);
+  // No class list above the part is read twice, however many texts climb there.
+  std::set<uint64_t> classesRead;
+  const simdesk::Log log = desk.log();
+  for (const auto& e : log.entries()) {
+    if (e.op == "copyAttribute" && e.name == "AXDOMClassList") {
+      EXPECT_TRUE(classesRead.insert(e.node).second) << e.path;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderTexts,
+    ::testing::Values(
+        FolderCase{"class on the text itself, as part of a longer name",
+                   {node("AXGroup", "part")
+                        .kids({path("/a").classes({"x-projectEditorFolderPath-y"}), path("/b")})},
+                   {"/a"}},
+        FolderCase{"class on a group inside the part",
+                   {node("AXGroup", "part")
+                        .kids({node("AXGroup")
+                                   .classes({"projectEditorFolderPathList"})
+                                   .kids({path("/a"), node("AXGroup").kids({path("/b")})}),
+                               path("/outside")})},
+                   {"/a", "/b"}},
+        FolderCase{"class above the part, shared by two texts",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPathList"})
+                        .kids({node("AXGroup").kids(
+                            {node("AXGroup", "part").kids({path("/a"), path("/b")})})})},
+                   {"/a", "/b"}},
+        FolderCase{"class 54 entries above the text",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(51, node("AXGroup", "part")
+                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   {"/a"}},
+        FolderCase{"class 55 entries above the text, beyond the ancestry",
+                   {node("AXGroup")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(52, node("AXGroup", "part")
+                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   {}},
+        FolderCase{"class 55 entries up inside the part",
+                   {node("AXGroup", "part")
+                        .classes({"projectEditorFolderPath"})
+                        .kids({under(54, path("/a"))})},
+                   {}}));
 
 }  // namespace
 }  // namespace courier

@@ -9,22 +9,11 @@
 
 #include "scope/base64.h"
 #include "scope/scope_keeper.h"
+#include "scope/tests/outcome.h"
 #include "scope/tests/temp_tree.h"
 
 namespace scope {
 namespace {
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome runTool(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = run(args, out, err);
-  return {status, out.str(), err.str()};
-}
 
 TEST(CommandLine, MalformedCommandLinesEndWithStatus2AndNoOutput) {
   const std::vector<std::vector<std::string>> cases = {
@@ -49,7 +38,7 @@ TEST(CommandLine, MalformedCommandLinesEndWithStatus2AndNoOutput) {
       {"scope-keeper", "resolve", "Zm9"},
   };
   for (const auto& args : cases) {
-    const auto outcome = runTool(args);
+    const auto outcome = runInProcess(args);
     const std::string shown = args.size() > 2 ? args[1] + " " + args[2] : "";
     EXPECT_EQ(outcome.status, 2) << shown;
     EXPECT_EQ(outcome.out, "") << shown;
@@ -67,7 +56,7 @@ TEST(CommandLine, FailedLookupsEndWithStatus1AndNoOutput) {
       {"scope-keeper", "identity", "-0/5"},
   };
   for (const auto& args : cases) {
-    const auto outcome = runTool(args);
+    const auto outcome = runInProcess(args);
     EXPECT_EQ(outcome.status, 1) << args[1] << " " << args[2];
     EXPECT_EQ(outcome.out, "") << args[1] << " " << args[2];
     EXPECT_EQ(outcome.err, "") << args[1] << " " << args[2];
@@ -78,7 +67,7 @@ TEST(CommandLine, CreatePrintsOneLineOfBookmarkTextThatResolveTakesBack) {
   testing::TempTree tree("/tmp");
   ASSERT_TRUE(tree.valid());
   tree.makeFolder("project");
-  const auto created = runTool({"scope-keeper", "create", tree.path("project")});
+  const auto created = runInProcess({"scope-keeper", "create", tree.path("project")});
   ASSERT_EQ(created.status, 0);
   ASSERT_FALSE(created.out.empty());
   EXPECT_EQ(created.out.find('\n'), created.out.size() - 1);
@@ -86,7 +75,7 @@ TEST(CommandLine, CreatePrintsOneLineOfBookmarkTextThatResolveTakesBack) {
   EXPECT_TRUE(decodeBase64(text).has_value());
   EXPECT_EQ(created.err, "");
 
-  const auto resolved = runTool({"scope-keeper", "resolve", text});
+  const auto resolved = runInProcess({"scope-keeper", "resolve", text});
   EXPECT_EQ(resolved.status, 0);
   EXPECT_EQ(resolved.out, tree.path("project"));
   EXPECT_EQ(resolved.err, "");
@@ -126,8 +115,8 @@ TEST(CommandLine, MoveExclusiveRenamesOnlyOntoAFreeName) {
     ASSERT_EQ(symlink("nothing-here", tree.path("dangling").c_str()), 0);
     const auto moved = testing::fileNumbersOf(tree.path(c.source)).file;
 
-    const auto outcome =
-        runTool({"scope-keeper", "move-exclusive", tree.path(c.source), tree.path(c.destination)});
+    const auto outcome = runInProcess(
+        {"scope-keeper", "move-exclusive", tree.path(c.source), tree.path(c.destination)});
     EXPECT_EQ(outcome.status, c.status) << c.what;
     EXPECT_EQ(outcome.err, c.text) << c.what;
     EXPECT_EQ(outcome.out, "") << c.what;
@@ -154,7 +143,7 @@ TEST(CommandLine, MoveExclusiveFromAMissingSourceExitsWithENOENT) {
   testing::TempTree tree("/tmp");
   ASSERT_TRUE(tree.valid());
   const auto outcome =
-      runTool({"scope-keeper", "move-exclusive", tree.path("missing"), tree.path("free")});
+      runInProcess({"scope-keeper", "move-exclusive", tree.path("missing"), tree.path("free")});
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err, "No such file or directory");
   EXPECT_EQ(outcome.out, "");
@@ -177,7 +166,7 @@ TEST(CommandLine, MoveExclusiveReportsAFileSystemThatCannotRenameExclusively) {
   }
   if (source.empty()) GTEST_SKIP() << "no cgroup folder can be made here";
   const auto destination = source + "-renamed";
-  const auto outcome = runTool({"scope-keeper", "move-exclusive", source, destination});
+  const auto outcome = runInProcess({"scope-keeper", "move-exclusive", source, destination});
   const bool sourceLeft = testing::fileNumbersOf(source).file != 0;
   const bool destinationMade = testing::fileNumbersOf(destination).file != 0;
   rmdir(sourceLeft ? source.c_str() : destination.c_str());

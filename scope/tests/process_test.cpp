@@ -11,16 +11,11 @@
 #include <sstream>
 #include <vector>
 
+#include "scope/tests/outcome.h"
 #include "scope/tests/temp_tree.h"
 
 namespace scope {
 namespace {
-
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
 
 std::string readAll(int fd) {
   std::string text;

@@ -12,23 +12,12 @@
 #include <sstream>
 
 #include "scope/scope_keeper.h"
+#include "scope/tests/outcome.h"
 
 namespace scope {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Outcome runVerb(const std::vector<std::string>& words) {
-  std::ostringstream out, err;
-  int status = run(words, out, err);
-  return {status, out.str(), err.str()};
-}
 
 // A fresh folder under the system's temporary folder, by its real path (on a Mac /tmp and the
 // temporary folder are reached through symbolic links; the tool answers real paths).
@@ -57,24 +46,24 @@ TEST(Verbs, ABookmarkFollowsTheFolderAcrossAMove) {
   ASSERT_FALSE(scratch.root_.empty());
   fs::create_directories(scratch.root_ / "projects" / "项目 one");
   const auto created =
-      runVerb({"scope-keeper", "create", (scratch.root_ / "projects" / "项目 one").string()});
+      runInProcess({"scope-keeper", "create", (scratch.root_ / "projects" / "项目 one").string()});
   ASSERT_EQ(created.status, 0);
   ASSERT_EQ(created.out.find('\n'), created.out.size() - 1);
   const std::string text = created.out.substr(0, created.out.size() - 1);
 
-  auto resolved = runVerb({"scope-keeper", "resolve", text});
+  auto resolved = runInProcess({"scope-keeper", "resolve", text});
   EXPECT_EQ(resolved.status, 0);
   EXPECT_EQ(resolved.out, (scratch.root_ / "projects" / "项目 one").string());
 
   fs::create_directories(scratch.root_ / "archive");
   fs::rename(scratch.root_ / "projects" / "项目 one", scratch.root_ / "archive" / "moved");
-  resolved = runVerb({"scope-keeper", "resolve", text});
+  resolved = runInProcess({"scope-keeper", "resolve", text});
   EXPECT_EQ(resolved.status, 0);
   EXPECT_EQ(resolved.out, (scratch.root_ / "archive" / "moved").string());
   EXPECT_EQ(resolved.err, "");
 
-  EXPECT_EQ(runVerb({"scope-keeper", "resolve", text + "\n"}).status, 2);
-  EXPECT_EQ(runVerb({"scope-keeper", "create", (scratch.root_ / "none").string()}).status, 1);
+  EXPECT_EQ(runInProcess({"scope-keeper", "resolve", text + "\n"}).status, 2);
+  EXPECT_EQ(runInProcess({"scope-keeper", "create", (scratch.root_ / "none").string()}).status, 1);
 }
 
 TEST(Verbs, AFileIdentityLeadsToTheItemWhereverItIsNow) {
@@ -83,12 +72,12 @@ TEST(Verbs, AFileIdentityLeadsToTheItemWhereverItIsNow) {
   fs::create_directories(scratch.root_ / "a");
   const std::string identity = identityOf(scratch.root_ / "a");
   ASSERT_NE(identity, "");
-  auto found = runVerb({"scope-keeper", "identity", identity});
+  auto found = runInProcess({"scope-keeper", "identity", identity});
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.out, (scratch.root_ / "a").string());
 
   fs::rename(scratch.root_ / "a", scratch.root_ / "b");
-  found = runVerb({"scope-keeper", "identity", "/" + identity + "/"});
+  found = runInProcess({"scope-keeper", "identity", "/" + identity + "/"});
   EXPECT_EQ(found.status, 0);
   EXPECT_EQ(found.out, (scratch.root_ / "b").string());
 }
@@ -98,8 +87,9 @@ TEST(Verbs, AnExclusiveMoveOntoATakenNameLeavesBothItems) {
   ASSERT_FALSE(scratch.root_.empty());
   std::ofstream(scratch.root_ / "from") << "source";
   std::ofstream(scratch.root_ / "to") << "taken";
-  const auto refused = runVerb({"scope-keeper", "move-exclusive", (scratch.root_ / "from").string(),
-                                (scratch.root_ / "to").string()});
+  const auto refused =
+      runInProcess({"scope-keeper", "move-exclusive", (scratch.root_ / "from").string(),
+                    (scratch.root_ / "to").string()});
   EXPECT_EQ(refused.status, EEXIST);
   EXPECT_EQ(refused.err, std::strerror(EEXIST));
   EXPECT_EQ(refused.out, "");
@@ -108,8 +98,9 @@ TEST(Verbs, AnExclusiveMoveOntoATakenNameLeavesBothItems) {
   EXPECT_EQ(content, "taken");
   EXPECT_TRUE(fs::exists(scratch.root_ / "from"));
 
-  const auto moved = runVerb({"scope-keeper", "move-exclusive", (scratch.root_ / "from").string(),
-                              (scratch.root_ / "free").string()});
+  const auto moved =
+      runInProcess({"scope-keeper", "move-exclusive", (scratch.root_ / "from").string(),
+                    (scratch.root_ / "free").string()});
   EXPECT_EQ(moved.status, 0);
   EXPECT_TRUE(fs::exists(scratch.root_ / "free"));
   EXPECT_FALSE(fs::exists(scratch.root_ / "from"));

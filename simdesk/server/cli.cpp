@@ -16,6 +16,8 @@
 #include "simdesk/server/desktop_backend.h"
 #include "simdesk/server/record.h"
 #include "simdesk/server/server.h"
+#include "simdesk/server/trace_page.h"
+#include "simdesk/trace.h"
 
 namespace simdesk::server {
 
@@ -28,6 +30,8 @@ using platform::sim::Writer;
 constexpr const char* kUsage =
     "usage: simdesk serve SCENE.json --socket PATH [--bundles DIR] [--real-time]\n"
     "                     [--latency S] [--input-latency S] [--pasteboard-latency S]\n"
+    "                     [--trace DIR]\n"
+    "       simdesk trace DIR --html FILE   the page of a trace\n"
     "       simdesk [--socket PATH] COMMAND\n"
     "commands (the socket defaults to $SIMDESK_SOCKET):\n"
     "  dump [APP]        the element trees (of one application)\n"
@@ -54,9 +58,9 @@ int usage(std::ostream& err, const std::string& why) {
 // The commands the desktop itself parses (commands.h).
 bool isAct(const std::string& verb) {
   static const char* const verbs[] = {
-      "start",     "restart",       "show",    "hide",    "remove",       "focus", "close",
-      "set",       "signal",        "trust",   "untrust", "unresponsive", "fail",  "clear-faults",
-      "fail-open", "refuse-writes", "latency", "load",    "reset"};
+      "start",     "restart",       "show",    "hide",    "remove",       "focus",  "close",
+      "set",       "signal",        "trust",   "untrust", "unresponsive", "fail",   "clear-faults",
+      "fail-open", "refuse-writes", "latency", "load",    "reset",        "outcome"};
   for (const char* v : verbs)
     if (verb == v) return true;
   return false;
@@ -75,7 +79,9 @@ struct Parsed {
   std::vector<std::string> words;
   std::optional<std::string> socket;
   std::optional<std::string> bundles;
-  std::optional<std::string> svg;  // shot --svg FILE
+  std::optional<std::string> svg;    // shot --svg FILE
+  std::optional<std::string> trace;  // serve --trace DIR
+  std::optional<std::string> html;   // trace DIR --html FILE
   bool realTime = false;
   bool json = false;  // log --json
   // Seconds each accessibility, input and pasteboard request costs (over the scene's figures).
@@ -87,12 +93,16 @@ Parsed parse(const std::vector<std::string>& args) {
   Parsed p;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--socket" || a == "--bundles" || a == "--svg") {
+    if (a == "--socket" || a == "--bundles" || a == "--svg" || a == "--trace" || a == "--html") {
       if (i + 1 == args.size()) {
         p.error = a + " needs a path";
         return p;
       }
-      (a == "--socket" ? p.socket : a == "--bundles" ? p.bundles : p.svg) = args[++i];
+      (a == "--socket"    ? p.socket
+       : a == "--bundles" ? p.bundles
+       : a == "--svg"     ? p.svg
+       : a == "--trace"   ? p.trace
+                          : p.html) = args[++i];
     } else if (a == "--real-time") {
       p.realTime = true;
     } else if (a == "--json") {
@@ -152,6 +162,13 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   latency.input = p.inputLatency.value_or(latency.input);
   latency.pasteboard = p.pasteboardLatency.value_or(latency.pasteboard);
   desk.setLatency(latency);
+  if (p.trace) {
+    if (auto error = traceInto(desk, *p.trace)) {
+      err << "simdesk: " << *error << "\n";
+      cleanUp();
+      return 1;
+    }
+  }
   signalStart(desk);
   if (p.realTime) desk.setClockMode(ClockMode::Real);
   bool realTime = desk.clockMode() == ClockMode::Real;
@@ -185,6 +202,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     }
   }
   server.stop();
+  desk.watch({});
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   cleanUp();
   out << "simdesk: stopped (" << why << ")" << std::endl;
@@ -290,7 +308,17 @@ int runCommand(const std::vector<std::string>& args, const std::string& socketFr
   Parsed p = parse(args);
   if (!p.error.empty()) return usage(err, p.error);
   if (p.words.empty()) return usage(err, "no command");
+  if (p.html && p.words[0] != "trace") return usage(err, "--html is for trace");
+  if (p.trace && p.words[0] != "serve") return usage(err, "--trace is for serve");
   if (p.words[0] == "serve") return serve(p, out, err);
+  if (p.words[0] == "trace") {
+    if (p.words.size() != 2 || !p.html) return usage(err, "trace takes a folder and --html FILE");
+    if (auto error = writeTracePage(p.words[1], *p.html)) {
+      err << "simdesk: " << *error << "\n";
+      return 1;
+    }
+    return 0;
+  }
   if (p.json && p.words[0] != "log") return usage(err, "--json is for log");
   if (p.svg && p.words[0] != "shot") return usage(err, "--svg is for shot");
   if (p.bundles || p.realTime || p.latency || p.inputLatency || p.pasteboardLatency)

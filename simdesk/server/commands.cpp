@@ -28,6 +28,7 @@ const char* const kActUsage =
     "  latency S [INPUT [PASTEBOARD]] seconds each request costs\n"
     "  load SCENE | reset [SCENE]     adds a scene; empties the desktop and loads the served one\n"
     "  log --json                     the log as a JSON array\n"
+    "  outcome TOOL STATUS MESSAGE    a run of TOOL ended so (shown in a trace where it ended)\n"
     "  shot [APP] --svg FILE          a picture of the screen (of APP's windows) as SVG\n";
 
 namespace {
@@ -178,6 +179,14 @@ ActResult act(Desktop& desk, const ServedScene& scene, const std::vector<std::st
     return loadScene(desk, n ? words[1] : scene.path, scene.bundles);
   }
   if (verb == "log" && n == 1 && words[1] == "--json") return {true, desk.log().json()};
+  if (verb == "outcome" && n == 3) {
+    int status = 0;
+    auto [end, ec] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), status);
+    if (ec != std::errc() || end != words[2].data() + words[2].size())
+      return failed("outcome: a status, not \"" + words[2] + "\"");
+    desk.recordOutcome(words[1], status, words[3]);
+    return {};
+  }
   if (verb == "shot" && n <= 1) {
     if (n == 0) return {true, svg(desk.screen())};
     auto pid = appOf(words[1]);

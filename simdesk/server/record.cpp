@@ -130,7 +130,7 @@ std::optional<int> count(const std::string& text, int least) {
   return n;
 }
 
-constexpr const char* kUsage =
+constexpr const char* kRecordUsage =
     "usage: simdesk record --app BUNDLE_ID [--window N] [--depth D] [--with-values]\n"
     "                      [--socket PATH] > scene.json\n"
     "  --window N     only the Nth window, front first (1 is the front window)\n"
@@ -217,7 +217,7 @@ int runRecord(const std::vector<std::string>& args, const std::string& socketFro
   RecordOptions options;
   std::string socket = socketFromEnvironment;
   auto bad = [&](const std::string& why) {
-    err << "simdesk: " << why << "\n" << kUsage;
+    err << "simdesk: " << why << "\n" << kRecordUsage;
     return 2;
   };
   for (size_t i = 1; i < args.size(); ++i) {

@@ -16,6 +16,7 @@ using platform::MouseType;
 using platform::PasteboardItem;
 using platform::Value;
 using testsupport::SimDesk;
+using testsupport::stroke;
 
 // A desktop loaded from scene JSON text.
 struct JsonDesk {
@@ -31,11 +32,6 @@ struct JsonDesk {
   }
   platform::Pid pid(const std::string& app) { return desk.pidOf(app).value_or(0); }
 };
-
-void stroke(platform::Platform& p, uint16_t code, uint64_t flags = 0, std::string text = {}) {
-  p.postKey(KeyEvent{code, true, flags, text});
-  p.postKey(KeyEvent{code, false, flags, text});
-}
 
 void click(platform::Platform& p, platform::Point at) {
   p.postMouse(MouseEvent{MouseType::LeftDown, at});

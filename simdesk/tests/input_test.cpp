@@ -13,12 +13,7 @@ using platform::MouseType;
 using platform::PasteboardItem;
 using platform::Value;
 using testsupport::SimDesk;
-
-void stroke(platform::Platform& p, uint16_t code, uint64_t flags = 0, std::string text = {},
-            std::optional<platform::Pid> pid = std::nullopt) {
-  p.postKey(KeyEvent{code, true, flags, text}, pid);
-  p.postKey(KeyEvent{code, false, flags, text}, pid);
-}
+using testsupport::stroke;
 
 std::string valueOf(const SimDesk& sim, const char* key) {
   auto v = sim.desk.attribute(key, "AXValue");

@@ -21,9 +21,9 @@ TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
   bool full = testsupport::fullSweepRequested();
   auto report = testsupport::sweepFaults(flow, full);
   EXPECT_GT(report.runs, 0);
-  // The report's sections are appended to the file CORVANE_SWEEP_REPORT names, in the order the
-  // flows run (scripts/fault-sweep-report).
-  if (const char* path = std::getenv("CORVANE_SWEEP_REPORT"); full && path) {
+  // The report's sections are appended to the file CORVANE_SWEEP_REPORT names, sampled or full
+  // (scripts/fault-sweep-report).
+  if (const char* path = std::getenv("CORVANE_SWEEP_REPORT")) {
     std::ofstream out(path, std::ios::app);
     testsupport::printReport(out, flow, report);
   } else if (full) {

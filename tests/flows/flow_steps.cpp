@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -86,8 +87,8 @@ struct PanelFlow {
     a.insert(a.end(), extra.begin(), extra.end());
     return argsRun(run, p, a);
   }
-  std::vector<std::string> pilotArgs(SimDesk& sim) const {
-    return {sim.bundle(bundle), folder(sim), "adapter"};
+  std::vector<std::string> pilotArgs(SimDesk& sim, const char* mode = "adapter") const {
+    return {sim.bundle(bundle), folder(sim), mode};
   }
   void scene(SimDesk& sim, const SceneEdit& edit) const {
     loadScene(sim, sceneFile, edit);
@@ -121,6 +122,13 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
                    "panel-pilot",
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
                    [&f](SimDesk& sim, P& p) { return pilotRun(p, f.pilotArgs(sim)); },
+                   {1},
+                   nullptr,
+                   {}});
+  steps.push_back({"panel-pilot prefill (" + name + ")",
+                   "panel-pilot",
+                   [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
+                   [&f](SimDesk& sim, P& p) { return pilotRun(p, f.pilotArgs(sim, "prefill")); },
                    {1},
                    nullptr,
                    {}});

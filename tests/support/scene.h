@@ -76,4 +76,12 @@ class SimDesk {
   std::string error_;
 };
 
+// One key stroke as the desktop's input sees it: a key down, then a key up, to the process `pid`
+// or, without one, to whatever the event tap delivers to.
+inline void stroke(platform::Platform& p, uint16_t code, uint64_t flags = 0, std::string text = {},
+                   std::optional<platform::Pid> pid = std::nullopt) {
+  p.postKey(platform::KeyEvent{code, true, flags, text}, pid);
+  p.postKey(platform::KeyEvent{code, false, flags, text}, pid);
+}
+
 }  // namespace testsupport
