@@ -5,27 +5,13 @@
 #include <set>
 
 #include "platform/bundle.h"
+#include "simdesk/markup.h"
 #include "simdesk/model.h"
 
 namespace simdesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string xmlEscape(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 std::optional<std::string> writeBundle(const std::string& path, const std::string& identifier) {
   std::error_code ec;
@@ -37,7 +23,7 @@ std::optional<std::string> writeBundle(const std::string& path, const std::strin
          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
          "<plist version=\"1.0\">\n<dict>\n"
          "  <key>CFBundleIdentifier</key>\n  <string>"
-      << xmlEscape(identifier)
+      << markupEscaped(identifier)
       << "</string>\n  <key>CFBundlePackageType</key>\n  <string>APPL</string>\n</dict>\n"
          "</plist>\n";
   if (!out) return "cannot write " + path + "/Contents/Info.plist";

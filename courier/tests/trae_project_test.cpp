@@ -53,6 +53,19 @@ class TraeProjectTest : public DeskTest {
   }
   Client trae() { return trae(folder); }
 
+  // A TRAE Agent window whose web area holds `page` alone.
+  void loadPage(std::vector<simdesk::NodeSpec> page) {
+    simdesk::Scene s;
+    s.add(
+        simdesk::app("trae", "cn.trae.app", "TRAE.app")
+            .chrome()
+            .win(
+                simdesk::window("corvane - Agent", "win")
+                    .frame(0, 0, 800, 600)
+                    .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(std::move(page))})));
+    load(s);
+  }
+
   void showSidebarByHand() {
     desk.hide("trae-show-sidebar");
     desk.show("trae-sidebar");
@@ -435,13 +448,7 @@ class FormLookup : public TraeProjectTest, public ::testing::WithParamInterface<
 // are passed over, so the window itself may be that container.
 TEST_P(FormLookup, FindsTheContainerOfTheFirstHeading) {
   const FormCase& c = GetParam();
-  simdesk::Scene s;
-  s.add(simdesk::app("trae", "cn.trae.app", "TRAE.app")
-            .chrome()
-            .win(simdesk::window("corvane - Agent", "win")
-                     .frame(0, 0, 800, 600)
-                     .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(c.page)})));
-  load(s);
+  loadPage(c.page);
   Client client_ = trae();
   auto form = traeProjectForm(client_);
   if (*c.form) {
@@ -501,13 +508,7 @@ NodeSpec under(int levels, NodeSpec inner) {
 // inside the part that was read or above it; ancestors above are read once for all texts.
 TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
   const FolderCase& c = GetParam();
-  simdesk::Scene s;
-  s.add(simdesk::app("trae", "cn.trae.app", "TRAE.app")
-            .chrome()
-            .win(simdesk::window("corvane - Agent", "win")
-                     .frame(0, 0, 800, 600)
-                     .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(c.page)})));
-  load(s);
+  loadPage(c.page);
   platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
   Reading part = readTree(el("part"));
   ASSERT_TRUE(part.complete);

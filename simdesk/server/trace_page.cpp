@@ -12,6 +12,7 @@
 #include <sstream>
 #include <vector>
 
+#include "simdesk/markup.h"
 namespace simdesk::server {
 namespace {
 
@@ -38,23 +39,6 @@ const char* const kStyle =
     "figure{margin:6px 0}figure svg{width:min(100%,1000px);height:auto;border:1px solid #cbd5e0}"
     ".tl-message{white-space:pre-wrap}"
     "code{font-size:12px;background:#edf2f7;padding:0 3px;border-radius:3px}";
-
-std::string escaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == '>')
-      out += "&gt;";
-    else if (c == '"')
-      out += "&quot;";
-    else
-      out += c;
-  }
-  return out;
-}
 
 std::string timeText(double t) {
   char buf[32];
@@ -103,21 +87,21 @@ std::string actLine(const json& e) {
   const std::string op = text(e, "op");
   std::string what;
   if (op == "performAction") {
-    what =
-        "<b>" + escaped(text(e, "name")) + "</b> on <code>" + escaped(text(e, "path")) + "</code>";
+    what = "<b>" + markupEscaped(text(e, "name")) + "</b> on <code>" +
+           markupEscaped(text(e, "path")) + "</code>";
   } else if (op == "setAttribute") {
     auto v = e.find("value");
     std::string value = v == e.end() ? "" : v->is_string() ? v->get<std::string>() : v->dump();
-    what = "<b>write " + escaped(text(e, "name")) + "</b> = <code>" + escaped(value) +
-           "</code> on <code>" + escaped(text(e, "path")) + "</code>";
+    what = "<b>write " + markupEscaped(text(e, "name")) + "</b> = <code>" + markupEscaped(value) +
+           "</code> on <code>" + markupEscaped(text(e, "path")) + "</code>";
   } else if (op == "postKey") {
-    what = "<b>key</b> " + escaped(text(e, "name"));
+    what = "<b>key</b> " + markupEscaped(text(e, "name"));
   } else if (op == "postMouse") {
-    what = "<b>mouse</b> " + escaped(text(e, "name"));
+    what = "<b>mouse</b> " + markupEscaped(text(e, "name"));
   } else if (op == "writePasteboard") {
-    what = "<b>pasteboard write</b>" + escaped(itemsText(e));
+    what = "<b>pasteboard write</b>" + markupEscaped(itemsText(e));
   } else {
-    what = "<b>" + escaped(op) + "</b> " + escaped(text(e, "name"));
+    what = "<b>" + markupEscaped(op) + "</b> " + markupEscaped(text(e, "name"));
   }
   int c = code(e);
   return what + " &rarr; " + (c ? "<span class=\"tl-failed\">" : "<span>") + std::to_string(c) +
@@ -140,7 +124,7 @@ class Page {
     std::stringstream s;
     s << in.rdbuf();
     std::string svg =
-        in ? s.str() : "<p class=\"tl-failed\">picture " + escaped(name) + " missing</p>";
+        in ? s.str() : "<p class=\"tl-failed\">picture " + markupEscaped(name) + " missing</p>";
     return pictures_[name] = svg;
   }
 
@@ -157,16 +141,17 @@ class Page {
            "\"><details><summary><span class=\"tl-time\">" + timeText((*run.front())["time"]) +
            "&ndash;" + timeText((*run.back())["time"]) + " s</span>" + std::to_string(run.size()) +
            (run.size() == 1 ? " request" : " requests");
-    for (const auto& [op, n] : byOp) out += " &middot; " + escaped(op) + " " + std::to_string(n);
+    for (const auto& [op, n] : byOp)
+      out += " &middot; " + markupEscaped(op) + " " + std::to_string(n);
     if (failed)
       out += " &middot; <span class=\"tl-failed\">" + std::to_string(failed) + " failed</span>";
     out += "</summary><table>";
     for (const json* e : run) {
       int c = code(*e);
       out += "<tr><td class=\"tl-time\">" + timeText((*e)["time"]) + "</td><td>" +
-             escaped(text(*e, "op")) + "</td><td>" + escaped(text(*e, "path")) + "</td><td>" +
-             escaped(text(*e, "name")) + "</td><td" + (c ? " class=\"tl-failed\"" : "") + ">" +
-             std::to_string(c) + "</td></tr>";
+             markupEscaped(text(*e, "op")) + "</td><td>" + markupEscaped(text(*e, "path")) +
+             "</td><td>" + markupEscaped(text(*e, "name")) + "</td><td" +
+             (c ? " class=\"tl-failed\"" : "") + ">" + std::to_string(c) + "</td></tr>";
     }
     out += "</table></details></li>\n";
   }
@@ -179,7 +164,7 @@ class Page {
     }
     std::string out =
         "<section class=\"tl-timeline\" id=\"" + idOf(t.tool) + "\" data-tool=\"" +
-        escaped(t.tool) + "\"><h2>" + escaped(t.tool) + "</h2><p>" +
+        markupEscaped(t.tool) + "\"><h2>" + markupEscaped(t.tool) + "</h2><p>" +
         std::to_string(t.entries.size()) + " entries, " + std::to_string(acts) + " acts" +
         (failures
              ? ", <span class=\"tl-failed\">" + std::to_string(failures) + " failed runs</span>"
@@ -199,12 +184,12 @@ class Page {
         out += std::string("<li class=\"tl-outcome") + (failed ? " tl-failure" : "") + "\"><p>" +
                time + (failed ? "<b>run failed</b> (exit " : "<b>run ended</b> (exit ") +
                std::to_string(code(*e)) + "): <span class=\"tl-message\">" +
-               escaped(text(*e, "name")) + "</span></p></li>\n";
+               markupEscaped(text(*e, "name")) + "</span></p></li>\n";
         continue;
       }
       std::string seq = std::to_string((*e)["seq"].get<int64_t>());
       out += "<li class=\"tl-act\" id=\"act-" + seq + "\" data-seq=\"" + seq + "\" data-op=\"" +
-             escaped(text(*e, "op")) + "\"><p>" + time + actLine(*e) + "</p><figure>" +
+             markupEscaped(text(*e, "op")) + "\"><p>" + time + actLine(*e) + "</p><figure>" +
              picture(text(*e, "picture")) + "</figure></li>\n";
     }
     folded(out, run);
@@ -247,15 +232,15 @@ std::optional<std::string> writeTracePage(const std::string& dir, const std::str
   const std::string name = std::filesystem::path(dir).filename().string();
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Trace " +
-      escaped(name) + "</title><style>" + kStyle + "</style></head><body>\n<header><h1>Trace " +
-      escaped(name) + "</h1><p>" + std::to_string(entries.size()) + " entries, " +
-      std::to_string(acts) + " acts";
+      markupEscaped(name) + "</title><style>" + kStyle +
+      "</style></head><body>\n<header><h1>Trace " + markupEscaped(name) + "</h1><p>" +
+      std::to_string(entries.size()) + " entries, " + std::to_string(acts) + " acts";
   if (!entries.empty())
     html += ", " + timeText(entries.front()["time"]) + "&ndash;" +
             timeText(entries.back()["time"]) + " s";
   html += "</p><nav>";
   for (const auto& t : timelines)
-    html += "<a href=\"#" + idOf(t.tool) + "\">" + escaped(t.tool) + "</a>";
+    html += "<a href=\"#" + idOf(t.tool) + "\">" + markupEscaped(t.tool) + "</a>";
   html += "</nav></header>\n";
   Page page(dir);
   for (const auto& t : timelines) html += page.timeline(t);
