@@ -52,6 +52,28 @@ std::string percentDecoded(const std::string& s) {
   return out;
 }
 
+// The first entry of the element's ancestry whose role is "AXWebArea". Each entry costs one
+// request, its role and its parent read together, and the climb ends at the area.
+std::optional<Element> webAreaHolding(const Element& hit) {
+  static const std::vector<std::string> kRoleAndParent = {"AXRole", "AXParent"};
+  std::optional<Element> current = hit;
+  for (size_t entries = 0; current && current->valid() && entries < kMostAncestors; ++entries) {
+    std::string entryRole;
+    std::optional<Element> up;
+    auto answer = platform::copyAttributes(*current, kRoleAndParent);
+    if (answer.ok() && answer.value.size() == kRoleAndParent.size()) {
+      entryRole = platform::textOf(answer.value[0]).value_or("");
+      up = platform::elementOf(answer.value[1]);
+    } else {
+      entryRole = role(*current);
+      up = parent(*current);
+    }
+    if (entryRole == "AXWebArea") return current;
+    current = up;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<platform::RunningApp> runningClient(platform::Platform& desktop,
@@ -118,10 +140,15 @@ std::optional<Element> agentTabInIDE(const Element& application) {
   return buttons.front();
 }
 
+Element attachedApplication(Client& client) {
+  if (!client.attached)
+    client.attached = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
+  return *client.attached;
+}
+
 void selectAgentWindow(Client& client) {
   if (client.request.provider != "trae") return;
-  const Element application = client.application();
-  platform::setAttribute(application, "AXManualAccessibility", true);
+  const Element application = attachedApplication(client);
 
   struct Found {
     std::optional<Element> window, button;
@@ -154,7 +181,7 @@ std::optional<Element> web(Client& client) {
   // The first search after the start-up comes before anything has acted on the page: the web
   // area the start-up found is still the one.
   if (auto area = std::exchange(client.startArea, std::nullopt)) return area;
-  const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
+  const Element application = attachedApplication(client);
 
   if (client.request.provider == "trae") {
     auto focused = focusedWindow(application);
@@ -167,10 +194,8 @@ std::optional<Element> web(Client& client) {
   for (const auto& window : list) {
     if (auto centre = point(window)) {
       auto hit = platform::elementAtPosition(application, *centre);
-      std::optional<Element> found;
-      if (hit.ok() && hit.value.valid()) found = hit.value;
-      for (const auto& entry : ancestry(found))
-        if (role(entry) == "AXWebArea") return entry;
+      if (hit.ok() && hit.value.valid())
+        if (auto area = webAreaHolding(hit.value)) return area;
     }
     if (auto area = firstWithRole(window, "AXWebArea")) return area;
   }

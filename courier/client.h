@@ -34,8 +34,16 @@ struct Client {
     pageReading.reset();
   }
 
+  // The application element as the first search attached to it (its messaging time-out set,
+  // the accessibility of Electron clients switched on): both stay for the run, so the run
+  // attaches once.
+  std::optional<Element> attached = std::nullopt;
+
   Element application() const { return desktop.applicationElement(app.pid); }
 };
+
+// The client's application element, attached on the first call of the run.
+Element attachedApplication(Client& client);
 
 // Bundle locations compare by the shared rule: standardized, then symbolic links resolved.
 using platform::BundleLocation;

@@ -63,48 +63,47 @@ std::string lowerCased(std::string s) {
   return s;
 }
 
-// The element or one of its ancestors is a menu, a list box, a popover or a dialog, by role,
-// subrole or a class that speaks of a popover or a dropdown.
-bool inMenu(const Element& element) {
-  for (const auto& entry : ancestry(element)) {
-    if (isOneOf(role(entry), kMenuRoles)) return true;
-    if (text(entry, "AXSubrole") == kMenuSubrole) return true;
-    for (const auto& c : cls(entry)) {
-      auto lower = lowerCased(c);
-      for (auto part : kMenuClassParts)
-        if (lower.find(part) != std::string::npos) return true;
-    }
+// A menu, a list box, a popover or a dialog, by role, subrole or a class that speaks of a
+// popover or a dropdown.
+bool isMenu(const Read& entry) {
+  if (isOneOf(entry.role, kMenuRoles)) return true;
+  if (entry.subrole == kMenuSubrole) return true;
+  for (const auto& c : entry.classes) {
+    auto lower = lowerCased(c);
+    for (auto part : kMenuClassParts)
+      if (lower.find(part) != std::string::npos) return true;
   }
   return false;
 }
 
 // The project's item in the open picker menu: a control when exactly one control is named like
-// the project, else the only element so named (a static text), else none.
+// the project, else the only element so named (a static text), else none. The whole page is
+// read: a second control of that name anywhere makes the choice ambiguous.
 std::optional<Element> projectMenuItem(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
   const std::vector<std::string> names{client.request.project};
+  const Reading page = readTree(*area);
+  // Whether an item lies in a menu is told from the reading's entries above it.
+  ClassInAncestry inMenu(page, ClassInAncestry::ReadTest(isMenu));
   std::vector<Element> items, controls;
-  walkRead(*area, [&](const Read& r) {
-    if (isOneOf(r.role, kMenuItemRoles) && r.labelled(names) && inMenu(r.element)) {
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const Read& r = page.entries[i];
+    if (isOneOf(r.role, kMenuItemRoles) && r.labelled(names) && inMenu(i)) {
       items.push_back(r.element);
       if (r.role != "AXStaticText") controls.push_back(r.element);
     }
-    return false;
-  });
+  }
   if (controls.size() == 1) return controls.front();
   if (items.size() == 1) return items.front();
   return std::nullopt;
 }
 
 // The picker shows the project: itself or an element inside it is named like it.
-bool showsProject(const Element& pickerElement, const std::string& project) {
-  bool shown = false;
-  walkRead(pickerElement, [&](const Read& r) {
-    shown = r.labelled({project});
-    return shown;
-  });
-  return shown;
+bool showsProject(const Reading& pickerReading, const std::string& project) {
+  for (const Read& r : pickerReading.entries)
+    if (r.labelled({project})) return true;
+  return false;
 }
 
 // The home composer's project picker: a pop-up button of the welcome row, or the workspace
@@ -119,24 +118,38 @@ bool isPicker(const Read& r) {
   return false;
 }
 
+// The picker among a reading's entries: the first that is one, its ancestry taken from the
+// reading.
+std::optional<size_t> pickerAt(const Reading& page) {
+  ClassInAncestry inHomeComposer(page, [](const std::vector<std::string>& classes) {
+    return listHasClass(classes, kHomeComposerClass);
+  });
+  for (size_t i = 0; i < page.entries.size(); ++i) {
+    const Read& r = page.entries[i];
+    if (r.role != "AXPopUpButton") continue;
+    if (r.has(kWelcomePickerClass)) return i;
+    if (r.has(kPickerClass) && inHomeComposer(i)) return i;
+  }
+  return std::nullopt;
+}
+
 // What the page shows before anything is done, read in one walk: the composer input (when
 // exactly one), the project picker, the controls that open a new task.
 struct StartPage {
-  std::optional<Element> input, picker, newTask, newTaskOther;
-  Reading reading;  // the whole page, as these were found in it
+  std::optional<Element> input, newTask, newTaskOther;
+  std::optional<size_t> picker;  // its entry
+  Reading reading;               // the whole page, as these were found in it
 };
-StartPage readStartPage(Client& client) {
+StartPage startPageOf(Reading reading) {
   StartPage page;
-  auto area = web(client);
-  if (!area) return page;
-  page.reading = readTree(*area);
+  page.reading = std::move(reading);
+  page.picker = pickerAt(page.reading);
   bool severalInputs = false;
   for (const Read& r : page.reading.entries) {
     if (r.role == "AXTextArea" && !isDisabled(r.element)) {
       severalInputs = severalInputs || page.input.has_value();
       page.input = r.element;
     }
-    if (!page.picker && isPicker(r)) page.picker = r.element;
     if (isActionableRole(r.role)) {
       if (!page.newTask && r.labelled(kNewTaskLabels)) page.newTask = r.element;
       if (!page.newTaskOther && r.labelled(kNewTaskLabelOther)) page.newTaskOther = r.element;
@@ -145,33 +158,73 @@ StartPage readStartPage(Client& client) {
   if (severalInputs) page.input.reset();
   return page;
 }
+StartPage readStartPage(Client& client) {
+  auto area = web(client);
+  return startPageOf(area ? readTree(*area) : Reading{});
+}
 
 // The draft guard: a composer input that holds anything but blanks or its placeholder.
 void refuseDraft(const std::optional<Element>& composer) {
   if (composer && !blank(*composer)) fail("客户端有未发送的草稿，请先保存草稿。");
 }
 
-void chooseProjectInPicker(Client& client, const StartPage& page) {
+// The first picker of nodes(root) as its walk read it, the walk stopping there.
+std::optional<Read> pickerRead(const Element& root) {
+  std::optional<Read> found;
+  walkRead(root, [&](const Read& r) {
+    if (isPicker(r)) found = r;
+    return found.has_value();
+  });
+  return found;
+}
+
+// The picker shows the project, in a reading of the whole page: answers that reading.
+std::optional<Reading> confirmedIn(Reading page, const std::string& project) {
+  auto at = pickerAt(page);
+  if (!at || !showsProject(subtree(page, *at), project)) return std::nullopt;
+  return page;
+}
+
+void chooseProjectInPicker(Client& client, StartPage& page) {
   const std::string& project = client.request.project;
-  // The first choice of label wins over the second wherever each stands on the page.
-  if (!page.picker) click(client, page.newTask ? page.newTask : page.newTaskOther);
+  // While nothing has acted on the start page, its reading is the page: the picker shown there
+  // is the one, and the first confirmation looks at it.
+  std::optional<Reading> unchanged;
+  std::optional<Read> shown;
+  if (page.picker) {
+    shown = page.reading.entries[*page.picker];
+    unchanged = std::move(page.reading);
+  } else {
+    // The first choice of label wins over the second wherever each stands on the page.
+    click(client, page.newTask ? page.newTask : page.newTaskOther);
+    shown =
+        platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&]() -> std::optional<Read> {
+          auto area = web(client);
+          return area ? pickerRead(*area) : std::nullopt;
+        });
+    if (!shown) fail("未进入空白任务的项目选择页。");
+  }
 
-  auto shown =
-      platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] { return picker(client); });
-  if (!shown) fail("未进入空白任务的项目选择页。");
-
-  if (!match(*shown, {project})) {
-    click(client, shown);
+  if (!shown->labelled({project})) {
+    click(client, shown->element);
+    unchanged.reset();
     auto item = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
                                     [&] { return projectMenuItem(client); });
     click(client, item);
   }
 
-  bool confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
-    auto current = picker(client);
-    return current && showsProject(*current, project);
-  });
+  // The whole page is read: the composer input that sending looks for next must be the page's
+  // only one, and it is looked for in this reading.
+  auto confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                       [&]() -> std::optional<Reading> {
+                                         if (auto kept = std::exchange(unchanged, std::nullopt))
+                                           return confirmedIn(std::move(*kept), project);
+                                         auto area = web(client);
+                                         if (!area) return std::nullopt;
+                                         return confirmedIn(readTree(*area), project);
+                                       });
   if (!confirmed) fail("未确认新任务已选中此项目。");
+  client.pageReading = std::move(*confirmed);
 }
 
 // TRAE's new session panel shows an empty composer and the project in its workspace selector;
@@ -217,13 +270,9 @@ void openNewTraeSession(Client& client) {
 
 std::optional<Element> picker(Client& client) {
   auto area = web(client);
-  if (!area) return std::nullopt;
-  std::optional<Element> found;
-  walkRead(*area, [&](const Read& r) {
-    if (isPicker(r)) found = r.element;
-    return found.has_value();
-  });
-  return found;
+  auto found = area ? pickerRead(*area) : std::nullopt;
+  if (!found) return std::nullopt;
+  return found->element;
 }
 
 namespace {
@@ -299,7 +348,7 @@ void qwenLocal(Client& client) {
   qwenLocalMode(client, nullptr);
 }
 
-bool qwenLocalMode(Client& client, const Reading* page) {
+std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   auto localMode = [&]() -> std::optional<Element> {
     auto area = web(client);
     return area ? firstControl(*area, kLocalModeLabel) : std::nullopt;
@@ -327,25 +376,32 @@ bool qwenLocalMode(Client& client, const Reading* page) {
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
   // Already on when first seen: nothing was done, so nothing is waited for.
-  if (!acted && isOn(*local)) return false;
+  if (!acted && isOn(*local)) return std::nullopt;
   if (!isOn(*local)) click(client, local);
-  bool on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
-    auto current = localMode();
-    return current && isOn(*current);
-  });
+  // The whole page is read: the composer's searches that follow look at this reading.
+  auto on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                [&]() -> std::optional<Reading> {
+                                  auto area = web(client);
+                                  if (!area) return std::nullopt;
+                                  Reading shown = readTree(*area);
+                                  auto current = controlIn(shown, kLocalModeLabel);
+                                  if (!current || !isOn(*current)) return std::nullopt;
+                                  return shown;
+                                });
   if (!on) fail("未进入千问本地模式。");
-  return true;
+  return on;
 }
 
 Element newTraeTaskButton(Client& client) {
   for (int attempt = 1; attempt <= kHoverAttempts; ++attempt) {
     Element scope = namedScope(client);
-    // The row as finding it read it.
-    if (auto button = addButtonIn(scopeReading(client, scope))) return *button;
+    // The row as finding it read it: its add button, else its title to hover.
+    const Reading row = scopeReading(client, scope);
+    if (auto button = addButtonIn(row)) return *button;
     // TRAE shows the row's buttons only under the pointer. A hover that fails the first time
     // is tried again on a freshly found row.
     try {
-      hoverTraeRow(client, scope);
+      hoverTraeRow(client, row);
     } catch (const Step&) {
       if (attempt == kHoverAttempts) throw;
       continue;
@@ -370,8 +426,10 @@ void prepare(Client& client) {
   }
   StartPage page = readStartPage(client);
   refuseDraft(page.input);
-  // Turning Qwen's local mode on changes the page: what it shows afterwards is read again.
-  if (provider == "qianwen" && qwenLocalMode(client, &page.reading)) page = readStartPage(client);
+  // Turning Qwen's local mode on changes the page: what it shows afterwards is the page the
+  // mode was confirmed in.
+  if (provider == "qianwen")
+    if (auto shown = qwenLocalMode(client, &page.reading)) page = startPageOf(std::move(*shown));
   chooseProjectInPicker(client, page);
 }
 

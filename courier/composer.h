@@ -28,8 +28,8 @@ std::optional<Element> addButtonIn(const Reading& scope);
 
 // Qwen: switches to the product with the local mode and turns the local mode on.
 void qwenLocal(Client& client);
-// The same, looking first in `page` (a reading of the whole page) when given; answers whether
-// it acted on the page.
-bool qwenLocalMode(Client& client, const Reading* page);
+// The same, looking first in `page` (a reading of the whole page) when given. When it acted on
+// the page, answers the reading of the whole page that showed the mode on.
+std::optional<Reading> qwenLocalMode(Client& client, const Reading* page);
 
 }  // namespace courier

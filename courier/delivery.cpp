@@ -39,12 +39,31 @@ constexpr const char* kWorkBuddySendClass = "cr-send-button";
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
-// The composer input as the page shows it now: the first search may take the reading of the
-// whole page that the new session was confirmed in, when nothing has acted since.
-std::optional<Element> currentInput(Client& client) {
-  if (auto kept = std::exchange(client.pageReading, std::nullopt)) return inputIn(*kept);
-  auto area = web(client);
-  return area ? inputIn(*area) : std::nullopt;
+// The composer input as the page shows it now, with the reading of the whole page it was found
+// in (it must be the page's only text area, so the whole page is read). The first search may
+// take the reading that the new session was confirmed in, when nothing has acted since.
+struct ShownInput {
+  Reading page;
+  size_t at = 0;  // the input's entry
+  const Read& input() const { return page.entries[at]; }
+};
+
+std::optional<ShownInput> currentInput(Client& client) {
+  Reading page;
+  if (auto kept = std::exchange(client.pageReading, std::nullopt))
+    page = std::move(*kept);
+  else if (auto area = web(client))
+    page = readTree(*area);
+  else
+    return std::nullopt;
+  auto at = inputAt(page);
+  if (!at) return std::nullopt;
+  return ShownInput{std::move(page), *at};
+}
+
+// The composer shows the message (its value as the reading has it).
+bool shows(const Client& client, const ShownInput& in) {
+  return matchesMessage(client, in.input().value);
 }
 
 bool focused(const Element& element) {
@@ -91,6 +110,15 @@ struct Composer {
   Element button;
 };
 
+// The home composer's walk: the picker showing the project, and the first send button inside
+// the input container.
+bool isSendButtonOfComposer(const Read& r) {
+  return r.role == "AXButton" && r.hasExactly(kWorkBuddySendClass) && r.labelled(kSendLabels);
+}
+bool isPickerShowing(const Read& r, const std::string& project) {
+  return r.role == "AXPopUpButton" && r.has(kPickerClass) && r.labelled({project});
+}
+
 std::optional<Composer> workBuddyComposer(Client& client, const Element& input) {
   auto chain = ancestry(input);
   auto container = std::find_if(chain.begin(), chain.end(), [](const Element& entry) {
@@ -109,10 +137,9 @@ std::optional<Composer> workBuddyComposer(Client& client, const Element& input) 
   bool showsProject = false;
   std::optional<Element> button;
   walkRead(*home, [&](const Read& r) {
-    if (!showsProject && r.role == "AXPopUpButton" && r.has(kPickerClass))
-      showsProject = r.labelled({client.request.project});
-    if (!button && r.role == "AXButton" && r.hasExactly(kWorkBuddySendClass) &&
-        r.labelled(kSendLabels) && platform::reaches(r.element, *container, kMostAncestors))
+    showsProject = showsProject || isPickerShowing(r, client.request.project);
+    if (!button && isSendButtonOfComposer(r) &&
+        platform::reaches(r.element, *container, kMostAncestors))
       button = r.element;
     return showsProject && button;
   });
@@ -121,17 +148,40 @@ std::optional<Composer> workBuddyComposer(Client& client, const Element& input) 
   return Composer{input, *button};
 }
 
-std::optional<Composer> currentWorkBuddyComposer(Client& client) {
-  auto in = currentInput(client);
-  if (!in || !matchesMessage(client, *in)) return std::nullopt;
-  return workBuddyComposer(client, *in);
+// workBuddyComposer for the input of a reading of the page: the container, the home composer
+// and its elements are taken from the reading. A composer that the reading does not hold whole
+// is read as workBuddyComposer reads it.
+std::optional<Composer> workBuddyComposerIn(Client& client, const ShownInput& in) {
+  const Reading& page = in.page;
+  auto container =
+      ancestorIn(page, in.at, [](const Read& r) { return r.hasExactly(kInputContainerClass); });
+  auto home = container ? ancestorIn(page, *container,
+                                     [](const Read& r) { return r.has(kHomeComposerClass); })
+                        : std::nullopt;
+  if (!home || !wholeIn(page, *home)) return workBuddyComposer(client, in.input().element);
+  bool showsProject = false;
+  std::optional<Element> button;
+  for (size_t k = *home; k < *home + page.extent[*home]; ++k) {
+    const Read& r = page.entries[k];
+    showsProject = showsProject || isPickerShowing(r, client.request.project);
+    const bool inContainer = k >= *container && k < *container + page.extent[*container];
+    if (!button && inContainer && isSendButtonOfComposer(r)) button = r.element;
+  }
+  if (!showsProject || !button) return std::nullopt;
+  return Composer{in.input().element, *button};
 }
 
-void sendToWorkBuddy(Client& client, const Element& confirmed) {
-  // The first pass takes the input just confirmed; later ones read the page afresh.
+std::optional<Composer> currentWorkBuddyComposer(Client& client) {
+  auto in = currentInput(client);
+  if (!in || !shows(client, *in)) return std::nullopt;
+  return workBuddyComposerIn(client, *in);
+}
+
+void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
+  // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
   auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice, [&] {
-    if (std::exchange(firstPass, false)) return workBuddyComposer(client, confirmed);
+    if (std::exchange(firstPass, false)) return workBuddyComposerIn(client, confirmed);
     return currentWorkBuddyComposer(client);
   });
   if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
@@ -149,9 +199,9 @@ void sendToWorkBuddy(Client& client, const Element& confirmed) {
                                       [&]() -> std::optional<Element> {
                                         auto in = currentInput(client);
                                         if (!in) return std::nullopt;
-                                        auto shown = workBuddyBriefText(text(*in, "AXValue"));
+                                        auto shown = workBuddyBriefText(in->input().value);
                                         if (shown == brief + " " || shown == brief + "\u00A0")
-                                          return in;
+                                          return in->input().element;
                                         return std::nullopt;
                                       });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
@@ -189,10 +239,9 @@ bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
   return false;
 }
 
-// sharesAncestor for entry i of a reading: the ancestors inside a complete reading are taken
-// from it, the climb goes on by reads above its root.
+// sharesAncestor for entry i of a reading: the ancestors inside the reading are taken from it,
+// the climb goes on by reads above its root.
 bool sharesAncestorIn(const Reading& page, size_t i, const std::vector<Element>& near) {
-  if (!page.complete) return sharesAncestor(page.entries[i].element, near);
   size_t entries = 0;
   for (std::optional<size_t> at = i; at && entries < kMostAncestors;
        at = parentIn(page, *at), ++entries)
@@ -241,6 +290,7 @@ void sendNearby(Client& client, const Element& confirmed, std::optional<Reading>
   // No button of this composer: Return sends, but only into the input that still has focus.
   if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
   client.submitted = true;
+  client.forgetReadings();
   if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
     platform::pressKey(client.desktop, {kKeyReturn, 0}, owner.value);
 }
@@ -299,8 +349,11 @@ std::string plainText(std::string_view text) {
 }
 
 bool matchesMessage(const Client& client, const Element& input) {
+  return matchesMessage(client, text(input, "AXValue"));
+}
+
+bool matchesMessage(const Client& client, const std::string& shown) {
   if (!client.request.message) return false;
-  const std::string shown = text(input, "AXValue");
   if (client.request.provider == "workbuddy")
     return workBuddyBriefText(shown) == workBuddyBriefText(*client.request.message);
   return plainText(shown) == plainText(*client.request.message);
@@ -313,6 +366,7 @@ std::optional<Element> sendButton(Client& client) {
 }
 
 void editKey(Client& client, uint16_t code, const Element& element) {
+  client.forgetReadings();
   assertFront(client);
   if (!focused(element)) fail("WorkBuddy 输入框焦点已变化。");
   platform::pressKey(client.desktop, {code, 0}, client.app.pid);
@@ -340,8 +394,10 @@ void send(Client& client) {
   if (!client.request.message) fail(kNotReady);
   const std::string& message = *client.request.message;
 
-  auto composer = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
-                                      [&] { return currentInput(client); });
+  auto shown = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
+                                   [&] { return currentInput(client); });
+  std::optional<Element> composer;
+  if (shown) composer = shown->input().element;
   if (!composer || !blank(*composer)) fail(kNotReady);
   assertFront(client);
   click(client, composer);
@@ -356,27 +412,28 @@ void send(Client& client) {
     if (!pasteboard.write(message)) fail("无法将说明填入新会话。");
     assertFront(client);
     if (!focused(*composer)) fail("输入框焦点已变化。");
+    client.forgetReadings();
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {kKeyV, platform::kFlagCommand}, owner.value);
     bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
       auto in = currentInput(client);
-      return in && matchesMessage(client, *in);
+      return in && shows(client, *in);
     });
     if (!pasted) fail("未能核对输入框中的项目说明。");
     pasteboard.giveBack();
   }
 
   // Read as a whole: the send button is looked for next in the same reading.
-  auto area = web(client);
-  Reading page = area ? readTree(*area) : Reading{};
-  auto confirmed = inputIn(page);
-  if (!confirmed || !matchesMessage(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
+  auto confirmed = currentInput(client);
+  if (!confirmed || !shows(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
   assertFront(client);
 
   if (client.request.provider == "workbuddy")
     sendToWorkBuddy(client, *confirmed);
-  else
-    sendNearby(client, *confirmed, std::move(page));
+  else {
+    const Element input = confirmed->input().element;
+    sendNearby(client, input, std::move(confirmed->page));
+  }
 }
 
 }  // namespace courier

@@ -19,6 +19,8 @@ void send(Client& client);
 
 // The composer holds the message: both in the brief form for WorkBuddy, the plain form else.
 bool matchesMessage(const Client& client, const Element& input);
+// The same for the text a composer shows.
+bool matchesMessage(const Client& client, const std::string& shown);
 
 // WorkBuddy: the send button of the home composer that holds the message and shows the
 // project, or none.

@@ -26,15 +26,6 @@ constexpr double kHoverTimeout = 1;
 constexpr const char* kControlMissing = "客户端未显示所需的项目或会话控件。";
 constexpr const char* kMoved = "目标控件已移动，请重试。";
 
-// What the screen shows at `at`: the element hit and its ancestors, within the ancestry bound.
-std::vector<Element> shownAt(platform::Platform& desktop, platform::Point at) {
-  return platform::shownAt(desktop, at, kMostAncestors);
-}
-
-bool contains(const std::vector<Element>& list, const Element& element) {
-  return std::find(list.begin(), list.end(), element) != list.end();
-}
-
 }  // namespace
 
 bool isDisabled(const Element& element) {
@@ -75,41 +66,60 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
   if (!rect) return std::nullopt;
   platform::Point at{rect->x + std::min(rect->width * 0.5, kMostHoverInset),
                      rect->y + rect->height / 2};
-  auto shown = shownAt(client.desktop, at);
-  if (contains(shown, title)) return at;
-  if (header && !shown.empty() && shown.front() == *header) return at;
+  // What the screen shows there: the title or one of its descendants (the climb from the hit
+  // element stops at the title), or the header itself.
+  auto hit = platform::elementShownAt(client.desktop, at);
+  if (platform::reaches(hit, title, kMostAncestors)) return at;
+  if (header && hit && *hit == *header) return at;
   return std::nullopt;
 }
 
-void hoverTraeRow(Client& client, const Element& row) {
-  std::optional<Element> title;
-  walkRead(row, [&](const Read& r) {
-    if (r.hasExactly(kRowTitleClass)) title = r.element;
-    return title.has_value();
-  });
-  if (!title) fail("未找到 TRAE 项目标题。");
+namespace {
+
+bool isRowTitle(const Read& r) {
+  return r.hasExactly(kRowTitleClass);
+}
+
+std::optional<size_t> titleIn(const Reading& row) {
+  for (size_t i = 0; i < row.entries.size(); ++i)
+    if (isRowTitle(row.entries[i])) return i;
+  return std::nullopt;
+}
+
+void hoverTitleOf(Client& client, const Reading& row) {
+  const auto titleAt = titleIn(row);
+  if (!titleAt) fail("未找到 TRAE 项目标题。");
+  const Element title = row.entries[*titleAt].element;
+  // The header: the title's ancestors inside the row as read, then above it.
+  const auto header = firstInAncestry(
+      row, *titleAt, [](const Read& entry) { return entry.hasExactly(kRowHeaderClass); });
   client.forgetReadings();
   assertFront(client);
 
-  std::optional<Element> header;
-  for (const auto& entry : ancestry(title)) {
-    if (hasExactly(entry, kRowHeaderClass)) {
-      header = entry;
-      break;
-    }
-  }
-
   // A point found at once is hovered at once; the wait starts only after the scroll request.
-  auto at = hoverPoint(client, *title, header);
+  auto at = hoverPoint(client, title, header);
   if (!at) {
-    platform::setAttribute(*title, "AXFocused", true);
-    platform::performAction(*title, "AXScrollToVisible");
+    platform::setAttribute(title, "AXFocused", true);
+    platform::performAction(title, "AXScrollToVisible");
     at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
-                             [&] { return hoverPoint(client, *title, header); });
+                             [&] { return hoverPoint(client, title, header); });
   }
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
   assertFront(client);
   platform::hover(client.desktop, *at);
+}
+
+}  // namespace
+
+void hoverTraeRow(Client& client, const Element& row) {
+  hoverTitleOf(client, readTreeUntil(row, isRowTitle));
+}
+
+void hoverTraeRow(Client& client, const Reading& row) {
+  // A reading cut short may end before the title: the row itself is walked for it.
+  if (!titleIn(row) && !row.complete && !row.stopped && !row.entries.empty())
+    return hoverTraeRow(client, row.entries.front().element);
+  hoverTitleOf(client, row);
 }
 
 std::optional<Element> controlLabelled(const std::vector<Element>& list,
@@ -158,11 +168,18 @@ std::optional<Element> inputIn(const Element& root) {
 }
 
 std::optional<Element> inputIn(const Reading& reading) {
-  std::optional<Element> found;
-  for (const auto& r : reading.entries) {
+  auto at = inputAt(reading);
+  if (!at) return std::nullopt;
+  return reading.entries[*at].element;
+}
+
+std::optional<size_t> inputAt(const Reading& reading) {
+  std::optional<size_t> found;
+  for (size_t i = 0; i < reading.entries.size(); ++i) {
+    const Read& r = reading.entries[i];
     if (r.role != "AXTextArea" || isDisabled(r.element)) continue;
     if (found) return std::nullopt;
-    found = r.element;
+    found = i;
   }
   return found;
 }

@@ -19,6 +19,9 @@ void pressTrae(Client& client, const Element& element);
 void click(Client& client, const std::optional<Element>& element);
 // Moves the pointer onto the row's title so that TRAE shows the row's buttons.
 void hoverTraeRow(Client& client, const Element& row);
+// The same for a reading of the row's subtree (the row its first entry): the title and its
+// header are looked for there.
+void hoverTraeRow(Client& client, const Reading& row);
 // Where to hover: near the title's left end, when hit-testing finds the title or the header.
 std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header);
@@ -39,6 +42,8 @@ std::optional<Element> input(const std::vector<Element>& list);
 std::optional<Element> inputIn(const Element& root);
 // input over a reading's entries.
 std::optional<Element> inputIn(const Reading& reading);
+// The same as the index of its entry.
+std::optional<size_t> inputAt(const Reading& reading);
 // The text area holds no user text: nothing but blanks or a placeholder.
 bool blank(const Element& element);
 

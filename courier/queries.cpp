@@ -35,9 +35,9 @@ bool listHasExactly(const std::vector<std::string>& classes, std::string_view na
 }
 
 // The attributes of one Read, in the order of its fields.
-const std::vector<std::string> kReadAttributes = {"AXRole",  "AXChildren",    "AXDOMClassList",
-                                                  "AXTitle", "AXDescription", "AXValue",
-                                                  "AXHelp",  "AXIdentifier",  "AXDOMIdentifier"};
+const std::vector<std::string> kReadAttributes = {
+    "AXRole",  "AXChildren", "AXDOMClassList", "AXTitle",         "AXDescription",
+    "AXValue", "AXHelp",     "AXIdentifier",   "AXDOMIdentifier", "AXSubrole"};
 
 Read readOf(const platform::WalkNode& node) {
   Read r;
@@ -54,6 +54,7 @@ Read readOf(const platform::WalkNode& node) {
   r.help = textAt(6);
   r.identifier = textAt(7);
   r.domIdentifier = textAt(8);
+  r.subrole = textAt(9);
   return r;
 }
 
@@ -79,6 +80,17 @@ bool Read::hasExactly(std::string_view name) const {
 }
 bool Read::classContains(std::string_view part) const {
   return listContainsClass(classes, part);
+}
+
+Read readOne(const Element& element) {
+  platform::WalkNode node;
+  node.element = element;
+  auto answer = platform::copyAttributes(element, kReadAttributes);
+  node.error = answer.error;
+  node.readable = answer.ok() && answer.value.size() == kReadAttributes.size();
+  node.values = std::move(answer.value);
+  if (node.readable) node.role = platform::textOf(node.values[0]).value_or("");
+  return readOf(node);
 }
 
 void walkRead(const Element& root, const std::function<bool(const Read&)>& visit) {
@@ -121,8 +133,12 @@ Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)
   return reading;
 }
 
+bool wholeIn(const Reading& reading, size_t i) {
+  return reading.complete || i + reading.extent[i] < reading.entries.size();
+}
+
 Reading subtree(const Reading& reading, size_t i) {
-  if (!reading.complete) return readTree(reading.entries[i].element);
+  if (!wholeIn(reading, i)) return readTree(reading.entries[i].element);
   const auto from = static_cast<std::ptrdiff_t>(i);
   const auto to = static_cast<std::ptrdiff_t>(i + reading.extent[i]);
   Reading part;
@@ -132,16 +148,40 @@ Reading subtree(const Reading& reading, size_t i) {
 }
 
 std::optional<size_t> parentIn(const Reading& reading, size_t i) {
-  if (!reading.complete) return std::nullopt;
   // In pre-order the parent is the nearest entry before i whose subtree reaches i.
   for (size_t k = i; k-- > 0;)
     if (k + reading.extent[k] > i) return k;
   return std::nullopt;
 }
 
+std::optional<size_t> ancestorIn(const Reading& reading, size_t i,
+                                 const std::function<bool(const Read&)>& test) {
+  size_t taken = 0;
+  for (std::optional<size_t> at = i; at && taken < kMostAncestors; at = parentIn(reading, *at))
+    if (++taken, test(reading.entries[*at])) return at;
+  return std::nullopt;
+}
+
+std::optional<Element> firstInAncestry(const Reading& reading, size_t i,
+                                       const std::function<bool(const Read&)>& test) {
+  if (auto at = ancestorIn(reading, i, test)) return reading.entries[*at].element;
+  size_t inside = 0;
+  for (std::optional<size_t> at = i; at && inside < kMostAncestors; at = parentIn(reading, *at))
+    ++inside;
+  if (inside >= kMostAncestors) return std::nullopt;
+  for (const auto& above :
+       platform::ancestry(parent(reading.entries[0].element), kMostAncestors - inside))
+    if (test(readOne(above))) return above;
+  return std::nullopt;
+}
+
 ClassInAncestry::ClassInAncestry(const Reading& reading, Test test)
+    : ClassInAncestry(reading, ReadTest([test = std::move(test)](const Read& entry) {
+                        return test(entry.classes);
+                      })) {}
+
+ClassInAncestry::ClassInAncestry(const Reading& reading, ReadTest test)
     : reading_(reading), test_(std::move(test)) {
-  if (!reading.complete) return;
   // In pre-order the open subtrees form a chain: an entry's parent is the nearest one still open.
   parent_.assign(reading.entries.size(), std::nullopt);
   std::vector<size_t> open;
@@ -153,14 +193,9 @@ ClassInAncestry::ClassInAncestry(const Reading& reading, Test test)
 }
 
 bool ClassInAncestry::operator()(size_t entry) {
-  if (!reading_.complete) {
-    for (const auto& element : ancestry(reading_.entries[entry].element))
-      if (test_(cls(element))) return true;
-    return false;
-  }
   size_t taken = 0;
   for (std::optional<size_t> at = entry; at && taken < kMostAncestors; at = parent_[*at], ++taken)
-    if (test_(reading_.entries[*at].classes)) return true;
+    if (test_(reading_.entries[*at])) return true;
   for (size_t k = 0; taken < kMostAncestors; ++k, ++taken) {
     if (!aboveRead_) {
       aboveRead_ = true;
@@ -168,7 +203,7 @@ bool ClassInAncestry::operator()(size_t entry) {
       aboveHolds_.assign(above_.size(), std::nullopt);
     }
     if (k >= above_.size()) return false;
-    if (!aboveHolds_[k]) aboveHolds_[k] = test_(cls(above_[k]));
+    if (!aboveHolds_[k]) aboveHolds_[k] = test_(readOne(above_[k]));
     if (*aboveHolds_[k]) return true;
   }
   return false;

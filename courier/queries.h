@@ -76,6 +76,7 @@ struct Read {
   std::vector<std::string> classes;
   std::string title, description, value;
   std::string help, identifier, domIdentifier;
+  std::string subrole;
 
   std::string label() const;                                   // as `label`
   bool labelled(const std::vector<std::string>& names) const;  // as `match`
@@ -83,6 +84,8 @@ struct Read {
   bool hasExactly(std::string_view name) const;                // as `hasExactly`
   bool classContains(std::string_view part) const;             // as `classContains`
 };
+// One element read as a walk reads it, in one request.
+Read readOne(const Element& element);
 // Visits what nodes(root) lists, in the same order and bounds, each element read in one
 // request, until `visit` answers true.
 void walkRead(const Element& root, const std::function<bool(const Read&)>& visit);
@@ -100,30 +103,46 @@ Reading readTree(const Element& root);
 // nothing matched, is the whole walk and serves the next questions about the same page. A
 // reading that stopped is not complete.
 Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)>& stopAt);
-// The reading of entry i's subtree: taken from `reading` when it is complete, else read afresh.
+// Entry i's subtree is whole in the reading: the reading is complete, or the walk went on past
+// the subtree's last entry (it was not cut inside it).
+bool wholeIn(const Reading& reading, size_t i);
+// The reading of entry i's subtree: taken from `reading` when it is whole there, else read
+// afresh.
 Reading subtree(const Reading& reading, size_t i);
 
-// The index of entry i's parent in a complete reading; none for its root, or when the reading
-// is not complete.
+// The index of entry i's parent in the reading; none for its root. Every reading is a walk's
+// pre-order from its root, whole or cut short, so an entry's ancestors up to the root are in it.
 std::optional<size_t> parentIn(const Reading& reading, size_t i);
+// The nearest of entry i and its ancestors inside the reading, within the kMostAncestors
+// entries of its ancestry, that `test` accepts; none when no entry inside does.
+std::optional<size_t> ancestorIn(const Reading& reading, size_t i,
+                                 const std::function<bool(const Read&)>& test);
+
+// The first entry of entry i's ancestry (itself first, at most kMostAncestors entries) that
+// `test` accepts: inside the reading from its entries, above its root by one read each.
+std::optional<Element> firstInAncestry(const Reading& reading, size_t i,
+                                       const std::function<bool(const Read&)>& test);
 
 // Class tests on a class list, as `has` and `classContains` make them.
 bool listHasClass(const std::vector<std::string>& classes, std::string_view name);
 bool listContainsClass(const std::vector<std::string>& classes, std::string_view part);
 
 // Tells, for entries of a reading, whether the entry or one of its ancestors (the kMostAncestors
-// entries of its ancestry) has a class list that `test` accepts. In a complete reading the
-// ancestors inside it are taken from it, and those above its root are read once, when some
-// entry's ancestry first reaches them; in a reading cut short each entry climbs by reads.
+// entries of its ancestry) has a class list that `test` accepts, or, given a test of the whole
+// read, is an element that test accepts. The ancestors inside the reading are taken from it
+// (an entry's ancestors up to the root always are, whole or cut short), and those above its
+// root are read once, one request each, when some entry's ancestry first reaches them.
 class ClassInAncestry {
  public:
   using Test = std::function<bool(const std::vector<std::string>& classes)>;
+  using ReadTest = std::function<bool(const Read& entry)>;
   ClassInAncestry(const Reading& reading, Test test);
+  ClassInAncestry(const Reading& reading, ReadTest test);
   bool operator()(size_t entry);
 
  private:
   const Reading& reading_;
-  Test test_;
+  ReadTest test_;
   std::vector<std::optional<size_t>> parent_;  // each entry's parent in the reading
   bool aboveRead_ = false;
   std::vector<Element> above_;  // the root's ancestors, nearest first
