@@ -233,6 +233,20 @@ TEST_F(CourierTest, TraeSwitchesToItsAgentWindowBeforeTheAction) {
   EXPECT_EQ(desk.log().presses("trae-switch"), 1);
 }
 
+TEST_F(CourierTest, TraeIsAttachedOnceForTheSwitchAndEverySearch) {
+  loadScene("trae-ide.json");
+  Actions actions = builtActions();
+  bool sawAgentPage = false;
+  actions.openTraeProject = [&](Client& c) {
+    sawAgentPage = web(c) == el("trae-agent-web") && web(c) == el("trae-agent-web");
+  };
+  expectResult(run_(request("trae", bundlePath("TRAE.app"), "openProject"), actions),
+               json::object());
+  EXPECT_TRUE(sawAgentPage);
+  EXPECT_EQ(desk.log().count("setAttribute", {}, "AXManualAccessibility"), 1);
+  EXPECT_EQ(desk.log().count("setMessagingTimeout"), 1);
+}
+
 TEST_F(CourierTest, UnknownActionsAreReportedAfterStartUp) {
   loadScene("workbuddy-main.json");
   for (const char* action : {"finishProject", "prepareProject", "openProject", "Verify", ""}) {

@@ -19,7 +19,6 @@ using Items = std::vector<platform::PasteboardItem>;
 
 constexpr const char* kBrief = "第一步：读 README\r\n\r\n第二步：跑测试\r\n\r\n\r\n  最后  提交";
 
-
 class CreateTest : public DeskTest {
  protected:
   // The WorkBuddy scene, with `change` made to its records before it is loaded.
@@ -107,6 +106,18 @@ TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
   EXPECT_EQ(editor(), kBrief);
   EXPECT_TRUE(desk.shown("wb-sent"));
   expectBetaUntouched();
+}
+
+// Every search of the run looks for the web area again, but the client is attached once: its
+// messaging time-out and its accessibility switch are set by the first and stay for the run.
+TEST_F(CreateTest, TheRunAttachesToTheClientOnce) {
+  loadHome();
+  Outcome o = create();
+  EXPECT_EQ(o.status, kDone) << o.err;
+  const simdesk::Log log = desk.log();
+  EXPECT_GT(log.count("elementAtPosition"), 2) << "the web area was looked for more than once";
+  EXPECT_EQ(log.count("setAttribute", {}, "AXManualAccessibility"), 1);
+  EXPECT_EQ(log.count("setMessagingTimeout"), 1);
 }
 
 TEST_F(CreateTest, EmptyPasteboardIsLeftEmpty) {
