@@ -175,6 +175,7 @@ void selectAgentWindow(Client& client) {
   bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
                                      [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
+  client.focusedAgentWindow = window;
 }
 
 std::optional<Element> web(Client& client) {
@@ -184,6 +185,8 @@ std::optional<Element> web(Client& client) {
   const Element application = attachedApplication(client);
 
   if (client.request.provider == "trae") {
+    if (auto window = std::exchange(client.focusedAgentWindow, std::nullopt))
+      return firstWithRole(*window, "AXWebArea");
     auto focused = focusedWindow(application);
     if (!focused || !isAgentWindow(*focused)) return std::nullopt;
     return firstWithRole(*focused, "AXWebArea");

@@ -67,18 +67,38 @@ std::optional<Element> nameField(const Element& form) {
   return found;
 }
 
-// The open form: its container and the name field it was recognised by.
+// The open form: its container, the name field it was recognised by, and the container's
+// subtree when it was read whole on the way.
 struct Form {
   Element container;
   Element field;
+  std::optional<Reading> reading;
 };
 
-// The form around the first heading: the nearest of the heading's ancestors (itself first, web
-// areas passed over) that holds a name field.
-std::optional<Form> formAround(const Element& heading) {
-  for (const auto& entry : ancestry(heading)) {
+// The form around the first heading, the last entry of `page`: the nearest of the heading's
+// ancestors (itself first, web areas passed over) that holds a name field. The ancestors are
+// taken from the page's reading; each one inside the page is read whole once, so the form's
+// reading serves its checks. Above the page (the window may be the form) the search stops at
+// the field.
+std::optional<Form> formAround(const Reading& page) {
+  size_t taken = 0;
+  for (std::optional<size_t> at = page.entries.size() - 1; at && taken < kMostAncestors;
+       at = parentIn(page, *at), ++taken) {
+    const Read& entry = page.entries[*at];
+    if (entry.role == "AXWebArea") continue;
+    if (isLeafRole(entry.role)) {
+      if (isNameField(entry)) return Form{entry.element, entry.element, std::nullopt};
+      continue;
+    }
+    Reading part = readTree(entry.element);
+    for (const Read& r : part.entries)
+      if (isNameField(r)) return Form{entry.element, r.element, std::move(part)};
+  }
+  if (page.entries.empty() || taken >= kMostAncestors) return std::nullopt;
+  for (const auto& entry :
+       platform::ancestry(parent(page.entries.front().element), kMostAncestors - taken)) {
     if (role(entry) == "AXWebArea") continue;
-    if (auto field = nameField(entry)) return Form{entry, *field};
+    if (auto field = nameField(entry)) return Form{entry, *field, std::nullopt};
   }
   return std::nullopt;
 }
@@ -87,13 +107,11 @@ std::optional<Form> projectForm(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
   // Only the first heading counts, so the walk stops there.
-  std::optional<Element> heading;
-  walkRead(*area, [&](const Read& r) {
-    if (r.role == "AXStaticText" && r.labelled(kFormHeadingLabels)) heading = r.element;
-    return heading.has_value();
+  Reading page = readTreeUntil(*area, [](const Read& r) {
+    return r.role == "AXStaticText" && r.labelled(kFormHeadingLabels);
   });
-  if (!heading) return std::nullopt;
-  return formAround(*heading);
+  if (!page.stopped) return std::nullopt;
+  return formAround(page);
 }
 
 // Whether a reading of the whole page shows an open form, told from the reading alone when it
@@ -250,12 +268,13 @@ void prepareTraeProject(Client& client) {
 
 void finishTraeProject(Client& client) {
   auto form = platform::pollUntil(client.desktop, kFormTimeout, kSlice,
-                                  [&] { return traeProjectForm(client); });
+                                  [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的新建项目表单。");
 
   // One reading of the form serves every check and the press, so what is checked is what is
-  // pressed.
-  auto create = confirmedCreateButton(client, readTree(*form));
+  // pressed: the one that found it, or one made now.
+  auto create =
+      confirmedCreateButton(client, form->reading ? *form->reading : readTree(form->container));
   if (!create) fail(kMismatch);
   pressTrae(client, *create);
 
