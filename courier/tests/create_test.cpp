@@ -256,6 +256,32 @@ TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
   EXPECT_FALSE(desk.shown("wb-sent"));
 }
 
+// The picker's menu is told by its role or its subrole as well as by a class that speaks of a
+// popover: each alone is enough for its item to be chosen.
+class MenuKind : public CreateTest,
+                 public ::testing::WithParamInterface<std::function<void(simdesk::NodeSpec&)>> {};
+
+TEST_P(MenuKind, ItemOfTheMenuIsChosen) {
+  loadHome([](simdesk::Scene& s) {
+    auto* menu = findNode(s, "wb-picker-menu");
+    ASSERT_TRUE(menu);
+    std::erase_if(menu->attrs, [](const simdesk::Attr& a) { return a.name == "AXDOMClassList"; });
+    menu->classes({"cr-workspace-picker-list"});
+    GetParam()(*menu);
+  });
+  Outcome o = create();
+  EXPECT_EQ(o.status, kDone) << o.err;
+  EXPECT_EQ(desk.log().events(),
+            join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                  clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
+                  clickOn("wb-home-send")}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByRoleOrSubrole, MenuKind,
+    ::testing::Values([](simdesk::NodeSpec& menu) { menu.subrole("AXApplicationDialog"); },
+                      [](simdesk::NodeSpec& menu) { menu.role = "AXListBox"; }));
+
 // A reaction for this key on the node that does nothing: the client ignores the key.
 void ignoreKey(simdesk::Scene& s, const std::string& key, uint16_t code, uint64_t flags) {
   auto* n = findNode(s, key);

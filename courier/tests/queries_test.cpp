@@ -1,6 +1,8 @@
 // The element queries over small scenes that show where a query too loose or too eager fails.
 #include "courier/queries.h"
 
+#include <algorithm>
+
 #include "courier/tests/desk_fixture.h"
 #include "platform/polling.h"
 
@@ -283,7 +285,7 @@ TEST_F(ReadingTest, ListsWhatNodesListsWithEachSubtreesExtent) {
   EXPECT_EQ(a.extent, (std::vector<size_t>{4, 2, 1, 1}));
 }
 
-TEST_F(ReadingTest, ReadingCutAtTheBoundReadsSubtreesAfresh) {
+TEST_F(ReadingTest, ReadingCutAtTheBoundGivesTheSubtreesBeforeTheCut) {
   std::vector<simdesk::NodeSpec> many;
   for (int i = 0; i < 5000; ++i) many.push_back(node("AXGroup"));
   loadPage({named("AXGroup", "first").kids({named("AXButton", "inside")}),
@@ -294,6 +296,52 @@ TEST_F(ReadingTest, ReadingCutAtTheBoundReadsSubtreesAfresh) {
   Reading first = subtree(reading, 1);
   ASSERT_EQ(first.entries.size(), 2u);
   EXPECT_EQ(first.entries[1].identifier, "inside");
+}
+
+// A reading cut at the bound is still the walk's pre-order from its root: a subtree the walk
+// went past is whole in it, and every entry's ancestors are in it, so their tests read nothing.
+// The subtree the walk was cut inside is read afresh.
+TEST_F(ReadingTest, ReadingCutAtTheBoundKeepsWholeSubtreesAndEveryAncestry) {
+  std::vector<simdesk::NodeSpec> many;
+  for (int i = 0; i < 5000; ++i) many.push_back(node("AXGroup"));
+  loadPage({named("AXGroup", "first").kids({named("AXButton", "inside")}),
+            named("AXGroup", "big").classes({"big-list"}).kids(std::move(many))});
+  Reading reading = readTree(el("web"));
+  ASSERT_FALSE(reading.complete);
+  ASSERT_EQ(reading.entries[3].identifier, "big");
+  const size_t last = reading.entries.size() - 1;
+  desk.clearLog();
+
+  EXPECT_TRUE(wholeIn(reading, 1));
+  EXPECT_FALSE(wholeIn(reading, 3));
+  EXPECT_EQ(subtree(reading, 1).entries.size(), 2u);
+  EXPECT_EQ(parentIn(reading, last), std::optional<size_t>(3));
+  EXPECT_EQ(ancestorIn(reading, last, [](const Read& r) { return r.has("big-list"); }),
+            std::optional<size_t>(3));
+  ClassInAncestry inBigList(reading, [](const std::vector<std::string>& classes) {
+    return listHasClass(classes, "big-list");
+  });
+  EXPECT_TRUE(inBigList(last));
+  EXPECT_FALSE(inBigList(2));  // "inside": the chain above the web area is read for it
+  EXPECT_FALSE(inBigList(1));  // and not again
+  // Parents were read only above the reading's root.
+  int64_t aboveRoot = 0, inside = 0;
+  const simdesk::Log log = desk.log();
+  for (const auto& e : log.entries()) {
+    if (e.op != "copyAttribute" || e.name != "AXParent") continue;
+    const bool ofAnEntry = std::any_of(
+        reading.entries.begin() + 1, reading.entries.end(),
+        [&](const Read& r) { return r.element.pid == e.pid && r.element.id == e.node; });
+    ++(ofAnEntry ? inside : aboveRoot);
+  }
+  EXPECT_EQ(inside, 0);
+  EXPECT_GT(aboveRoot, 0);
+  EXPECT_LE(aboveRoot, 3) << "the web area's, the window's and the application's, once";
+
+  desk.clearLog();
+  Reading big = subtree(reading, 3);
+  EXPECT_EQ(big.entries.size(), kMostNodes);
+  EXPECT_EQ(desk.log().requests(), static_cast<int64_t>(kMostNodes));
 }
 
 }  // namespace
