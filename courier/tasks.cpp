@@ -1,6 +1,7 @@
 #include "courier/tasks.h"
 
 #include <optional>
+#include <utility>
 
 #include "courier/page_classes.h"
 #include "courier/pointer.h"
@@ -35,6 +36,34 @@ std::optional<Element> searchRoot(const Client& client, const Element& scope) {
     return next;
   }
   return scope;
+}
+
+// searchRoot in the reading of the page that the scope was found in, with the reading of the
+// rows' root: the item, the list and the next sibling are entries of it. Answers none when the
+// reading cannot tell (the scope or its list not in it, the sibling's subtree cut short).
+struct RowsRoot {
+  bool collapsed = false;
+  Reading reading;
+};
+std::optional<RowsRoot> qwenRowsRootIn(const Reading& page, const Element& scope) {
+  std::optional<size_t> at;
+  for (size_t i = 0; i < page.entries.size() && !at; ++i)
+    if (page.entries[i].element == scope) at = i;
+  auto item = at ? parentIn(page, *at) : std::nullopt;
+  auto list = item ? parentIn(page, *item) : std::nullopt;
+  if (!list) return std::nullopt;
+  const auto& siblings = page.entries[*list].children;
+  for (size_t i = 0; i + 1 < siblings.size(); ++i) {
+    if (!(siblings[i] == page.entries[*item].element)) continue;
+    // In pre-order the next sibling's entry follows the item's subtree.
+    const size_t next = *item + page.extent[*item];
+    if (next >= page.entries.size() || !(page.entries[next].element == siblings[i + 1]))
+      return std::nullopt;
+    if (page.entries[next].has(kQwenItemClass)) return RowsRoot{true, {}};
+    if (!wholeIn(page, next)) return std::nullopt;
+    return RowsRoot{false, subtree(page, next)};
+  }
+  return std::nullopt;
 }
 
 // The index of the first entry of entry i's subtree that `test` accepts.
@@ -77,6 +106,18 @@ std::vector<TaskRow> rowsIn(const Client& client, const Reading& reading) {
 
 Rows readRows(Client& client, const Element& scope) {
   Rows out;
+  // Qwen's rows stand beside the scope: the page the scope was just found in holds them. That
+  // reading is taken once; a later look (a wait for the rows) reads afresh.
+  std::optional<Reading> page;
+  if (client.request.provider == "qianwen") page = std::exchange(client.pageReading, std::nullopt);
+  if (page) {
+    if (auto beside = qwenRowsRootIn(*page, scope)) {
+      if (beside->collapsed) return out;
+      out.reading = std::move(beside->reading);
+      out.rows = rowsIn(client, out.reading);
+      return out;
+    }
+  }
   auto root = searchRoot(client, scope);
   if (!root) return out;
   // One reading of the search root; a row's own elements are looked at in it. The scope's own
