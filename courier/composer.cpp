@@ -315,11 +315,21 @@ bool takeContainer(const Entry& r, std::optional<Element>& header,
 
 std::optional<Element> addButton(const Element& scope) {
   std::optional<Element> header, actions;
-  walkRead(scope, [&](const Read& r) { return takeContainer(r, header, actions); });
-  std::optional<Element> container = header ? header : actions;
-  if (!container) return std::nullopt;
+  std::optional<Read> headerRead;
+  walkRead(scope, [&](const Read& r) {
+    if (!takeContainer(r, header, actions)) return false;
+    headerRead = r;
+    return true;
+  });
+  if (headerRead) {
+    // The walk stopped at the header: it is not read again, its descendants are.
+    return singleAddButton([&](const std::function<bool(const Read&)>& test) {
+      if (!test(*headerRead)) walkReadBelow(*headerRead, test);
+    });
+  }
+  if (!actions) return std::nullopt;
   return singleAddButton(
-      [&](const std::function<bool(const Read&)>& test) { walkRead(*container, test); });
+      [&](const std::function<bool(const Read&)>& test) { walkRead(*actions, test); });
 }
 
 std::optional<Element> addButtonIn(const Reading& scope) {
@@ -345,7 +355,8 @@ std::optional<Element> addButtonIn(const Reading& scope) {
 }
 
 void qwenLocal(Client& client) {
-  qwenLocalMode(client, nullptr);
+  // The page that showed the mode on is the one the next search (the project's scope) reads.
+  if (auto shown = qwenLocalMode(client, nullptr)) client.pageReading = std::move(*shown);
 }
 
 std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {

@@ -26,7 +26,8 @@ std::optional<Element> addButton(const Element& scope);
 // The same in a reading of the scope's subtree.
 std::optional<Element> addButtonIn(const Reading& scope);
 
-// Qwen: switches to the product with the local mode and turns the local mode on.
+// Qwen: switches to the product with the local mode and turns the local mode on; when it acted,
+// the page that showed the mode on is kept for the next search.
 void qwenLocal(Client& client);
 // The same, looking first in `page` (a reading of the whole page) when given. When it acted on
 // the page, answers the reading of the whole page that showed the mode on.

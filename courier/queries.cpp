@@ -101,6 +101,16 @@ void walkRead(const Element& root, const std::function<bool(const Read&)>& visit
   });
 }
 
+void walkReadBelow(const Read& top, const std::function<bool(const Read&)>& visit) {
+  if (isLeafRole(top.role) || top.children.empty()) return;
+  platform::WalkRules rules = pageWalk();
+  rules.attributes = kReadAttributes;
+  rules.mostNodes = kMostNodes - 1;
+  platform::walk(top.children, rules, [&](const platform::WalkNode& node) {
+    return visit(readOf(node)) ? platform::WalkStep::Stop : platform::WalkStep::Enter;
+  });
+}
+
 Reading readTree(const Element& root) {
   return readTreeUntil(root, nullptr);
 }

@@ -89,6 +89,9 @@ Read readOne(const Element& element);
 // Visits what nodes(root) lists, in the same order and bounds, each element read in one
 // request, until `visit` answers true.
 void walkRead(const Element& root, const std::function<bool(const Read&)>& visit);
+// walkRead(top.element) after its first element: `top` as a walk read it is not read again,
+// the walk goes on with its children (none for a leaf role) within the same bound.
+void walkReadBelow(const Read& top, const std::function<bool(const Read&)>& visit);
 // The whole walk kept, with the extent of every element's subtree in it: the subtree of entry i
 // is entries i to i + extent[i] - 1, in the order nodes() of that element gives them (when the
 // reading is complete, that is, not cut at kMostNodes).
