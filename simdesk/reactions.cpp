@@ -224,18 +224,17 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       focusNode(n->id, tool);
       return;
     }
-    case K::OpenWindow: {
-      auto p = targetApp();
-      auto it = model.templates.find(e.templateName);
-      if (!p || it == model.templates.end() || it->second.empty()) return failed("no window");
-      model.openWindow(*p, it->second.front());
-      return;
-    }
+    case K::OpenWindow:
     case K::OpenMenu: {
+      const bool window = e.kind == K::OpenWindow;
       auto p = targetApp();
       auto it = model.templates.find(e.templateName);
-      if (!p || it == model.templates.end() || it->second.empty()) return failed("no menu");
-      model.openAppMenu(*p, it->second.front());
+      if (!p || it == model.templates.end() || it->second.empty())
+        return failed(window ? "no window" : "no menu");
+      if (window)
+        model.openWindow(*p, it->second.front());
+      else
+        model.openAppMenu(*p, it->second.front());
       return;
     }
     case K::CloseWindow: {
@@ -243,32 +242,24 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       if (!n || !model.closeWindow(n->id)) return failed("no window " + e.target);
       return;
     }
-    case K::Front: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.setFront(*p);
-      return;
-    }
-    case K::Quit: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.quitApp(*p);
-      return;
-    }
     case K::Start: {
       desk.start(e.target);
       return;
     }
-    case K::Restart: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.restartApp(*p);
-      return;
-    }
+    case K::Front:
+    case K::Quit:
+    case K::Restart:
     case K::Unresponsive: {
       auto p = targetApp();
       if (!p) return failed("no app " + e.target);
-      model.apps[*p].unresponsive = e.flag;
+      if (e.kind == K::Front)
+        model.setFront(*p);
+      else if (e.kind == K::Quit)
+        model.quitApp(*p);
+      else if (e.kind == K::Restart)
+        model.restartApp(*p);
+      else
+        model.apps[*p].unresponsive = e.flag;
       return;
     }
     case K::SelectNext:
