@@ -19,7 +19,6 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {
     "@调用连接/技能，添加文件", "今天帮你做些什么？@ 添加上下文，/调用技能与指令",
     "发消息或按住空格说话...", "发消息或创建任务... / 使用技能 @ 添加资料"};
 
-constexpr const char* kRowTitleClass = "task-list-group-title";
 constexpr double kMostHoverInset = 18;
 constexpr double kHoverTimeout = 1;
 
@@ -84,7 +83,7 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
 void hoverTraeRow(Client& client, const Element& row) {
   std::optional<Element> title;
   walkRead(row, [&](const Read& r) {
-    if (r.hasExactly(kRowTitleClass)) title = r.element;
+    if (r.hasExactly(kGroupTitleClass)) title = r.element;
     return title.has_value();
   });
   if (!title) fail("未找到 TRAE 项目标题。");

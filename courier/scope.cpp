@@ -17,10 +17,8 @@ namespace courier {
 
 namespace {
 
-constexpr const char* kGroupClass = "task-list-group";
 constexpr const char* kMoreButtonClass = "task-list-group-more-btn";
 constexpr const char* kGroupMenuClass = "task-list-menu";
-constexpr const char* kEditorClass = "projectEditorModal";
 constexpr const char* kProjectSectionClass = "projectSection";
 const std::vector<std::string> kEditLabels = {"编辑项目", "Edit project", "Edit Project"};
 const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
@@ -187,7 +185,7 @@ Reading pageReading(Client& client) {
 std::optional<Element> editor(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
-  return firstRead(*area, [](const Read& r) { return r.classContains(kEditorClass); });
+  return firstRead(*area, [](const Read& r) { return r.classContains(kProjectEditorClass); });
 }
 
 Element namedScope(Client& client) {
