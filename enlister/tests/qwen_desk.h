@@ -15,7 +15,7 @@
 
 namespace enlister::testing {
 
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
 struct Outcome {
   int status = -1;

@@ -18,7 +18,7 @@
 namespace grouptest {
 
 inline constexpr const char* kTool = "group-binder";
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
 struct Result {
   int status = -1;
