@@ -22,7 +22,6 @@ constexpr const char* kGroupMenuClass = "task-list-menu";
 constexpr const char* kProjectSectionClass = "projectSection";
 const std::vector<std::string> kEditLabels = {"编辑项目", "Edit project", "Edit Project"};
 const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
-constexpr uint16_t kEscapeKey = 53;
 
 constexpr double kMoreButtonTimeout = 4;
 constexpr double kScopeMenuTimeout = 4;
@@ -114,7 +113,7 @@ void closeDetails(Client& client, const Element& dialog) {
   } else {
     client.forgetReadings();
     assertFront(client);
-    platform::pressKey(client.desktop, {kEscapeKey}, client.app.pid);
+    platform::pressKey(client.desktop, {platform::kKeyEscape}, client.app.pid);
   }
   if (!platform::pollUntil(client.desktop, kEditorCloseTimeout, kSlice,
                            [&] { return !editor(client); }))

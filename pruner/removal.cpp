@@ -24,7 +24,7 @@ namespace {
 const Labels kEditDialogTitles = {"编辑项目", "Edit project"};
 const Labels kLocalRemovalButtons = {"移除本地项目", "Remove local project"};
 const Labels kConfirmationButtons = {"移除项目", "Remove project"};
-constexpr platform::KeyStroke kDownArrow{125, platform::kFlagsArrow};
+constexpr platform::KeyStroke kDownArrow{platform::kKeyDownArrow, platform::kFlagsArrow};
 
 constexpr const char* kOtherWindow = "Codex 当前聚焦的窗口与目标项目窗口不同。";
 constexpr const char* kButtonChanged = "Codex 项目操作按钮在展开菜单期间发生变化。";
