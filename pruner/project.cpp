@@ -60,13 +60,6 @@ std::string homeFolder() {
   return {};
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path of a plain file URL ("file:" already seen): no user, password, port, query or
 // fragment, a host that is empty or "localhost", valid percent escapes. Unlike the kit's
 // pathOfFileUrl, the path is kept exactly as written (a trailing slash included), since the
@@ -87,19 +80,7 @@ std::optional<std::string> plainFileUrlPath(const std::string& text) {
     if (!authority.empty() && authority != "localhost") return std::nullopt;
     rest = end == std::string::npos ? "" : rest.substr(end);
   }
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '%') {
-      path += rest[i];
-      continue;
-    }
-    if (i + 2 >= rest.size()) return std::nullopt;
-    int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    path += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return path;
+  return platform::percentDecoded(rest, platform::StrayPercent::Refuse);
 }
 
 bool isTooltip(const std::string& role, const std::string& subrole) {
