@@ -25,17 +25,13 @@ using P = platform::Platform;
 using Op = platform::sim::Op;
 
 ToolAnswer courierRun(P& p, const json& request) {
-  std::istringstream in(request.dump());
-  std::ostringstream out, err;
-  int status = courier::run(p, in, out, err);
-  return {status, out.str(), err.str()};
+  return runInProcess([&](auto& in, auto& out, auto& err) { return courier::run(p, in, out, err); },
+                      request.dump());
 }
 
 ToolAnswer pilotRun(P& p, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = panel::run(p, args, in, out, err);
-  return {status, out.str(), err.str()};
+  return runInProcess(
+      [&](auto& in, auto& out, auto& err) { return panel::run(p, args, in, out, err); });
 }
 
 // TRAE: a new project bound to a folder: prepareProject, panel-pilot, finishProject.
@@ -68,10 +64,7 @@ void chosen(SimDesk& sim, const SceneEdit& edit) {
 
 template <class Run>
 ToolAnswer argsRun(Run run, P& p, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = run(p, args, in, out, err);
-  return {status, out.str(), err.str()};
+  return runInProcess([&](auto& in, auto& out, auto& err) { return run(p, args, in, out, err); });
 }
 
 // A flow of two runs of one tool around panel-pilot: a WorkBuddy group or a Qwen local project.

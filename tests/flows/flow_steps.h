@@ -10,16 +10,13 @@
 #include "platform/platform.h"
 #include "simdesk/request_faults.h"
 #include "simdesk/scene.h"
+#include "tests/support/in_process.h"
 #include "tests/support/scene.h"
 
 namespace testsupport {
 
 // What one run of a tool answered.
-struct ToolAnswer {
-  int status = 0;
-  std::string out;
-  std::string err;
-};
+using ToolAnswer = RunOutcome;
 
 // A change made to a step's scene before it is loaded (the benchmark's page noise).
 using SceneEdit = std::function<void(simdesk::Scene&)>;
