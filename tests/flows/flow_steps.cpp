@@ -252,10 +252,10 @@ void addFlows(std::vector<FlowStep>& steps) {
 }  // namespace
 
 void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
-  auto read = simdesk::readSceneFile(scenePath(file));
-  ASSERT_TRUE(read.ok()) << read.error;
-  if (edit) edit(*read.scene);
-  auto error = sim.desk.load(*read.scene, sim.root.path());
+  std::string readError;
+  auto scene = readScene(file, edit, readError);
+  ASSERT_TRUE(scene) << readError;
+  auto error = sim.desk.load(*scene, sim.root.path());
   ASSERT_FALSE(error) << *error;
 }
 
