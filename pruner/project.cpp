@@ -281,8 +281,8 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   try {
     waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。", deadline, [&]() -> bool {
       if (!isActive(desk, codex)) fail(kInactive);
-      // One look a try: the dialog check walks the windows, and the window's tooltips (the
-      // dialog's window is one of them) are taken from that walk.
+      // One look a try: the dialog check walks the windows, and the search of the dialog's
+      // window for tooltips takes its answers from that walk.
       Reading look;
       if (!sameElement(onlyDialog(application, deadline, &look), dialog))
         fail("Codex 的项目编辑框已改变。");
