@@ -191,13 +191,16 @@ Call onAlpha(Operation operation) {
   return c;
 }
 
-ToolAnswer quiet(P& p, pruner::QuietSessions& sessions, Operation then) {
+ToolAnswer quiet(SimDesk& sim, P& p, pruner::QuietSessions& sessions, Operation then) {
   Call prepared = perform(p, sessions, onAlpha(Operation::PrepareQuiet));
   if (!prepared.error.empty()) return answer(prepared, "");
+  const size_t second = sim.desk.log().size();
   Call c;
   c.operation = then;
   c.token = prepared.token;
-  return answer(perform(p, sessions, c), "resolved");
+  ToolAnswer a = answer(perform(p, sessions, c), "resolved");
+  a.laterCalls.push_back(second);
+  return a;
 }
 
 // The project stays after a call that does not remove it and after a rejection that submitted
@@ -220,13 +223,13 @@ void checkRemoval(SimDesk& sim, const ToolAnswer& a, bool removes) {
 // Like group-binder, the pruner's searches take an element whose read fails as missing, and its
 // press refuses only a control that reads as disabled.
 void addCall(std::vector<FlowStep>& steps, const std::string& name,
-             std::function<ToolAnswer(P&, pruner::QuietSessions&)> run, bool removes) {
+             std::function<ToolAnswer(SimDesk&, P&, pruner::QuietSessions&)> run, bool removes) {
   auto sessions = std::make_shared<pruner::QuietSessions>();
   steps.push_back(
       {"Codex " + name,
        "sidebar-pruner",
        [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "codex-main.json", edit); },
-       [sessions, run](SimDesk&, P& p) { return run(p, *sessions); },
+       [sessions, run](SimDesk& sim, P& p) { return run(sim, p, *sessions); },
        {1},
        [removes](SimDesk& sim, const ToolAnswer& a) { checkRemoval(sim, a, removes); },
        {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}}});
@@ -234,7 +237,7 @@ void addCall(std::vector<FlowStep>& steps, const std::string& name,
 
 void addFlows(std::vector<FlowStep>& steps) {
   auto single = [](Operation operation, const char* result) {
-    return [operation, result](P& p, pruner::QuietSessions& sessions) {
+    return [operation, result](SimDesk&, P& p, pruner::QuietSessions& sessions) {
       return answer(perform(p, sessions, onAlpha(operation)), result);
     };
   };
@@ -242,10 +245,16 @@ void addFlows(std::vector<FlowStep>& steps) {
   addCall(steps, "remove", single(Operation::Remove, "resolved"), true);
   addCall(
       steps, "quiet removal",
-      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CommitQuiet); }, true);
+      [](SimDesk& sim, P& p, pruner::QuietSessions& s) {
+        return quiet(sim, p, s, Operation::CommitQuiet);
+      },
+      true);
   addCall(
       steps, "quiet removal cancelled",
-      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CancelQuiet); }, false);
+      [](SimDesk& sim, P& p, pruner::QuietSessions& s) {
+        return quiet(sim, p, s, Operation::CancelQuiet);
+      },
+      false);
 }
 }  // namespace codex
 

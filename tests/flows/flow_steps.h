@@ -19,6 +19,9 @@ struct ToolAnswer {
   int status = 0;
   std::string out;
   std::string err;
+  // A step of several calls of the host (a plug-in's prepare, then its commit): where each call
+  // after the first began, as positions in the desktop's log.
+  std::vector<size_t> laterCalls = {};
 };
 
 // A change made to a step's scene before it is loaded (the benchmark's page noise).
