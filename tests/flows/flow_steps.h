@@ -16,7 +16,11 @@
 namespace testsupport {
 
 // What one run of a tool answered.
-using ToolAnswer = RunOutcome;
+struct ToolAnswer : RunOutcome {
+  // A step of several calls of the host (a plug-in's prepare, then its commit): where each call
+  // after the first began, as positions in the desktop's log.
+  std::vector<size_t> laterCalls = {};
+};
 
 // A change made to a step's scene before it is loaded (the benchmark's page noise).
 using SceneEdit = std::function<void(simdesk::Scene&)>;
