@@ -1,14 +1,16 @@
 // Every step of every flow on pages of growing size, at a fixed cost per request: the requests
 // each step makes, the virtual time it takes, and its polling passes against the minimal count.
 // A pass is the requests between two waits, or between a wait and an act (a press, a key, a
-// write: what is read after it is read afresh). A pass's reads are set against its minimal
-// reads: one per read that asks for an attribute of an element not read before in the pass.
-// Prints a table and writes CSV.
+// write: what is read after it is read afresh); a call of the host also begins a pass, since a
+// tool called again must look again (the host may call it at any later time). A pass's reads
+// are set against its minimal reads: one per read that asks for an attribute of an element not
+// read before in the pass. Prints a table and writes CSV.
 //
 //   flows_bench [CSV] [--only TEXT] [--log SIZE]
 //
 // --only measures the steps whose name holds TEXT; --log prints the desktop's log of each
-// measured step at the page size SIZE (one of the sizes below).
+// measured step at the page size SIZE (one of the sizes below), then its passes, each with the
+// reads it made again.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -101,6 +103,7 @@ std::vector<std::string> attributesOf(const std::string& names) {
 struct PassReads {
   int64_t reads = 0;
   int64_t minimal = 0;
+  std::vector<const simdesk::LogEntry*> again;  // the redundant reads, in order
 };
 
 PassReads readsOf(const std::vector<const simdesk::LogEntry*>& pass) {
@@ -113,6 +116,7 @@ PassReads readsOf(const std::vector<const simdesk::LogEntry*>& pass) {
     for (const auto& name : attributesOf(e->name))
       fresh |= read.insert({e->pid, e->node, name}).second;
     out.minimal += fresh;
+    if (!fresh) out.again.push_back(e);
   }
   return out;
 }
@@ -136,11 +140,15 @@ Measure measure(const FlowStep& step, int noise, bool printLog) {
   m.pageElements = page;
   m.status = answer.status;
   m.seconds = sim.desk.now() - start;
-  // Passes: the step's requests between two of its waits or acts; an act ends its pass.
+  // Passes: the step's requests between two of its waits or acts; an act ends its pass, and a
+  // later call of the host begins one.
   std::vector<std::vector<const simdesk::LogEntry*>> passes(1);
   simdesk::Log log = sim.desk.log();
   if (printLog) std::cout << log.text();
-  for (const auto& e : log.entries()) {
+  const std::set<size_t> calls(answer.laterCalls.begin(), answer.laterCalls.end());
+  for (size_t at = 0; at < log.entries().size(); ++at) {
+    const simdesk::LogEntry& e = log.entries()[at];
+    if (calls.count(at) && !passes.back().empty()) passes.emplace_back();
     if (e.tool != step.tool) continue;
     if (e.op == "wait") {
       if (!passes.back().empty()) passes.emplace_back();
@@ -159,6 +167,9 @@ Measure measure(const FlowStep& step, int noise, bool printLog) {
       std::cout << "pass " << m.passes << ": " << pass.size() << " requests, " << r.reads
                 << " reads, " << r.minimal << " minimal; last " << pass.back()->op << " "
                 << pass.back()->path << " " << pass.back()->name << "\n";
+    if (printLog)
+      for (const auto* e : r.again)
+        std::cout << "  read again: " << e->op << " " << e->path << " " << e->name << "\n";
     if (r.reads == 0) continue;
     double ratio = static_cast<double>(r.reads) / static_cast<double>(r.minimal);
     if (ratio > m.worstRatio) {

@@ -4,6 +4,7 @@
 
 #include "courier/pointer.h"
 #include "courier/step.h"
+#include "platform/bundle.h"
 #include "platform/polling.h"
 
 namespace courier {
@@ -30,26 +31,6 @@ std::optional<Element> focusedWindow(const Element& application) {
 std::vector<Element> windows(const Element& application) {
   return platform::readElements(application, "AXWindows", platform::ListPolicy::Strict)
       .value_or(std::vector<Element>{});
-}
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecoded(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hexDigit(s[i + 1]) >= 0 && hexDigit(s[i + 2]) >= 0) {
-      out += static_cast<char>(hexDigit(s[i + 1]) * 16 + hexDigit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 // The first entry of the element's ancestry whose role is "AXWebArea". Each entry costs one
@@ -101,7 +82,7 @@ std::string lastPathComponent(const std::string& url) {
   while (rest.size() > 1 && rest.back() == '/') rest.pop_back();
   auto slash = rest.rfind('/');
   std::string last = slash == std::string::npos ? rest : rest.substr(slash + 1);
-  return percentDecoded(last);
+  return *platform::percentDecoded(last, platform::StrayPercent::Keep);
 }
 
 bool isAgentWindow(const Element& window) {

@@ -11,13 +11,13 @@
 #include "courier/request.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
+#include "platform/client.h"
 #include "platform/polling.h"
 
 namespace courier {
 
 namespace {
 
-constexpr const char* kTraeIdentifier = "cn.trae.app";
 constexpr double kClientTimeout = 8;
 constexpr double kFrontTimeout = 5;
 constexpr double kPageTimeout = 8;
@@ -27,7 +27,7 @@ bool isSupported(const std::string& provider) {
 }
 
 bool mayStartTrae(const Request& r, const std::string& identifier) {
-  return identifier == kTraeIdentifier && r.provider == "trae" &&
+  return identifier == platform::kTraeIdentifier && r.provider == "trae" &&
          (r.action == "openProject" || r.action == "prepareProject");
 }
 

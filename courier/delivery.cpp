@@ -25,11 +25,6 @@ constexpr double kNearbyButtonTimeout = 1.5;
 // The input and its nearest ancestors among which a send button must stand.
 constexpr size_t kInputNeighbourhood = 8;
 
-constexpr uint16_t kKeyV = 9;
-constexpr uint16_t kKeyReturn = 36;
-constexpr uint16_t kKeySpace = 49;
-constexpr uint16_t kKeyDelete = 51;
-
 const std::vector<std::string> kSendLabels = {"发送", "发送消息", "Send", "Send message"};
 constexpr const char* kSendClassPart = "send-button";
 constexpr const char* kSendClassStart = "sendButton";
@@ -193,7 +188,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
     // WorkBuddy enables its send button on typing, not on a paste: one trailing edit, a space
     // typed and taken back, makes it see the content. The input was read and matched by the
     // pass that found the button.
-    editKey(client, kKeySpace, found->input);
+    editKey(client, platform::kKeySpace, found->input);
     const std::string brief = workBuddyBriefText(*client.request.message);
     auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
                                       [&]() -> std::optional<Element> {
@@ -205,7 +200,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
                                         return std::nullopt;
                                       });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
-    editKey(client, kKeyDelete, *edited);
+    editKey(client, platform::kKeyDelete, *edited);
   }
   if (!ready) {
     ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
@@ -292,7 +287,7 @@ void sendNearby(Client& client, const Element& confirmed, std::optional<Reading>
   client.submitted = true;
   client.forgetReadings();
   if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
-    platform::pressKey(client.desktop, {kKeyReturn, 0}, owner.value);
+    platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
 }
 
 // A paragraph of nothing but zero-width characters (or nothing at all).
@@ -414,7 +409,7 @@ void send(Client& client) {
     if (!focused(*composer)) fail("输入框焦点已变化。");
     client.forgetReadings();
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
-      platform::pressKey(client.desktop, {kKeyV, platform::kFlagCommand}, owner.value);
+      platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
     bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
       auto in = currentInput(client);
       return in && shows(client, *in);

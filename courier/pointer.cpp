@@ -19,7 +19,6 @@ constexpr std::array<std::string_view, 4> kPlaceholders = {
     "@调用连接/技能，添加文件", "今天帮你做些什么？@ 添加上下文，/调用技能与指令",
     "发消息或按住空格说话...", "发消息或创建任务... / 使用技能 @ 添加资料"};
 
-constexpr const char* kRowTitleClass = "task-list-group-title";
 constexpr double kMostHoverInset = 18;
 constexpr double kHoverTimeout = 1;
 
@@ -77,7 +76,7 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
 namespace {
 
 bool isRowTitle(const Read& r) {
-  return r.hasExactly(kRowTitleClass);
+  return r.hasExactly(kGroupTitleClass);
 }
 
 std::optional<size_t> titleIn(const Reading& row) {

@@ -17,14 +17,11 @@ namespace courier {
 
 namespace {
 
-constexpr const char* kGroupClass = "task-list-group";
 constexpr const char* kMoreButtonClass = "task-list-group-more-btn";
 constexpr const char* kGroupMenuClass = "task-list-menu";
-constexpr const char* kEditorClass = "projectEditorModal";
 constexpr const char* kProjectSectionClass = "projectSection";
 const std::vector<std::string> kEditLabels = {"编辑项目", "Edit project", "Edit Project"};
 const std::vector<std::string> kCloseLabels = {"取消", "Cancel"};
-constexpr uint16_t kEscapeKey = 53;
 
 constexpr double kMoreButtonTimeout = 4;
 constexpr double kScopeMenuTimeout = 4;
@@ -116,7 +113,7 @@ void closeDetails(Client& client, const Element& dialog) {
   } else {
     client.forgetReadings();
     assertFront(client);
-    platform::pressKey(client.desktop, {kEscapeKey}, client.app.pid);
+    platform::pressKey(client.desktop, {platform::kKeyEscape}, client.app.pid);
   }
   if (!platform::pollUntil(client.desktop, kEditorCloseTimeout, kSlice,
                            [&] { return !editor(client); }))
@@ -187,7 +184,7 @@ Reading pageReading(Client& client) {
 std::optional<Element> editor(Client& client) {
   auto area = web(client);
   if (!area) return std::nullopt;
-  return firstRead(*area, [](const Read& r) { return r.classContains(kEditorClass); });
+  return firstRead(*area, [](const Read& r) { return r.classContains(kProjectEditorClass); });
 }
 
 Element namedScope(Client& client) {

@@ -9,8 +9,6 @@ namespace courier {
 using Step = platform::Failure<struct AgentCourier>;
 
 // Ends the current task with `message`.
-[[noreturn]] inline void fail(std::string message) {
-  throw Step{std::move(message)};
-}
+inline constexpr platform::Fail<AgentCourier> fail;
 
 }  // namespace courier

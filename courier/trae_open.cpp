@@ -14,7 +14,6 @@ namespace courier {
 namespace {
 
 const std::vector<std::string> kDetailsLabels = {"项目详情", "Project details", "Project Details"};
-constexpr uint16_t kSpaceKey = 49;
 
 constexpr double kPressedTimeout = 4;
 constexpr double kEntryFocusTimeout = 4;
@@ -84,7 +83,7 @@ void openTraeProject(Client& client) {
                                      [&] { return truth(*entry, "AXFocused") == true; });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);
-  platform::pressKey(desktop, {kSpaceKey}, client.app.pid);
+  platform::pressKey(desktop, {platform::kKeySpace}, client.app.pid);
   if (!platform::pollUntil(desktop, kSpaceTimeout, kSlice, shown))
     fail("尚未确认 TRAE Agent 已选中这个项目。");
 }

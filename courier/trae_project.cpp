@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
@@ -24,8 +25,6 @@ const std::vector<std::string> kAddFolderLabels = {"去添加", "添加文件夹
 const std::vector<std::string> kCreateLabels = {"创建项目", "Create project", "Create Project"};
 const std::vector<std::string> kFolderManagerLabels = {"管理项目文件夹", "Manage project folders"};
 
-constexpr const char* kSidebarGroupClass = "task-list-group";
-constexpr const char* kDetailsDialogClass = "projectEditorModal";
 constexpr const char* kFolderPathClass = "projectEditorFolderPath";
 
 constexpr double kSidebarTimeout = 4;
@@ -41,7 +40,7 @@ constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不�
 // The folder manager or the project details dialog is open, as a reading of the page shows.
 bool dialogIn(const Reading& page) {
   for (const auto& r : page.entries)
-    if (r.labelled(kFolderManagerLabels) || r.classContains(kDetailsDialogClass)) return true;
+    if (r.labelled(kFolderManagerLabels) || r.classContains(kProjectEditorClass)) return true;
   return false;
 }
 
@@ -49,7 +48,7 @@ bool dialogIn(const Reading& page) {
 // class, or else the new-project control exists.
 bool sidebarIn(const Reading& page) {
   for (const auto& r : page.entries)
-    if (r.hasExactly(kSidebarGroupClass)) return true;
+    if (r.hasExactly(kGroupClass)) return true;
   return controlIn(page, kNewProjectLabels).has_value();
 }
 

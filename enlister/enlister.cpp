@@ -15,7 +15,6 @@ namespace enlister {
 
 namespace {
 
-constexpr const char* kQwen = "com.alibaba.tongyi";
 constexpr double kMessagingTimeout = 0.7;
 constexpr double kMainWindowTimeout = 6;
 constexpr double kListedTimeout = 5;
@@ -52,7 +51,8 @@ bool listed(const Element& window, const std::string& name) {
 
 std::string enlist(platform::Platform& desktop, const Arguments& args) {
   // One look, without waiting: a Qwen started later is not this run's client.
-  auto running = platform::runningCopy(desktop, kQwen, platform::bundleLocation(args.bundle));
+  auto running = platform::runningCopy(desktop, platform::kQwenIdentifier,
+                                       platform::bundleLocation(args.bundle));
   if (!running) fail(kNoClient);
   if (!desktop.isProcessTrusted())
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");

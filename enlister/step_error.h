@@ -8,8 +8,7 @@ namespace enlister {
 
 using StepError = platform::Failure<struct FolderEnlister>;
 
-[[noreturn]] inline void fail(std::string message) {
-  throw StepError{std::move(message)};
-}
+// Ends the run with `message`.
+inline constexpr platform::Fail<FolderEnlister> fail;
 
 }  // namespace enlister

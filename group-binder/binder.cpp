@@ -20,8 +20,9 @@ constexpr double kTaskPageTimeout = 8;
 
 platform::RunningApp findClient(platform::Platform& desk, const std::string& bundle) {
   const platform::BundleLocation expected = platform::bundleLocation(bundle);
-  auto client = waitFor(desk, kFindTimeout,
-                        [&] { return platform::runningCopy(desk, kBundleIdentifier, expected); });
+  auto client = waitFor(desk, kFindTimeout, [&] {
+    return platform::runningCopy(desk, platform::kWorkBuddyIdentifier, expected);
+  });
   if (!client) fail(kNotRunning);
   return *client;
 }

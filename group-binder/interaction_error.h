@@ -9,8 +9,6 @@ namespace binder {
 using InteractionError = platform::Failure<struct GroupBinder>;
 
 // Ends the run with `message`.
-[[noreturn]] inline void fail(std::string message) {
-  throw InteractionError{std::move(message)};
-}
+inline constexpr platform::Fail<GroupBinder> fail;
 
 }  // namespace binder

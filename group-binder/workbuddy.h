@@ -11,7 +11,6 @@
 
 namespace binder {
 
-inline constexpr const char* kBundleIdentifier = "com.tencent.workbuddy.mac";
 inline constexpr double kMessagingTimeout = 0.8;
 
 // The composer's group selector.

@@ -26,9 +26,10 @@ struct ClientHandle {
 };
 
 using platform::KeyStroke;
-inline constexpr KeyStroke kColumnView{20, platform::kFlagCommand};
-inline constexpr KeyStroke kGoToFolder{5, platform::kFlagCommand | platform::kFlagShift};
-inline constexpr KeyStroke kReturn{36, 0};
+inline constexpr KeyStroke kColumnView{platform::kKey3, platform::kFlagCommand};
+inline constexpr KeyStroke kGoToFolder{platform::kKeyG,
+                                       platform::kFlagCommand | platform::kFlagShift};
+inline constexpr KeyStroke kReturn{platform::kKeyReturn, 0};
 
 // True when the client has not ended and is the frontmost application.
 bool isFront(platform::Platform& desktop, const ClientHandle& client);

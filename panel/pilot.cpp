@@ -7,16 +7,13 @@
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
 #include "platform/bundle.h"
+#include "platform/client.h"
 #include "platform/polling.h"
 #include "platform/text.h"
 
 namespace panel {
 
 namespace {
-
-constexpr const char* kTrae = "cn.trae.app";
-constexpr const char* kWorkBuddy = "com.tencent.workbuddy.mac";
-constexpr const char* kQwen = "com.alibaba.tongyi";
 
 struct Arguments {
   std::string clientPath;
@@ -32,8 +29,9 @@ bool isDirectory(const std::string& path) {
 // Steps before any desktop request: the client, the folder, the right and the bundle's place.
 ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   const std::string identifier = platform::bundleIdentifier(args.clientPath).value_or("");
-  bool accepted =
-      identifier == kWorkBuddy || identifier == kQwen || (args.adapter && identifier == kTrae);
+  bool accepted = identifier == platform::kWorkBuddyIdentifier ||
+                  identifier == platform::kQwenIdentifier ||
+                  (args.adapter && identifier == platform::kTraeIdentifier);
   if (!accepted) fail("无法识别接入的客户端。");
   if (args.folder.empty() || args.folder[0] != '/' || !isDirectory(args.folder))
     fail("项目文件夹不可用。");

@@ -9,8 +9,6 @@ namespace panel {
 using PilotError = platform::Failure<struct PanelPilot>;
 
 // Ends the run with `message`.
-[[noreturn]] inline void fail(std::string message) {
-  throw PilotError{std::move(message)};
-}
+inline constexpr platform::Fail<PanelPilot> fail;
 
 }  // namespace panel

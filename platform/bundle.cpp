@@ -125,19 +125,29 @@ std::optional<std::string> pathOfFileUrl(const std::string& url) {
   } else {
     return std::nullopt;
   }
+  auto out = percentDecoded(rest, StrayPercent::Refuse);
+  if (out && out->size() > 1 && out->back() == '/') out->pop_back();
+  return out;
+}
+
+std::optional<std::string> percentDecoded(const std::string& text, StrayPercent stray) {
   std::string out;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%') {
-      if (i + 2 >= rest.size()) return std::nullopt;
-      int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
-      if (hi < 0 || lo < 0) return std::nullopt;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    const int hi = i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+    const int lo = hi >= 0 ? hexDigit(text[i + 2]) : -1;
+    if (lo >= 0) {
       out += static_cast<char>(hi * 16 + lo);
       i += 2;
+    } else if (stray == StrayPercent::Keep) {
+      out += '%';
     } else {
-      out += rest[i];
+      return std::nullopt;
     }
   }
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
   return out;
 }
 

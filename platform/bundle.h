@@ -32,4 +32,10 @@ std::string fileUrl(const std::string& absolutePath, bool directory);
 // The path of a "file://" URL (percent escapes decoded); none for any other URL.
 std::optional<std::string> pathOfFileUrl(const std::string& url);
 
+// How a "%" that two hex digits do not follow reads: it makes the text no URL text (Refuse), or
+// it stands for itself (Keep).
+enum class StrayPercent { Refuse, Keep };
+// `text` with its percent escapes decoded; none for a stray "%" under Refuse.
+std::optional<std::string> percentDecoded(const std::string& text, StrayPercent stray);
+
 }  // namespace platform

@@ -8,6 +8,12 @@
 
 namespace platform {
 
+// The agent clients' bundle identifiers.
+inline constexpr const char* kTraeIdentifier = "cn.trae.app";
+inline constexpr const char* kWorkBuddyIdentifier = "com.tencent.workbuddy.mac";
+inline constexpr const char* kQwenIdentifier = "com.alibaba.tongyi";
+inline constexpr const char* kCodexIdentifier = "com.openai.codex";
+
 // Where a bundle lives, for comparing one a caller names with one a process runs from.
 // `path` is the standardized path (".", ".." and repeated slashes resolved by text); `key`
 // also resolves symbolic links when the folder exists, so two spellings of one folder agree.

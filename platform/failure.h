@@ -14,6 +14,14 @@ struct Failure {
   std::string message;
 };
 
+// A tool's `fail`: ends the task with `message`, thrown as the tool's failure.
+template <class Tool>
+struct Fail {
+  [[noreturn]] void operator()(std::string message) const {
+    throw Failure<Tool>{std::move(message)};
+  }
+};
+
 // Runs `work` (which answers the result word): the word on `out` and status 0, or the failure's
 // message on `err` and status 1.
 template <class Tool, class Work>

@@ -118,6 +118,16 @@ inline constexpr uint32_t kActivateIgnoringOtherApps = 2;
 inline constexpr uint64_t kFlagCommand = 0x100000;
 inline constexpr uint64_t kFlagShift = 0x020000;
 inline constexpr uint64_t kFlagsArrow = 0xa00000;
+inline constexpr uint16_t kKeyG = 5;
+inline constexpr uint16_t kKeyV = 9;
+inline constexpr uint16_t kKey3 = 20;
+inline constexpr uint16_t kKeyReturn = 36;
+inline constexpr uint16_t kKeySpace = 49;
+inline constexpr uint16_t kKeyDelete = 51;
+inline constexpr uint16_t kKeyEscape = 53;
+inline constexpr uint16_t kKeyEnter = 76;
+inline constexpr uint16_t kKeyDownArrow = 125;
+inline constexpr uint16_t kKeyUpArrow = 126;
 
 struct KeyEvent {
   uint16_t keyCode = 0;

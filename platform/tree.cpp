@@ -72,7 +72,8 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
     node.element = element;
     std::optional<std::vector<Element>> children;
     if (batched) {
-      auto answer = copyAttributes(element, rules.attributes);
+      auto answer = rules.read ? rules.read(element, rules.attributes)
+                               : copyAttributes(element, rules.attributes);
       node.error = answer.error;
       node.readable = answer.ok() && answer.value.size() == rules.attributes.size();
       node.values = std::move(answer.value);

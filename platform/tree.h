@@ -43,6 +43,9 @@ struct WalkRules {
   // Otherwise: one multiple-attribute read of these names per node; they must include
   // "AXRole" and "AXChildren", whose slots give the role and the children.
   std::vector<std::string> attributes;
+  // With `attributes`: answers a node's multiple-attribute read in place of the element's
+  // platform (a caller that keeps what it read answers from that); none asks the platform.
+  std::function<AXResult<Value::List>(const Element&, const std::vector<std::string>&)> read;
   // With `attributes`: a node whose read failed (or answered the wrong number of values)
   // counts towards `mostNodes`. It is never entered.
   bool countUnreadable = true;

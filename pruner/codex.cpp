@@ -6,7 +6,7 @@
 namespace pruner {
 
 platform::RunningApp genuineCodex(platform::Platform& desk) {
-  auto running = desk.runningApplications(kCodexBundleId);
+  auto running = desk.runningApplications(platform::kCodexIdentifier);
   if (running.size() != 1) fail("需要一个正在运行的本机 Codex 桌面应用。");
   const platform::RunningApp& codex = running.front();
   int32_t verdict = desk.checkSignature(codex.pid, kCodexRequirement);

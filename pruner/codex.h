@@ -5,7 +5,6 @@
 
 namespace pruner {
 
-inline constexpr const char* kCodexBundleId = "com.openai.codex";
 // The vendor's requirement, in the code-requirement language.
 inline constexpr const char* kCodexRequirement =
     "anchor apple generic and identifier \"com.openai.codex\" and "

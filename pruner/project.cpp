@@ -60,13 +60,6 @@ std::string homeFolder() {
   return {};
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The path of a plain file URL ("file:" already seen): no user, password, port, query or
 // fragment, a host that is empty or "localhost", valid percent escapes. Unlike the kit's
 // pathOfFileUrl, the path is kept exactly as written (a trailing slash included), since the
@@ -87,32 +80,20 @@ std::optional<std::string> plainFileUrlPath(const std::string& text) {
     if (!authority.empty() && authority != "localhost") return std::nullopt;
     rest = end == std::string::npos ? "" : rest.substr(end);
   }
-  std::string path;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] != '%') {
-      path += rest[i];
-      continue;
-    }
-    if (i + 2 >= rest.size()) return std::nullopt;
-    int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    path += static_cast<char>(hi * 16 + lo);
-    i += 2;
-  }
-  return path;
+  return platform::percentDecoded(rest, platform::StrayPercent::Refuse);
 }
 
 bool isTooltip(const std::string& role, const std::string& subrole) {
   return role == "AXHelpTag" || equalsAny(subrole, kTooltipSubroles);
 }
 
-std::vector<Element> tooltips(const Element& window, Deadline deadline) {
+std::vector<Element> tooltips(const Element& window, Deadline deadline, Reading* seen) {
   return findAll(
       {window},
       [](const Element&, const std::string& role, const std::string& subrole) {
         return isTooltip(role, subrole);
       },
-      deadline);
+      deadline, seen);
 }
 
 bool showsRootIn(const std::vector<std::optional<platform::Value>>& texts,
@@ -123,9 +104,10 @@ bool showsRootIn(const std::vector<std::optional<platform::Value>>& texts,
 }
 
 // For each list, whether one of the item's label attributes, trimmed at both ends, is in it.
-std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Labels*>& lists) {
+std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Labels*>& lists,
+                              Reading* seen) {
   std::vector<bool> is(lists.size(), false);
-  for (const auto& text : attrs(item, kLabelNames)) {
+  for (const auto& text : attrs(item, kLabelNames, seen)) {
     std::string trimmed = platform::trim(str(text));
     for (size_t i = 0; i < lists.size(); ++i)
       if (equalsAny(trimmed, *lists[i])) is[i] = true;
@@ -202,24 +184,26 @@ bool showsRoot(const std::string& text, const std::string& root) {
   return platform::nfc(path) == platform::nfc(root);
 }
 
-bool isRootText(const Element& element, const std::string& root) {
-  return showsRootIn(attrs(element, kRootTextNames), root);
+bool isRootText(const Element& element, const std::string& root, Reading* seen) {
+  return showsRootIn(attrs(element, kRootTextNames, seen), root);
 }
 
-Element nameInput(const Element& dialog, const std::string& name, Deadline deadline) {
+Element nameInput(const Element& dialog, const std::string& name, Deadline deadline,
+                  Reading* seen) {
   auto fields = findAll(
       {dialog},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (role != "AXTextField") return false;
-        auto texts = attrs(e, kLabelNames);  // the value is the last of them
+        auto texts = attrs(e, kLabelNames, seen);  // the value is the last of them
         return anyEquals(texts, kNameFieldLabels) && texts[2] && str(texts[2]) == name;
       },
-      deadline);
+      deadline, seen);
   return one(fields, "Codex 项目编辑框的名称与目标项目不一致。");
 }
 
 void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& application,
-                const platform::RunningApp& codex, const std::string& root, Deadline deadline) {
+                const platform::RunningApp& codex, const std::string& root, Deadline deadline,
+                Reading* seen) {
   const std::string folder = platform::lastPathComponent(root);
   const Labels folderLabel = {folder};
 
@@ -231,7 +215,7 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
       {dialog},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (equalsAny(role, kButtonRoles)) {
-          auto texts = attrs(e, kLabelNames);
+          auto texts = attrs(e, kLabelNames, seen);
           if (anyEquals(texts, kLocalRemovalLabels)) return false;
           for (const auto& text : texts) {
             std::string label = str(text);
@@ -242,14 +226,14 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
             }
           }
         } else if (equalsAny(role, kTextRoles)) {
-          auto texts = attrs(e, kRootTextNames);  // value, title, description, help
+          auto texts = attrs(e, kRootTextNames, seen);  // value, title, description, help
           if (showsRootIn(texts, root)) rootTexts.push_back(e);
           if (role == "AXStaticText" && anyEquals({texts[1], texts[2], texts[0]}, folderLabel))
             nameLabels.push_back(e);
         }
         return false;
       },
-      deadline);
+      deadline, seen);
 
   Element source = one(sources, "Codex 项目需要恰有一个源文件夹才能核对目录。");
   Labels expected = labels(folder, "Remove {}", "移除 {}");
@@ -261,9 +245,9 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   // The full path is not on screen: hover the folder's name for its tooltip.
   Element nameLabel = one(nameLabels, "Codex 的项目编辑框没有显示对应的源目录。已保留项目。");
   std::optional<Element> window;
-  if (auto value = attr(dialog, "AXWindow")) window = platform::elementOf(*value);
-  if (!window) window = one(windows(application), "无法核对编辑框所在的窗口。");
-  std::vector<Element> before = tooltips(*window, deadline);
+  if (auto value = attr(dialog, "AXWindow", seen)) window = platform::elementOf(*value);
+  if (!window) window = one(windows(application, seen), "无法核对编辑框所在的窗口。");
+  std::vector<Element> before = tooltips(*window, deadline, seen);
   const platform::Point home = desk.pointerLocation();
   const platform::Point centre = centerOf(nameLabel);
   front(desk, codex);
@@ -278,18 +262,21 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   try {
     waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。", deadline, [&]() -> bool {
       if (!isActive(desk, codex)) fail(kInactive);
-      if (!sameElement(onlyDialog(application, deadline), dialog))
+      // One look a try: the dialog check walks the windows, and the search of the dialog's
+      // window for tooltips takes its answers from that walk.
+      Reading look;
+      if (!sameElement(onlyDialog(application, deadline, &look), dialog))
         fail("Codex 的项目编辑框已改变。");
-      if (isRootText(nameLabel, root)) return true;
-      for (const Element& tip : tooltips(*window, deadline)) {
+      if (isRootText(nameLabel, root, &look)) return true;
+      for (const Element& tip : tooltips(*window, deadline, &look)) {
         if (!isNew(tip)) continue;
-        if (isRootText(tip, root)) return true;
+        if (isRootText(tip, root, &look)) return true;
         bool inside = !findAll(
                            {tip},
                            [&](const Element& e, const std::string& role, const std::string&) {
-                             return equalsAny(role, kTextRoles) && isRootText(e, root);
+                             return equalsAny(role, kTextRoles) && isRootText(e, root, &look);
                            },
-                           deadline)
+                           deadline, &look)
                            .empty();
         if (inside) return true;
       }
@@ -312,33 +299,34 @@ bool focusedTrigger(const Element& application, const Element& trigger) {
   return own && platform::truthOf(*own) == true;
 }
 
-std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline) {
+std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline,
+                                 Reading* seen) {
   return findAll(
       {menu},
       [&](const Element& e, const std::string& role, const std::string&) {
-        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}).front();
+        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}, seen).front();
       },
-      deadline);
+      deadline, seen);
 }
 
-MenuItems menuItems(const Element& menu, Deadline deadline) {
+MenuItems menuItems(const Element& menu, Deadline deadline, Reading* seen) {
   MenuItems found;
   findAll(
       {menu},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (role != "AXMenuItem") return false;
-        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems});
+        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems}, seen);
         if (is[0]) found.finder.push_back(e);
         if (is[1]) found.edit.push_back(e);
         if (is[2]) found.remove.push_back(e);
         return false;
       },
-      deadline);
+      deadline, seen);
   return found;
 }
 
-std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline) {
-  return menuChoices(menu, kEditItems, deadline);
+std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline, Reading* seen) {
+  return menuChoices(menu, kEditItems, deadline, seen);
 }
 
 }  // namespace pruner

@@ -36,18 +36,20 @@ bool hasAction(const Element& element, const char* action) {
 // The confirmation among the dialogs: none while there is none; fails on a dialog that is not
 // this project's removal that keeps files and chats.
 std::optional<Element> quietConfirmation(const QuietRemoval& session, const Overlays& open,
-                                         Deadline deadline) {
+                                         Deadline deadline, Reading& look) {
   auto dialog = open.onlyDialog();
   if (!dialog) return std::nullopt;
   if (!underElement(dialog, session.window) ||
-      !containsText(*dialog, confirmationTitles(session.name), deadline) ||
-      !containsText(*dialog, kSafetySentences, deadline))
+      !containsText(*dialog, confirmationTitles(session.name), deadline, &look) ||
+      !containsText(*dialog, kSafetySentences, deadline, &look))
     fail("Codex 的确认内容与目标本地项目不符。");
   return dialog;
 }
 
-std::optional<Element> quietConfirmation(const QuietRemoval& session, Deadline deadline) {
-  return quietConfirmation(session, Overlays{dialogs(session.app, deadline), {}}, deadline);
+std::optional<Element> quietConfirmation(const QuietRemoval& session, Deadline deadline,
+                                         Reading& look) {
+  return quietConfirmation(session, Overlays{dialogs(session.app, deadline, &look), {}}, deadline,
+                           look);
 }
 
 void sameProcess(platform::Platform& desk, const platform::RunningApp& codex,
@@ -78,12 +80,12 @@ auto closingOnFailure(platform::Platform& desk, const QuietRemoval& session, Ste
 
 }  // namespace
 
-void quietWindow(platform::Platform& desk, const QuietRemoval& session) {
+void quietWindow(platform::Platform& desk, const QuietRemoval& session, Reading* seen) {
   auto front = desk.frontmostApplication();
   if (ended(desk, session.application) || !front || front->pid == session.application.pid ||
       front->pid != session.frontPid)
     fail(kFocusChanged);
-  if (session.window.valid() && !contains(windows(session.app), session.window))
+  if (session.window.valid() && !contains(windows(session.app, seen), session.window))
     fail("Codex 的原项目窗口已关闭。");
 }
 
@@ -134,10 +136,12 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     // The search that finds the menu also finds the dialogs: the try the wait ends on is the
     // page the check after it looks at, since nothing was done in between.
     Overlays open;
+    Reading look;
     auto removeItem = waitFor(desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline,
                               [&]() -> std::optional<Element> {
-                                quietWindow(desk, s);
-                                open = overlays(application, menuDeadline);
+                                look = Reading{};
+                                quietWindow(desk, s, &look);
+                                open = overlays(application, menuDeadline, &look);
                                 if (open.menus.empty()) return std::nullopt;
                                 if (open.menus.size() > 1) fail("Codex 有多个菜单。");
                                 const Element menu = open.menus.front();
@@ -145,8 +149,9 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
                                   fail("无法核实菜单来自目标项目窗口。");
                                 if (s.menu.valid() && !(s.menu == menu))
                                   fail("Codex 项目菜单已更换。");
-                                if (!s.rowMenu && pruner::hasLabel(menu, actions)) s.menu = menu;
-                                MenuItems items = menuItems(menu, menuDeadline);
+                                if (!s.rowMenu && pruner::hasLabel(menu, actions, &look))
+                                  s.menu = menu;
+                                MenuItems items = menuItems(menu, menuDeadline, &look);
                                 if (items.finder.empty() || items.edit.empty()) return std::nullopt;
                                 s.menu = menu;
                                 if (items.remove.empty()) return std::nullopt;
@@ -161,11 +166,12 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
 
     Deadline dialogDeadline = after(desk, 4);
     auto dialog = waitFor(desk, "Codex 未显示本地项目移除确认框。", dialogDeadline, [&] {
-      quietWindow(desk, s);
-      return quietConfirmation(s, dialogDeadline);
+      look = Reading{};
+      quietWindow(desk, s, &look);
+      return quietConfirmation(s, dialogDeadline, look);
     });
     s.dialog = *dialog;
-    one(buttons(s.dialog, kRemoveItems, dialogDeadline), "移除项目按钮不唯一。");
+    one(buttons(s.dialog, kRemoveItems, dialogDeadline, &look), "移除项目按钮不唯一。");
     // Without the system's random source there is no token to hand out: what was opened closes.
     auto token = platform::randomUuid();
     if (!token) fail(kNoRandomSource);
@@ -186,11 +192,12 @@ void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::s
   sameProcess(desk, codex, s);
   Element button = closingOnFailure(desk, s, [&] {
     Deadline deadline = after(desk, 3);
-    quietWindow(desk, s);
-    Overlays open = overlays(s.app, deadline);
-    if (!sameElement(quietConfirmation(s, open, deadline), s.dialog) || !open.menus.empty())
+    Reading look;
+    quietWindow(desk, s, &look);
+    Overlays open = overlays(s.app, deadline, &look);
+    if (!sameElement(quietConfirmation(s, open, deadline, look), s.dialog) || !open.menus.empty())
       fail("Codex 原先的项目确认框已变化。");
-    Element remove = one(buttons(s.dialog, kRemoveItems, deadline), "项目移除按钮不唯一。");
+    Element remove = one(buttons(s.dialog, kRemoveItems, deadline, &look), "项目移除按钮不唯一。");
     quietWindow(desk, s);
     if (!underElement(remove, s.dialog)) fail("移除按钮已变化。");
     return remove;
@@ -208,17 +215,18 @@ void cancelQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::s
 
 void cancelQuietUI(platform::Platform& desk, const QuietRemoval& s) {
   try {
-    quietWindow(desk, s);
+    Reading look;
+    quietWindow(desk, s, &look);
     Deadline deadline = after(desk, 2);
     if (s.dialog.valid()) {
-      if (sameElement(quietConfirmation(s, deadline), s.dialog)) {
-        auto cancel = buttons(s.dialog, kCancelButtons, deadline);
+      if (sameElement(quietConfirmation(s, deadline, look), s.dialog)) {
+        auto cancel = buttons(s.dialog, kCancelButtons, deadline, &look);
         if (cancel.size() == 1) press(cancel.front());
       }
       return;
     }
     if (!s.menu.valid()) return;
-    Overlays open = overlays(s.app, deadline);
+    Overlays open = overlays(s.app, deadline, &look);
     if (open.onlyDialog()) return;
     if (!(one(open.menus, "菜单已变化。") == s.menu)) return;
     if (!underElement(s.menu, s.window)) return;
@@ -227,9 +235,9 @@ void cancelQuietUI(platform::Platform& desk, const QuietRemoval& s) {
       return;
     }
     if (s.rowMenu || !underElement(s.trigger, s.window)) return;
-    auto expanded = attr(s.trigger, "AXExpanded");
+    auto expanded = attr(s.trigger, "AXExpanded", &look);
     if (expanded && platform::truthOf(*expanded) == true &&
-        pruner::hasLabel(s.trigger, actionLabels(s.name)))
+        pruner::hasLabel(s.trigger, actionLabels(s.name), &look))
       press(s.trigger);
   } catch (...) {
     // Closing is a courtesy: what cannot be closed stays for the user.

@@ -23,8 +23,9 @@ void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::s
 // Closes what a prepared session left open; an unknown token has nothing to cancel.
 void cancelQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token);
 
-// The user's focus and Codex's window are as they were when the session began.
-void quietWindow(platform::Platform& desk, const QuietRemoval& session);
+// The user's focus and Codex's window are as they were when the session began; Codex's windows
+// are taken from `seen` when given.
+void quietWindow(platform::Platform& desk, const QuietRemoval& session, Reading* seen = nullptr);
 // Best effort: cancels the confirmation, or closes the menu; never fails.
 void cancelQuietUI(platform::Platform& desk, const QuietRemoval& session);
 

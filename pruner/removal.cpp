@@ -24,7 +24,7 @@ namespace {
 const Labels kEditDialogTitles = {"编辑项目", "Edit project"};
 const Labels kLocalRemovalButtons = {"移除本地项目", "Remove local project"};
 const Labels kConfirmationButtons = {"移除项目", "Remove project"};
-constexpr platform::KeyStroke kDownArrow{125, platform::kFlagsArrow};
+constexpr platform::KeyStroke kDownArrow{platform::kKeyDownArrow, platform::kFlagsArrow};
 
 constexpr const char* kOtherWindow = "Codex 当前聚焦的窗口与目标项目窗口不同。";
 constexpr const char* kButtonChanged = "Codex 项目操作按钮在展开菜单期间发生变化。";
@@ -79,11 +79,11 @@ struct Removal {
   }
 
   // Once, when the menu has not opened: focus the actions button and send Down arrow to Codex.
-  void keyboardFallback(const Overlays& open, Deadline deadline) {
+  void keyboardFallback(const Overlays& open, Deadline deadline, Reading& look) {
     stillFocused(kOtherWindow);
     if (open.onlyDialog()) fail("Codex 已打开另一个对话框。");
     if (!open.menus.empty()) return;
-    auto found = buttons(window, actions, deadline);
+    auto found = buttons(window, actions, deadline, &look);
     if (found.size() != 1 || !(found.front() == trigger.element)) fail(kButtonChanged);
     auto expanded = attr(trigger.element, "AXExpanded");
     if (expanded && platform::truthOf(*expanded) == true) return;
@@ -106,16 +106,17 @@ struct Removal {
     auto item = platform::pollUntil(desk, 7, kSlice, [&]() -> std::optional<Element> {
       stillFocused(kOtherWindow);
       Deadline searches = after(desk, 5);
-      Overlays open = overlays(app, searches);
+      Reading look;
+      Overlays open = overlays(app, searches, &look);
       if (open.menus.size() > 1) fail("Codex 中同时出现多个菜单，请关闭后重试。");
       if (open.menus.size() == 1) {
-        auto edit = locateMenuItem(open.menus.front(), searches);
+        auto edit = locateMenuItem(open.menus.front(), searches, &look);
         if (edit.size() > 1) fail("无法唯一定位项目菜单的「编辑」操作。");
         if (edit.size() == 1) return edit.front();
       }
       if (!fallbackUsed && desk.now() - pressedAt >= 1.0) {
         fallbackUsed = true;
-        keyboardFallback(open, searches);
+        keyboardFallback(open, searches, look);
       }
       return std::nullopt;
     });
@@ -123,11 +124,12 @@ struct Removal {
 
     front(desk, codex);
     Deadline deadline = after(desk, 5);
-    Overlays open = overlays(app, deadline);
+    Reading look;
+    Overlays open = overlays(app, deadline, &look);
     if (!sameElement(focusedWindow(), window) || open.onlyDialog())
       fail("Codex 在展开项目菜单时切换了窗口或对话框。");
     if (!open.menus.empty()) throw EditMenuUnavailable();
-    Element still = one(buttons(window, actions, deadline), "项目操作不再唯一。");
+    Element still = one(buttons(window, actions, deadline, &look), "项目操作不再唯一。");
     if (still == trigger.element) throw EditMenuUnavailable();
     fail(kButtonChanged);
   }
@@ -135,39 +137,49 @@ struct Removal {
   Element checkEditDialog(const Element& editItem) {
     press(editItem);
     Deadline deadline = after(desk, 7);
+    Reading look;
     auto dialog =
         waitFor(desk, "Codex 未显示本地项目编辑框。", deadline, [&]() -> std::optional<Element> {
           stillFront();
-          auto shown = onlyDialog(app, deadline);
-          if (shown && containsText(*shown, kEditDialogTitles, deadline)) return shown;
+          look = Reading{};
+          auto shown = onlyDialog(app, deadline, &look);
+          if (shown && containsText(*shown, kEditDialogTitles, deadline, &look)) return shown;
           return std::nullopt;
         });
-    nameInput(*dialog, project.name, deadline);
-    verifyRoot(desk, *dialog, app, codex, project.root, after(desk, 8));
+    // Nothing is done between the try the wait ended on and the hover: the name and folder
+    // checks, and the tooltips already shown in the dialog's window, are taken from that look.
+    nameInput(*dialog, project.name, deadline, &look);
+    verifyRoot(desk, *dialog, app, codex, project.root, after(desk, 8), &look);
     return *dialog;
   }
 
   void pressLocalRemoval(const Element& dialog) {
     front(desk, codex);
     Deadline deadline = after(desk, 5);
-    if (!sameElement(onlyDialog(app, deadline), dialog)) fail("正在核对的项目编辑框已关闭。");
-    nameInput(dialog, project.name, deadline);
-    press(one(buttons(dialog, kLocalRemovalButtons, deadline), "无法确认这是 Codex 本地项目。"));
+    Reading look;
+    if (!sameElement(onlyDialog(app, deadline, &look), dialog))
+      fail("正在核对的项目编辑框已关闭。");
+    nameInput(dialog, project.name, deadline, &look);
+    press(one(buttons(dialog, kLocalRemovalButtons, deadline, &look),
+              "无法确认这是 Codex 本地项目。"));
   }
 
   void confirm(const Element& editDialog, bool& resultUnknown) {
     const Labels titles = confirmationTitles(project.name);
     Deadline deadline = after(desk, 8);
-    auto isConfirmation = [&](const Element& d) {
-      return containsText(d, titles, deadline) && containsText(d, kSafetySentences, deadline);
+    auto isConfirmation = [&](const Element& d, Reading& look) {
+      return containsText(d, titles, deadline, &look) &&
+             containsText(d, kSafetySentences, deadline, &look);
     };
+    Reading look;
     auto dialog = waitFor(desk, "未找到会保留文件和聊天的 Codex 本地移除确认框。", deadline,
                           [&]() -> std::optional<Element> {
                             stillFront();
+                            look = Reading{};
                             std::optional<Element> found;
-                            for (const Element& d : dialogs(app, deadline)) {
+                            for (const Element& d : dialogs(app, deadline, &look)) {
                               if (d == editDialog) continue;
-                              if (!isConfirmation(d))
+                              if (!isConfirmation(d, look))
                                 fail("Codex 显示的确认框与本地项目移除操作不符。已停止。");
                               if (found) fail("发现多个 Codex 移除确认框。");
                               found = d;
@@ -175,8 +187,10 @@ struct Removal {
                             return found;
                           });
     Element button =
-        one(buttons(*dialog, kConfirmationButtons, deadline), "本地移除确认按钮不唯一。");
-    if (!isConfirmation(*dialog)) fail("Codex 的本地移除确认内容已变化。");
+        one(buttons(*dialog, kConfirmationButtons, deadline, &look), "本地移除确认按钮不唯一。");
+    // The texts the final press relies on are read again on purpose, as they are just before it.
+    Reading again;
+    if (!isConfirmation(*dialog, again)) fail("Codex 的本地移除确认内容已变化。");
     stillFront();
     resultUnknown = true;
     press(button);

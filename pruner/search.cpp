@@ -19,17 +19,19 @@ bool isDialog(const std::string& role, const std::string& subrole) {
 
 }  // namespace
 
-std::optional<platform::Value> attr(const Element& element, const std::string& name) {
-  auto answer = platform::copyAttribute(element, name);
+std::optional<platform::Value> attr(const Element& element, const std::string& name,
+                                    Reading* seen) {
+  auto answer = seen ? seen->attribute(element, name) : platform::copyAttribute(element, name);
   if (answer.ok()) return std::move(answer.value);
   if (platform::isAbsence(answer.error)) return std::nullopt;
   fail(kAccessibilityBroken);
 }
 
 std::vector<std::optional<platform::Value>> attrs(const Element& element,
-                                                  const std::vector<std::string>& names) {
+                                                  const std::vector<std::string>& names,
+                                                  Reading* seen) {
   std::vector<std::optional<platform::Value>> out(names.size());
-  auto answer = platform::copyAttributes(element, names);
+  auto answer = seen ? seen->attributes(element, names) : platform::copyAttributes(element, names);
   if (platform::isAbsence(answer.error)) return out;
   if (!answer.ok() || answer.value.size() != names.size()) fail(kAccessibilityBroken);
   for (size_t i = 0; i < names.size(); ++i) {
@@ -64,25 +66,25 @@ Labels labels(const std::string& name, const std::string& english, const std::st
   return {fill(english), fill(chinese)};
 }
 
-bool hasLabel(const Element& element, const Labels& labels) {
+bool hasLabel(const Element& element, const Labels& labels, Reading* seen) {
   // Unlike the kit's reading, a broken request here fails the operation: a label that could not
   // be read is not a label that is not there.
   static const std::vector<std::string> kNames(std::begin(platform::kLabelAttributes),
                                                std::end(platform::kLabelAttributes));
-  for (const auto& value : attrs(element, kNames))
+  for (const auto& value : attrs(element, kNames, seen))
     if (equalsAny(str(value), labels)) return true;
   return false;
 }
 
-std::vector<Element> windows(const Element& application) {
-  auto value = attr(application, "AXWindows");
+std::vector<Element> windows(const Element& application, Reading* seen) {
+  auto value = attr(application, "AXWindows", seen);
   if (!value) return {};
   return platform::elementsOf(*value, platform::ListPolicy::Lenient)
       .value_or(std::vector<Element>{});
 }
 
 std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
-                             Deadline deadline) {
+                             Deadline deadline, Reading* seen) {
   platform::WalkRules rules;
   rules.order = platform::WalkOrder::DepthFirstLastChildFirst;
   rules.mostNodes = kSearchLimit + 1;  // a search fails once more than 6500 were visited
@@ -90,6 +92,10 @@ std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate
   rules.visitOnce = true;
   rules.deadline = deadline;
   rules.attributes = {"AXRole", "AXSubrole", "AXChildren"};
+  if (seen)
+    rules.read = [seen](const Element& e, const std::vector<std::string>& names) {
+      return seen->attributes(e, names);
+    };
 
   std::vector<Element> found;
   const char* broken = nullptr;
@@ -115,37 +121,38 @@ std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate
   return found;
 }
 
-bool containsText(const Element& element, const Labels& labels, Deadline deadline) {
-  if (pruner::hasLabel(element, labels)) return true;
+bool containsText(const Element& element, const Labels& labels, Deadline deadline, Reading* seen) {
+  if (pruner::hasLabel(element, labels, seen)) return true;
   return !findAll(
               {element},
               [&](const Element& e, const std::string& role, const std::string&) {
-                return equalsAny(role, kTextRoles) && pruner::hasLabel(e, labels);
+                return equalsAny(role, kTextRoles) && pruner::hasLabel(e, labels, seen);
               },
-              deadline)
+              deadline, seen)
               .empty();
 }
 
-std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline) {
+std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline,
+                             Reading* seen) {
   return findAll(
       {element},
       [&](const Element& e, const std::string& role, const std::string&) {
-        return equalsAny(role, kButtonRoles) && pruner::hasLabel(e, labels);
+        return equalsAny(role, kButtonRoles) && pruner::hasLabel(e, labels, seen);
       },
-      deadline);
+      deadline, seen);
 }
 
-std::vector<Element> dialogs(const Element& application, Deadline deadline) {
+std::vector<Element> dialogs(const Element& application, Deadline deadline, Reading* seen) {
   return findAll(
-      windows(application),
+      windows(application, seen),
       [](const Element&, const std::string& role, const std::string& subrole) {
         return isDialog(role, subrole);
       },
-      deadline);
+      deadline, seen);
 }
 
-std::optional<Element> onlyDialog(const Element& application, Deadline deadline) {
-  return Overlays{dialogs(application, deadline), {}}.onlyDialog();
+std::optional<Element> onlyDialog(const Element& application, Deadline deadline, Reading* seen) {
+  return Overlays{dialogs(application, deadline, seen), {}}.onlyDialog();
 }
 
 std::optional<Element> Overlays::onlyDialog() const {
@@ -156,9 +163,10 @@ std::optional<Element> Overlays::onlyDialog() const {
 
 // The application's children go in whole rather than after a role read each: the search reads
 // every start's role anyway, visits each window once, and never enters a menu bar.
-std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows) {
+std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows,
+                                   Reading* seen) {
   std::vector<Element> starts = std::move(windows);
-  if (auto children = attr(application, "AXChildren")) {
+  if (auto children = attr(application, "AXChildren", seen)) {
     auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient)
                     .value_or(std::vector<Element>{});
     starts.insert(starts.end(), list.begin(), list.end());
@@ -166,9 +174,10 @@ std::vector<Element> overlayStarts(const Element& application, std::vector<Eleme
   // The menu the focused element lies in: the focused element and 11 ancestors at most, one
   // request for the role and the parent of each.
   std::optional<Element> at;
-  if (auto focused = attr(application, "AXFocusedUIElement")) at = platform::elementOf(*focused);
+  if (auto focused = attr(application, "AXFocusedUIElement", seen))
+    at = platform::elementOf(*focused);
   for (int looked = 0; at && looked < 12; ++looked) {
-    auto facts = attrs(*at, {"AXRole", "AXParent"});
+    auto facts = attrs(*at, {"AXRole", "AXParent"}, seen);
     if (str(facts[0]) == "AXMenu") {
       starts.push_back(*at);
       break;
@@ -184,15 +193,15 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
   if (isDialog(role, subrole)) overlays.dialogs.push_back(element);
 }
 
-Overlays overlays(const Element& application, Deadline deadline) {
+Overlays overlays(const Element& application, Deadline deadline, Reading* seen) {
   Overlays found;
   findAll(
-      overlayStarts(application, windows(application)),
+      overlayStarts(application, windows(application, seen), seen),
       [&](const Element& e, const std::string& role, const std::string& subrole) {
         noteOverlay(found, e, role, subrole);
         return false;
       },
-      deadline);
+      deadline, seen);
   return found;
 }
 

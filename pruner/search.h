@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/polling.h"
 #include "pruner/failure.h"
+#include "pruner/reading.h"
 
 namespace pruner {
 
@@ -33,13 +34,18 @@ inline const Labels kDialogRoles = {"AXDialog", "AXAlertDialog", "AXSheet"};
 inline const Labels kDialogSubroles = {"AXDialog", "AXAlertDialog", "AXApplicationAlertDialog",
                                        "AXApplicationDialog", "AXSystemDialog"};
 
+// Every read below takes the look it is part of (`seen`): a request already answered in it is
+// not asked again. Without one, everything is read afresh.
+
 // The attribute's value, or none when Codex says it is not there; fails on a broken request
 // (a time-out among them).
-std::optional<platform::Value> attr(const Element& element, const std::string& name);
+std::optional<platform::Value> attr(const Element& element, const std::string& name,
+                                    Reading* seen = nullptr);
 // Several attributes in one request, each read as `attr` reads it; all none when the element
 // has vanished.
 std::vector<std::optional<platform::Value>> attrs(const Element& element,
-                                                  const std::vector<std::string>& names);
+                                                  const std::vector<std::string>& names,
+                                                  Reading* seen = nullptr);
 // The value's text; "" for any other kind or none.
 std::string str(const std::optional<platform::Value>& value);
 
@@ -49,10 +55,10 @@ bool equalsAny(const std::string& text, const Labels& labels);
 Labels labels(const std::string& name, const std::string& english, const std::string& chinese);
 // "AXTitle", "AXDescription" or "AXValue" (read in one request, absent ones passed over)
 // equals a label; fails on a broken read.
-bool hasLabel(const Element& element, const Labels& labels);
+bool hasLabel(const Element& element, const Labels& labels, Reading* seen = nullptr);
 
 // The application's "AXWindows", or none when that is not a list.
-std::vector<Element> windows(const Element& application);
+std::vector<Element> windows(const Element& application, Reading* seen = nullptr);
 
 using Predicate =
     std::function<bool(const Element&, const std::string& role, const std::string& subrole)>;
@@ -60,16 +66,20 @@ using Predicate =
 // for which the predicate holds. Menu bars are not entered. Fails past 6500 elements or the
 // deadline, and on a broken request; an element that vanished meanwhile is passed over.
 std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
-                             Deadline deadline);
+                             Deadline deadline, Reading* seen = nullptr);
 
 // The element carries a label, or an element of a text role below it does.
-bool containsText(const Element& element, const Labels& labels, Deadline deadline);
+bool containsText(const Element& element, const Labels& labels, Deadline deadline,
+                  Reading* seen = nullptr);
 // The elements of a button role below (and at) the element that carry a label.
-std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline);
+std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline,
+                             Reading* seen = nullptr);
 // Every dialog in the application's windows.
-std::vector<Element> dialogs(const Element& application, Deadline deadline);
+std::vector<Element> dialogs(const Element& application, Deadline deadline,
+                             Reading* seen = nullptr);
 // The single dialog, or none; fails when there are several.
-std::optional<Element> onlyDialog(const Element& application, Deadline deadline);
+std::optional<Element> onlyDialog(const Element& application, Deadline deadline,
+                                  Reading* seen = nullptr);
 // The dialogs and the menus of the application, found in one search from its windows, its own
 // children and the menu the focused element lies in.
 struct Overlays {
@@ -78,10 +88,11 @@ struct Overlays {
   std::optional<Element> onlyDialog() const;
   bool empty() const { return dialogs.empty() && menus.empty(); }
 };
-Overlays overlays(const Element& application, Deadline deadline);
+Overlays overlays(const Element& application, Deadline deadline, Reading* seen = nullptr);
 // Where menus are looked for: the windows (as read from the application), the application's
 // children, the focused menu.
-std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows);
+std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows,
+                                   Reading* seen = nullptr);
 // Adds the element to the overlays when it is a dialog or a menu.
 void noteOverlay(Overlays& overlays, const Element& element, const std::string& role,
                  const std::string& subrole);

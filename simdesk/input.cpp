@@ -65,9 +65,9 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
   if (!f || !model.onScreen(*f) || !isTextRole(f->role)) return;
   if (e.keyCode == 0 && !e.text.empty()) {
     typeInto(pid, e.text, tool);
-  } else if (e.keyCode == 49 && mods == 0) {
+  } else if (e.keyCode == platform::kKeySpace && mods == 0) {
     typeInto(pid, " ", tool);
-  } else if (e.keyCode == 51 && mods == 0) {
+  } else if (e.keyCode == platform::kKeyDelete && mods == 0) {
     const Value* v = f->attr("AXValue");
     std::string s = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
     eraseLastCharacter(s);

@@ -14,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using platform::Pid;
 
-constexpr uint16_t kKey3 = 20, kKeyG = 5, kKeyReturn = 36, kKeyEscape = 53;
+using platform::kKey3, platform::kKeyG, platform::kKeyReturn, platform::kKeyEscape;
 constexpr size_t kRowsPerColumn = 40;  // a column shows at most this many folders
 
 // One open panel: what it shows and the nodes it changes.

@@ -70,8 +70,10 @@ void State::valueChanged(NodeId text, const std::string& tool, bool pasted) {
 }
 
 bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool) {
-  constexpr uint16_t kReturn = 36, kEnter = 76, kEscape = 53, kDown = 125, kUp = 126;
-  if (code != kReturn && code != kEnter && code != kEscape && code != kDown && code != kUp)
+  using platform::kKeyDownArrow, platform::kKeyEnter, platform::kKeyEscape, platform::kKeyReturn,
+      platform::kKeyUpArrow;
+  if (code != kKeyReturn && code != kKeyEnter && code != kKeyEscape && code != kKeyDownArrow &&
+      code != kKeyUpArrow)
     return false;
   Node* m = model.node(menu);
   if (!m) return false;
@@ -87,9 +89,9 @@ bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool
     if (sel && sel->as<bool>() && *sel->as<bool>()) current = static_cast<int>(items.size());
     items.push_back(c);
   }
-  if (code == kEscape) {
+  if (code == kKeyEscape) {
     model.closeMenu(menu);
-  } else if (code == kReturn || code == kEnter) {
+  } else if (code == kKeyReturn || code == kKeyEnter) {
     model.closeMenu(menu);
     if (current >= 0) {
       model.pressed(items[current]);
@@ -97,9 +99,9 @@ bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool
     }
   } else if (!items.empty()) {
     int count = static_cast<int>(items.size());
-    int next = current < 0
-                   ? (code == kDown ? 0 : count - 1)
-                   : (code == kDown ? std::min(current + 1, count - 1) : std::max(current - 1, 0));
+    int next = current < 0 ? (code == kKeyDownArrow ? 0 : count - 1)
+                           : (code == kKeyDownArrow ? std::min(current + 1, count - 1)
+                                                    : std::max(current - 1, 0));
     for (int i = 0; i < count; ++i) model.node(items[i])->setAttr("AXSelected", i == next);
     model.node(menu)->setAttr("AXSelectedChildren",
                               Value::List{Element{nullptr, pid, items[next]}});
@@ -224,18 +226,17 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       focusNode(n->id, tool);
       return;
     }
-    case K::OpenWindow: {
-      auto p = targetApp();
-      auto it = model.templates.find(e.templateName);
-      if (!p || it == model.templates.end() || it->second.empty()) return failed("no window");
-      model.openWindow(*p, it->second.front());
-      return;
-    }
+    case K::OpenWindow:
     case K::OpenMenu: {
+      const bool window = e.kind == K::OpenWindow;
       auto p = targetApp();
       auto it = model.templates.find(e.templateName);
-      if (!p || it == model.templates.end() || it->second.empty()) return failed("no menu");
-      model.openAppMenu(*p, it->second.front());
+      if (!p || it == model.templates.end() || it->second.empty())
+        return failed(window ? "no window" : "no menu");
+      if (window)
+        model.openWindow(*p, it->second.front());
+      else
+        model.openAppMenu(*p, it->second.front());
       return;
     }
     case K::CloseWindow: {
@@ -243,32 +244,24 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       if (!n || !model.closeWindow(n->id)) return failed("no window " + e.target);
       return;
     }
-    case K::Front: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.setFront(*p);
-      return;
-    }
-    case K::Quit: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.quitApp(*p);
-      return;
-    }
     case K::Start: {
       desk.start(e.target);
       return;
     }
-    case K::Restart: {
-      auto p = targetApp();
-      if (!p) return failed("no app " + e.target);
-      model.restartApp(*p);
-      return;
-    }
+    case K::Front:
+    case K::Quit:
+    case K::Restart:
     case K::Unresponsive: {
       auto p = targetApp();
       if (!p) return failed("no app " + e.target);
-      model.apps[*p].unresponsive = e.flag;
+      if (e.kind == K::Front)
+        model.setFront(*p);
+      else if (e.kind == K::Quit)
+        model.quitApp(*p);
+      else if (e.kind == K::Restart)
+        model.restartApp(*p);
+      else
+        model.apps[*p].unresponsive = e.flag;
       return;
     }
     case K::SelectNext:

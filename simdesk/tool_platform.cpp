@@ -278,6 +278,7 @@ AXResult<Value::List> ToolPlatform::copyAttributes(const Element& e,
   return onElement<AXResult<Value::List>>(
       Op::CopyAttributes, e, {e.pid, e.id, joined(names)}, [&](const Target& t, Request&) {
         AXResult<Value::List> r{kAXErrorSuccess, {}};
+        r.value.reserve(names.size());
         for (const auto& name : names) {
           auto one = read(e, t, name);
           r.value.push_back(one.ok() ? one.value : Value(ErrorSlot{one.error}));

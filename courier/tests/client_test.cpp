@@ -277,14 +277,8 @@ TEST_F(ClientTest, PageOfALargePageCostsTwoReadsPerElement) {
     sections.push_back(node("AXGroup").kids(std::move(groups)));
   }
   simdesk::Scene s;
-  s.add(
-      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
-          .chrome()
-          .win(
-              window("WorkBuddy", "win")
-                  .frame(0, 0, 800, 600)
-                  .kids(
-                      {node("AXWebArea", "web").frame(0, 0, 800, 600).kids(std::move(sections))})));
+  s.add(testsupport::onePage(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app").chrome(),
+                             "WorkBuddy", std::move(sections)));
   load(s);
   Client c = client("wb", "workbuddy");
   desk.clearLog();

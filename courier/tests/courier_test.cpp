@@ -24,13 +24,8 @@ class CourierTest : public DeskTest {
     return r;
   }
   Outcome runWith(const std::string& input, const Actions& actions) {
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Outcome o;
-    o.status = run(p(), in, out, err, actions);
-    o.out = out.str();
-    o.err = err.str();
-    return o;
+    return testsupport::runInProcess(
+        [&](auto& in, auto& out, auto& err) { return run(p(), in, out, err, actions); }, input);
   }
   Outcome run_(const json& r, const Actions& actions = builtActions()) {
     return runWith(r.dump(), actions);

@@ -48,13 +48,8 @@ class CreateTest : public DeskTest {
     return r;
   }
   Outcome create(const json& r) {
-    std::istringstream in(r.dump());
-    std::ostringstream out, err;
-    Outcome o;
-    o.status = run(p(), in, out, err);
-    o.out = out.str();
-    o.err = err.str();
-    return o;
+    return testsupport::runInProcess(
+        [&](auto& in, auto& out, auto& err) { return run(p(), in, out, err); }, r.dump());
   }
   Outcome create() { return create(request()); }
   // The message item the run writes: the brief as plain text, marked transient.
@@ -191,10 +186,10 @@ TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
           fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
       const Items before = fresh.pasteboard();
       OnePasteboardRefusal refusing(fresh.platformFor("agent-courier"), kind, nth);
-      std::istringstream in(request().dump());
-      std::ostringstream out, err;
-      const int status = run(refusing, in, out, err);
-      EXPECT_TRUE(status == kDone || status == kFailed) << status << " " << err.str();
+      const auto o = testsupport::runInProcess(
+          [&](auto& in, auto& out, auto& err) { return run(refusing, in, out, err); },
+          request().dump());
+      EXPECT_TRUE(o.status == kDone || o.status == kFailed) << o.status << " " << o.err;
       EXPECT_EQ(fresh.pasteboard(), before);
     }
   }
@@ -437,14 +432,16 @@ TEST_F(CreateTest, UserSwitchingAppsAtEachFrontCheck) {
         fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
     const Items before = fresh.pasteboard();
     fresh.userActivateAtFrontQuery("agent-courier", n, *fresh.pidOf("workbuddy-beta"));
-    std::istringstream in(request().dump());
-    std::ostringstream out, err;
-    const int status = run(fresh.platformFor("agent-courier"), in, out, err);
+    const auto o = testsupport::runInProcess(
+        [&](auto& in, auto& out, auto& err) {
+          return run(fresh.platformFor("agent-courier"), in, out, err);
+        },
+        request().dump());
 
-    EXPECT_EQ(out.str(), "");
-    EXPECT_EQ(err.str(), n == 1 ? "客户端未在前台，请打开客户端后重试。"
-                                : "客户端焦点已变化，请回到Corvane重试。");
-    EXPECT_EQ(status, n == checks ? kFailedAfterSend : kFailed);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, n == 1 ? "客户端未在前台，请打开客户端后重试。"
+                            : "客户端焦点已变化，请回到Corvane重试。");
+    EXPECT_EQ(o.status, n == checks ? kFailedAfterSend : kFailed);
     EXPECT_EQ(fresh.pasteboard(), before);
     const simdesk::Log log = fresh.log();
     bool switched = false;

@@ -10,6 +10,7 @@
 #include "courier/client.h"
 #include "courier/step.h"
 #include "tests/support/desk_test.h"
+#include "tests/support/in_process.h"
 
 namespace courier {
 
@@ -18,10 +19,7 @@ using Change = testsupport::SceneEdit;
 using testsupport::changing;
 
 // What one run of the courier answered: its exit status and what it wrote.
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = testsupport::RunOutcome;
 
 class DeskTest : public testsupport::DeskTest {
  protected:

@@ -11,7 +11,7 @@ namespace courier {
 namespace {
 
 namespace fs = std::filesystem;
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
 constexpr const char* kNotFound = "未在客户端侧栏找到当前项目。";
 constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";

@@ -7,7 +7,7 @@
 namespace courier {
 namespace {
 
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 using Opt = std::optional<std::string>;
 
 constexpr const char* kNoRow = "未在所选项目下定位到这条会话，请刷新已有会话列表。";

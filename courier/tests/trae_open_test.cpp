@@ -7,8 +7,8 @@
 namespace courier {
 namespace {
 
-using Keys = std::vector<std::string>;
 using simdesk::Trigger;
+using testsupport::Keys;
 
 constexpr const char* kNotShown = "尚未确认 TRAE Agent 已选中这个项目。";
 

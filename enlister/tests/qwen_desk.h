@@ -11,11 +11,12 @@
 
 #include "enlister/enlister.h"
 #include "simdesk/open_panel.h"
+#include "tests/support/in_process.h"
 #include "tests/support/scene.h"
 
 namespace enlister::testing {
 
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
 struct Outcome {
   int status = -1;
@@ -30,11 +31,11 @@ inline constexpr const char* kTool = "folder-enlister";
 
 // One run of the tool, in this process, against the desktop of `sim`.
 inline Outcome runOn(testsupport::SimDesk& sim, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
   const double start = sim.desk.now();
-  int status = enlister::run(sim.tool(kTool), args, in, out, err);
-  return {status, out.str(), err.str(), sim.desk.now() - start, {}, 0};
+  auto answered = testsupport::runInProcess([&](auto& in, auto& out, auto& err) {
+    return enlister::run(sim.tool(kTool), args, in, out, err);
+  });
+  return {answered.status, answered.out, answered.err, sim.desk.now() - start, {}, 0};
 }
 
 // `prepare` for `folder` against a fresh copy of the Qwen scene, changed by `edit` first.

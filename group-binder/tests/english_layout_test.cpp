@@ -96,15 +96,10 @@ TEST(EnglishLayout, PrepareAndFinishFindEveryControlByItsLabelsAndClasses) {
   const std::string folder = sim.root / "Projects/weekly-notes";
   std::filesystem::create_directories(folder);
   auto run = [&](const std::string& verb) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    grouptest::Result r;
-    r.status =
-        binder::run(sim.tool(grouptest::kTool),
-                    {verb, sim.bundle("WorkBuddy.app"), folder, "Weekly notes"}, in, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return testsupport::runInProcess([&](auto& in, auto& out, auto& err) {
+      return binder::run(sim.tool(grouptest::kTool),
+                         {verb, sim.bundle("WorkBuddy.app"), folder, "Weekly notes"}, in, out, err);
+    });
   };
 
   expectDone(run("prepare"), "picker\n");

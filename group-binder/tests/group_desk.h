@@ -13,17 +13,15 @@
 #include "platform/client.h"
 #include "simdesk/scene.h"
 #include "tests/support/answers.h"
+#include "tests/support/in_process.h"
 #include "tests/support/scene.h"
 
 namespace grouptest {
 
 inline constexpr const char* kTool = "group-binder";
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
+using Result = testsupport::RunOutcome;
 
 using testsupport::expectDone;
 using testsupport::expectFailed;
@@ -34,13 +32,9 @@ class GroupScene {
   GroupScene() { std::filesystem::create_directories(folder); }
 
   Result run(const std::vector<std::string>& args) {
-    std::istringstream in;
-    std::ostringstream out, err;
-    Result r;
-    r.status = binder::run(sim.tool(kTool), args, in, out, err);
-    r.out = out.str();
-    r.err = err.str();
-    return r;
+    return testsupport::runInProcess([&](auto& in, auto& out, auto& err) {
+      return binder::run(sim.tool(kTool), args, in, out, err);
+    });
   }
   Result prepare(const std::string& name = "corvane-site") {
     return run({"prepare", sim.bundle("WorkBuddy.app"), folder, name});

@@ -77,13 +77,8 @@ PilotRun PanelDesk::pilot(std::vector<std::string> args, platform::Platform& thr
   for (auto& arg : args)
     for (size_t at; (at = arg.find("{root}")) != std::string::npos;)
       arg.replace(at, 6, root.path());
-  std::istringstream in;
-  std::ostringstream out, err;
-  PilotRun run;
-  run.status = panel::run(through, args, in, out, err);
-  run.out = out.str();
-  run.err = err.str();
-  return run;
+  return testsupport::runInProcess(
+      [&](auto& in, auto& out, auto& err) { return panel::run(through, args, in, out, err); });
 }
 
 std::vector<std::string> PanelDesk::keys() const {

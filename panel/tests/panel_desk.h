@@ -13,14 +13,12 @@
 #include "simdesk/desktop.h"
 #include "simdesk/open_panel.h"
 #include "tests/support/desk_test.h"
+#include "tests/support/in_process.h"
 #include "tests/support/interposer.h"
 
 namespace panel::testing {
 
-struct PilotRun {
-  int status = -1;
-  std::string out, err;
-};
+using PilotRun = testsupport::RunOutcome;
 
 class PanelDesk : public testsupport::DeskTest {
  protected:

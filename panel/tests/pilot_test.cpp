@@ -452,12 +452,9 @@ TEST_F(PilotTest, FocusLeavingThePathFieldStopsBeforeReturn) {
   interposer.afterWrite = [&](const std::string& attribute) {
     if (attribute == "AXValue") desk.focus("openPanel.list");
   };
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = panel::run(interposer, {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"},
-                          in, out, err);
-  EXPECT_EQ(status, 1);
-  EXPECT_EQ(err.str(), "文件夹窗口已切换。\n");
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, interposer);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "文件夹窗口已切换。\n");
   EXPECT_TRUE(keys().empty());
 }
 

@@ -1,9 +1,25 @@
 #include "platform/mac/cf_values.h"
 
+#include <optional>
 #include <vector>
 
 namespace platform::mac {
 namespace {
+
+// What an AXValue holds as `Content`, when it holds a value of `type`.
+template <class Content>
+std::optional<Content> contentOf(AXValueRef value, AXValueType type) {
+  Content content{};
+  if (!AXValueGetValue(value, type, &content)) return std::nullopt;
+  return content;
+}
+
+// A point or a size: x and y, or width and height.
+void setPair(Tagged& t, Kind kind, double x, double y) {
+  t.kind = kind;
+  t.x = x;
+  t.y = y;
+}
 
 Tagged fromCFAt(CFTypeRef value, const std::function<Element(AXUIElementRef)>& handleOf,
                 int depth) {
@@ -35,32 +51,20 @@ Tagged fromCFAt(CFTypeRef value, const std::function<Element(AXUIElementRef)>& h
   } else if (type == AXValueGetTypeID()) {
     AXValueRef v = static_cast<AXValueRef>(value);
     switch (AXValueGetType(v)) {
-      case kAXValueCGPointType: {
-        CGPoint p;
-        if (AXValueGetValue(v, kAXValueCGPointType, &p)) {
-          t.kind = Kind::Point;
-          t.x = p.x;
-          t.y = p.y;
-        }
+      case kAXValueCGPointType:
+        if (auto p = contentOf<CGPoint>(v, kAXValueCGPointType))
+          setPair(t, Kind::Point, p->x, p->y);
         break;
-      }
-      case kAXValueCGSizeType: {
-        CGSize s;
-        if (AXValueGetValue(v, kAXValueCGSizeType, &s)) {
-          t.kind = Kind::Size;
-          t.x = s.width;
-          t.y = s.height;
-        }
+      case kAXValueCGSizeType:
+        if (auto s = contentOf<CGSize>(v, kAXValueCGSizeType))
+          setPair(t, Kind::Size, s->width, s->height);
         break;
-      }
-      case kAXValueAXErrorType: {
-        AXError code = kAXErrorSuccess;
-        if (AXValueGetValue(v, kAXValueAXErrorType, &code)) {
+      case kAXValueAXErrorType:
+        if (auto code = contentOf<AXError>(v, kAXValueAXErrorType)) {
           t.kind = Kind::Error;
-          t.error = code;
+          t.error = *code;
         }
         break;
-      }
       default:
         break;  // rectangles, ranges: not a kind the tools read
     }

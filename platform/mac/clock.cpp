@@ -5,14 +5,9 @@
 #include <chrono>
 
 #include "platform/mac/mac_platform.h"
+#include "platform/timer_wait.h"
 
 namespace platform::mac {
-namespace {
-
-// Delays past this wait for the platform to go: longer ones do not fit the clock's ticks.
-constexpr double kLongestDelay = 1e7;
-
-}  // namespace
 
 double MacPlatform::now() {
   using namespace std::chrono;
@@ -34,14 +29,7 @@ void MacPlatform::runAfter(double seconds, std::function<void()> work) {
     timers_.emplace_back([this, seconds, work = std::move(work)] {
       {
         std::unique_lock lock(timerMutex_);
-        auto closing = [this] { return closing_; };
-        bool cancelled = true;
-        if (seconds > kLongestDelay)
-          timerCancel_.wait(lock, closing);
-        else
-          cancelled = timerCancel_.wait_for(
-              lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0), closing);
-        if (cancelled) return;
+        if (cancelledWithin(timerCancel_, lock, seconds, [this] { return closing_; })) return;
       }
       work();
     });

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/timer_wait.h"
+
 namespace platform::sim {
 
 namespace {
@@ -14,10 +16,6 @@ double localNow() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
-
-// Delays past this are waited out as "never": longer ones do not fit the clocks' tick counts
-// (converted, they would come out negative and end the wait at once).
-constexpr double kLongestDelay = 1e7;
 
 void localSleep(double seconds) {
   if (seconds > 0)
@@ -387,14 +385,7 @@ void RemotePlatform::runLocallyAfter(double seconds, std::function<void()> work)
   t.thread = std::thread([this, seconds, work = std::move(work), done] {
     {
       std::unique_lock lock(timerMutex_);
-      auto closing = [this] { return closing_; };
-      bool cancelled = true;
-      if (seconds > kLongestDelay)
-        timerCancel_.wait(lock, closing);
-      else
-        cancelled = timerCancel_.wait_for(
-            lock, std::chrono::duration<double>(seconds > 0 ? seconds : 0), closing);
-      if (cancelled) {
+      if (cancelledWithin(timerCancel_, lock, seconds, [this] { return closing_; })) {
         done->store(true);
         return;
       }

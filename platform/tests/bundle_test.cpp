@@ -101,5 +101,25 @@ TEST(FileUrl, RoundTripsEscapedPaths) {
   EXPECT_EQ(pathOfFileUrl("file:///a%2"), std::nullopt);
 }
 
+TEST(PercentDecoded, StrayPercentsRefusedOrKept) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> refused;  // under Refuse
+    std::string kept;                    // under Keep
+  } cases[] = {
+      {"a%2Fb%2e", "a/b.", "a/b."},
+      {"%E5%8D%83%e9%97%ae", "千问", "千问"},
+      {"100%", std::nullopt, "100%"},
+      {"%4", std::nullopt, "%4"},
+      {"%zz%41", std::nullopt, "%zzA"},
+      {"%%41", std::nullopt, "%A"},
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(percentDecoded(c.text, StrayPercent::Refuse), c.refused) << c.text;
+    EXPECT_EQ(percentDecoded(c.text, StrayPercent::Keep), c.kept) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace platform

@@ -28,6 +28,12 @@ nlohmann::json& sceneNode(nlohmann::json& scene, const std::string& key) {
   return *found;
 }
 
+void showLate(nlohmann::json& node, double seconds) {
+  for (auto& reaction : node["on"])
+    for (auto& effect : reaction["do"])
+      if (effect.contains("show")) effect["after"] = seconds;
+}
+
 FreshRemove::FreshRemove(const std::function<void(simdesk::Desktop&)>& change)
     : sim("codex-main.json") {
   if (!sim.ok()) throw std::runtime_error(sim.error());

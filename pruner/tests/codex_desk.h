@@ -27,6 +27,9 @@ inline constexpr const char* kExpired = "Codex 的原项目确认已过期。";
 
 // The node with this scene key anywhere in a scene's JSON (the test fails without one).
 nlohmann::json& sceneNode(nlohmann::json& scene, const std::string& key);
+// Every element the node's reactions show appears `seconds` late, as when Codex is slow to open
+// a menu or a dialog.
+void showLate(nlohmann::json& node, double seconds);
 
 class CodexDesk : public ::testing::Test {
  protected:

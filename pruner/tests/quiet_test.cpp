@@ -176,6 +176,16 @@ TEST_F(QuietVariant, NoConfirmationWithinFourSeconds) {
   EXPECT_EQ(sessions.size(), 0u);
 }
 
+TEST_F(QuietVariant, AMenuAndAConfirmationThatOpenLateAreWaitedFor) {
+  load([](json& scene) {
+    showLate(sceneNode(scene, "cx-row-alpha"), 0.5);  // the row's menu
+    showLate(sceneNode(scene, "cx-menu-alpha-remove"), 0.5);
+  });
+  std::string token = prepare();
+  EXPECT_EQ(commit(token).error, "");
+  EXPECT_EQ(presses("cx-confirm-alpha-remove"), 1);
+}
+
 // Many calls race for one session: exactly one of them takes it and presses once.
 TEST_F(Quiet, ConcurrentCallsUseASessionOnce) {
   std::string token = prepare();

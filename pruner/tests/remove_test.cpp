@@ -134,6 +134,17 @@ TEST_F(RemoveVariant, ASecondDialogStopsEverythingBeforeTheIrreversiblePress) {
   EXPECT_TRUE(shown("cx-li-alpha"));
 }
 
+TEST_F(RemoveVariant, DialogsThatOpenLateAreWaitedFor) {
+  load([](json& scene) {
+    // Every try of a wait looks afresh, so dialogs shown half a second late are found.
+    showLate(sceneNode(scene, "cx-menu-alpha-edit"), 0.5);
+    showLate(sceneNode(scene, "cx-edit-alpha-remove-local"), 0.5);
+  });
+  Call c = call(Operation::Remove);
+  EXPECT_EQ(c.error, "");
+  EXPECT_EQ(pressed(), kAlphaPresses);
+}
+
 TEST(RemoveConfirmation, ItsTextsDecide) {
   struct Case {
     const char* what;

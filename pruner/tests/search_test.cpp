@@ -54,6 +54,27 @@ TEST_F(Search, ReadsTellAbsenceFromBrokenRequests) {
   }
 }
 
+TEST_F(Search, ALookAsksEachRequestOnce) {
+  sim.desk.show("cx-edit-alpha");
+  Reading look;
+  const auto shown = dialogs(app, soon(), &look);
+  ASSERT_EQ(shown.size(), 1u);
+  // Other requests of elements the search read are asked, each answered as its own.
+  sim.desk.clearLog();
+  Element title = el("cx-edit-alpha-title");
+  EXPECT_TRUE(hasLabel(title, {"Edit project"}, &look));
+  EXPECT_EQ(str(attr(title, "AXRole", &look)), "AXHeading");
+  EXPECT_EQ(sim.desk.log().reads(), 2);
+  // Once the dialog closes, a search without the look sees it gone; the look answers what it
+  // saw and asks nothing.
+  sim.desk.hide("cx-edit-alpha");
+  EXPECT_TRUE(dialogs(app, soon()).empty());
+  sim.desk.clearLog();
+  EXPECT_EQ(dialogs(app, soon(), &look), shown);
+  EXPECT_TRUE(hasLabel(title, {"Edit project"}, &look));
+  EXPECT_EQ(sim.desk.log().reads(), 0);
+}
+
 TEST_F(Search, SearchSkipsVanishedElementsAndNeverEntersMenuBars) {
   sim.desk.fail("cx-chat-1", {simdesk::Fault::Op::Read, "", platform::kAXErrorInvalidUIElement});
   sim.desk.append("cx-main",

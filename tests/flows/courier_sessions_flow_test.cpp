@@ -13,7 +13,7 @@
 namespace {
 
 using nlohmann::json;
-using Keys = std::vector<std::string>;
+using testsupport::Keys;
 
 constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
 constexpr const char* kUnknown = "未知的项目会话操作。";

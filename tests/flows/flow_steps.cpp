@@ -25,17 +25,14 @@ using P = platform::Platform;
 using Op = platform::sim::Op;
 
 ToolAnswer courierRun(P& p, const json& request) {
-  std::istringstream in(request.dump());
-  std::ostringstream out, err;
-  int status = courier::run(p, in, out, err);
-  return {status, out.str(), err.str()};
+  return {
+      runInProcess([&](auto& in, auto& out, auto& err) { return courier::run(p, in, out, err); },
+                   request.dump())};
 }
 
 ToolAnswer pilotRun(P& p, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = panel::run(p, args, in, out, err);
-  return {status, out.str(), err.str()};
+  return {runInProcess(
+      [&](auto& in, auto& out, auto& err) { return panel::run(p, args, in, out, err); })};
 }
 
 // TRAE: a new project bound to a folder: prepareProject, panel-pilot, finishProject.
@@ -68,10 +65,7 @@ void chosen(SimDesk& sim, const SceneEdit& edit) {
 
 template <class Run>
 ToolAnswer argsRun(Run run, P& p, const std::vector<std::string>& args) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  int status = run(p, args, in, out, err);
-  return {status, out.str(), err.str()};
+  return {runInProcess([&](auto& in, auto& out, auto& err) { return run(p, args, in, out, err); })};
 }
 
 // A flow of two runs of one tool around panel-pilot: a WorkBuddy group or a Qwen local project.
@@ -172,8 +166,8 @@ constexpr const char* kProject = "cx-li-alpha";
 constexpr const char* kFinalPress = "cx-confirm-alpha-remove";
 
 ToolAnswer answer(const Call& c, const char* result) {
-  if (!c.error.empty()) return {1, "", std::string(pruner::rejectionCode(c)) + " " + c.error};
-  return {0, result, ""};
+  if (!c.error.empty()) return {{1, "", std::string(pruner::rejectionCode(c)) + " " + c.error}};
+  return {{0, result, ""}};
 }
 
 // The session table outlives every desktop of a sweep, so that no expiry fires into a dead one.
@@ -191,13 +185,16 @@ Call onAlpha(Operation operation) {
   return c;
 }
 
-ToolAnswer quiet(P& p, pruner::QuietSessions& sessions, Operation then) {
+ToolAnswer quiet(SimDesk& sim, P& p, pruner::QuietSessions& sessions, Operation then) {
   Call prepared = perform(p, sessions, onAlpha(Operation::PrepareQuiet));
   if (!prepared.error.empty()) return answer(prepared, "");
+  const size_t second = sim.desk.log().size();
   Call c;
   c.operation = then;
   c.token = prepared.token;
-  return answer(perform(p, sessions, c), "resolved");
+  ToolAnswer a = answer(perform(p, sessions, c), "resolved");
+  a.laterCalls.push_back(second);
+  return a;
 }
 
 // The project stays after a call that does not remove it and after a rejection that submitted
@@ -220,13 +217,13 @@ void checkRemoval(SimDesk& sim, const ToolAnswer& a, bool removes) {
 // Like group-binder, the pruner's searches take an element whose read fails as missing, and its
 // press refuses only a control that reads as disabled.
 void addCall(std::vector<FlowStep>& steps, const std::string& name,
-             std::function<ToolAnswer(P&, pruner::QuietSessions&)> run, bool removes) {
+             std::function<ToolAnswer(SimDesk&, P&, pruner::QuietSessions&)> run, bool removes) {
   auto sessions = std::make_shared<pruner::QuietSessions>();
   steps.push_back(
       {"Codex " + name,
        "sidebar-pruner",
        [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "codex-main.json", edit); },
-       [sessions, run](SimDesk&, P& p) { return run(p, *sessions); },
+       [sessions, run](SimDesk& sim, P& p) { return run(sim, p, *sessions); },
        {1},
        [removes](SimDesk& sim, const ToolAnswer& a) { checkRemoval(sim, a, removes); },
        {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}}});
@@ -234,7 +231,7 @@ void addCall(std::vector<FlowStep>& steps, const std::string& name,
 
 void addFlows(std::vector<FlowStep>& steps) {
   auto single = [](Operation operation, const char* result) {
-    return [operation, result](P& p, pruner::QuietSessions& sessions) {
+    return [operation, result](SimDesk&, P& p, pruner::QuietSessions& sessions) {
       return answer(perform(p, sessions, onAlpha(operation)), result);
     };
   };
@@ -242,20 +239,26 @@ void addFlows(std::vector<FlowStep>& steps) {
   addCall(steps, "remove", single(Operation::Remove, "resolved"), true);
   addCall(
       steps, "quiet removal",
-      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CommitQuiet); }, true);
+      [](SimDesk& sim, P& p, pruner::QuietSessions& s) {
+        return quiet(sim, p, s, Operation::CommitQuiet);
+      },
+      true);
   addCall(
       steps, "quiet removal cancelled",
-      [](P& p, pruner::QuietSessions& s) { return quiet(p, s, Operation::CancelQuiet); }, false);
+      [](SimDesk& sim, P& p, pruner::QuietSessions& s) {
+        return quiet(sim, p, s, Operation::CancelQuiet);
+      },
+      false);
 }
 }  // namespace codex
 
 }  // namespace
 
 void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
-  auto read = simdesk::readSceneFile(scenePath(file));
-  ASSERT_TRUE(read.ok()) << read.error;
-  if (edit) edit(*read.scene);
-  auto error = sim.desk.load(*read.scene, sim.root.path());
+  std::string readError;
+  auto scene = readScene(file, edit, readError);
+  ASSERT_TRUE(scene) << readError;
+  auto error = sim.desk.load(*scene, sim.root.path());
   ASSERT_FALSE(error) << *error;
 }
 

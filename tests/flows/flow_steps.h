@@ -10,15 +10,16 @@
 #include "platform/platform.h"
 #include "simdesk/request_faults.h"
 #include "simdesk/scene.h"
+#include "tests/support/in_process.h"
 #include "tests/support/scene.h"
 
 namespace testsupport {
 
 // What one run of a tool answered.
-struct ToolAnswer {
-  int status = 0;
-  std::string out;
-  std::string err;
+struct ToolAnswer : RunOutcome {
+  // A step of several calls of the host (a plug-in's prepare, then its commit): where each call
+  // after the first began, as positions in the desktop's log.
+  std::vector<size_t> laterCalls = {};
 };
 
 // A change made to a step's scene before it is loaded (the benchmark's page noise).

@@ -9,8 +9,8 @@ namespace {
 
 using testsupport::expectDone;
 using testsupport::expectFailed;
+using testsupport::Keys;
 using testsupport::ProcessResult;
-using Keys = std::vector<std::string>;
 
 class GroupBindingFlow : public testsupport::ServedFlow {
  protected:

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testsupport::expectDone;
 using testsupport::expectFailed;
+using testsupport::Keys;
 using testsupport::ProcessResult;
-using Keys = std::vector<std::string>;
 
 constexpr const char* kFormAlreadyOpen = "TRAE Agent 已有项目表单，请先完成或取消，再重试。";
 constexpr const char* kMismatch = "TRAE 项目表单中的名称或文件夹不符，已停止创建。";

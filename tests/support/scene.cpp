@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace testsupport {
@@ -38,13 +40,25 @@ std::string scenePath(const std::string& name) {
 
 std::optional<simdesk::Scene> readScene(const std::string& sceneFile, const SceneEdit& edit,
                                         std::string& error) {
-  auto read = simdesk::readSceneFile(scenePath(sceneFile));
-  if (!read.ok()) {
-    error = read.error;
-    return std::nullopt;
+  // A scene file does not change while the tests run, and a test that loads it a hundred times
+  // (the fault sweep) would otherwise spend most of its time parsing it: each file is parsed
+  // once per process and copied from then on.
+  static std::mutex guard;
+  static std::map<std::string, simdesk::SceneResult> parsed;
+  std::string path = scenePath(sceneFile);
+  std::optional<simdesk::Scene> scene;
+  {
+    std::lock_guard<std::mutex> lock(guard);
+    auto at = parsed.find(path);
+    if (at == parsed.end()) at = parsed.emplace(path, simdesk::readSceneFile(path)).first;
+    if (!at->second.ok()) {
+      error = at->second.error;
+      return std::nullopt;
+    }
+    scene = *at->second.scene;
   }
-  if (edit) edit(*read.scene);
-  return std::move(*read.scene);
+  if (edit) edit(*scene);
+  return scene;
 }
 
 simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key) {

@@ -49,6 +49,9 @@ simdesk::AppSpec onePage(simdesk::AppSpec client, const std::string& title,
 // Notes ("notes", window "notes-win"): an application the user may switch to, no client.
 simdesk::AppSpec bystander();
 
+// Element keys, as a test lists what a tool read, pressed or showed.
+using Keys = std::vector<std::string>;
+
 // The log's entries made by `tool`, in order.
 std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool);
 
