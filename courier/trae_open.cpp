@@ -38,11 +38,12 @@ bool showingProjectIn(const Client& client, const Reading& page) {
   const std::vector<std::string> titles = {project, "项目专属 · TRAE 宝 " + project,
                                            "Project-specific · TRAE Bot " + project};
   // Every details button counts, so the whole page is looked at; the header around each one is
-  // looked at in the same reading when it holds it.
+  // looked at in the same reading when it holds the header whole (a reading cut short may end
+  // inside it, before the title).
   for (size_t i = 0; i < page.entries.size(); ++i) {
     const Read& r = page.entries[i];
     if (r.role != "AXButton" || !r.labelled(kDetailsLabels)) continue;
-    if (auto header = parentIn(page, i)) {
+    if (auto header = parentIn(page, i); header && wholeIn(page, *header)) {
       for (size_t k = *header; k < *header + page.extent[*header]; ++k)
         if (page.entries[k].labelled(titles)) return true;
       continue;

@@ -68,6 +68,28 @@ TEST_F(TraeOpenProjectTest, ShownProjectIsLeftAsItIs) {
   }
 }
 
+// A page longer than a walk reads: the details button is the last element the walk reaches and
+// the title follows it in the header. The header is looked at whole, so the project is shown.
+TEST_F(TraeOpenProjectTest, HeaderCutByTheBoundIsLookedAtWhole) {
+  loadTrae([](simdesk::Scene& s) {
+    auto* header = testsupport::findNode(s, "trae-page-header");
+    auto* solo = testsupport::findNode(s, "trae-solo");
+    ASSERT_TRUE(header && solo);
+    std::swap(header->children[1], header->children[2]);
+    std::vector<simdesk::NodeSpec> many(4673, simdesk::node("AXGroup"));
+    auto main = std::find_if(solo->children.begin(), solo->children.end(),
+                             [](const simdesk::NodeSpec& n) { return n.key == "trae-main"; });
+    solo->children.insert(main, simdesk::node("AXGroup").kids(std::move(many)));
+  });
+  platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
+  const Reading page = readTree(el("trae-agent-web"));
+  ASSERT_FALSE(page.complete);
+  ASSERT_EQ(page.entries.back().element, el("trae-page-details"));
+  EXPECT_EQ(openProject("notes"), "");
+  EXPECT_EQ(desk.log().count("performAction"), 0);
+  EXPECT_EQ(keys(), Keys{});
+}
+
 TEST_F(TraeOpenProjectTest, EntryIsPressedUntilTheHeaderShowsTheProject) {
   loadTrae();
   // The page shows another project's title beside its details button.
