@@ -2,6 +2,10 @@
 // when TRAE does not take the press, Space posted to TRAE on the focused entry.
 #include "courier/trae_open.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "courier/tests/desk_fixture.h"
 
 namespace courier {
