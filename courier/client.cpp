@@ -121,15 +121,12 @@ std::optional<Element> agentTabInIDE(const Element& application) {
   return buttons.front();
 }
 
-Element attachedApplication(Client& client) {
-  if (!client.attached)
-    client.attached = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
-  return *client.attached;
-}
-
 void selectAgentWindow(Client& client) {
   if (client.request.provider != "trae") return;
-  const Element application = attachedApplication(client);
+  // A fresh application element, its accessibility switched on again: the client may have
+  // re-created its page (and reset the switch) since the last look.
+  const Element application = client.application();
+  platform::setAttribute(application, "AXManualAccessibility", true);
 
   struct Found {
     std::optional<Element> window, button;
@@ -156,18 +153,17 @@ void selectAgentWindow(Client& client) {
   bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
                                      [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
-  client.focusedAgentWindow = window;
 }
 
 std::optional<Element> web(Client& client) {
   // The first search after the start-up comes before anything has acted on the page: the web
   // area the start-up found is still the one.
   if (auto area = std::exchange(client.startArea, std::nullopt)) return area;
-  const Element application = attachedApplication(client);
+  // Every search attaches afresh (a new application element, its messaging time-out, the
+  // accessibility switch): the client re-creates its page elements while the tool works.
+  const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
 
   if (client.request.provider == "trae") {
-    if (auto window = std::exchange(client.focusedAgentWindow, std::nullopt))
-      return firstWithRole(*window, "AXWebArea");
     auto focused = focusedWindow(application);
     if (!focused || !isAgentWindow(*focused)) return std::nullopt;
     return firstWithRole(*focused, "AXWebArea");

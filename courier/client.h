@@ -23,9 +23,6 @@ struct Client {
   // The web area the start-up found: the first call of web() takes it instead of finding it
   // again, since every action reads the page before it acts.
   std::optional<Element> startArea = std::nullopt;
-  // TRAE: the Agent window that selectAgentWindow has just seen focused; the next web() takes
-  // it instead of reading the focus again.
-  std::optional<Element> focusedAgentWindow = std::nullopt;
   // Readings kept for the next search, until it takes them or something acts: the scope's
   // subtree as namedScope read it (the scope its first entry), and the whole page as namedScope
   // or the caller that goes on to namedScope read it.
@@ -35,19 +32,10 @@ struct Client {
   void forgetReadings() {
     scopeReading.reset();
     pageReading.reset();
-    focusedAgentWindow.reset();
   }
-
-  // The application element as the first search attached to it (its messaging time-out set,
-  // the accessibility of Electron clients switched on): both stay for the run, so the run
-  // attaches once.
-  std::optional<Element> attached = std::nullopt;
 
   Element application() const { return desktop.applicationElement(app.pid); }
 };
-
-// The client's application element, attached on the first call of the run.
-Element attachedApplication(Client& client);
 
 // Bundle locations compare by the shared rule: standardized, then symbolic links resolved.
 using platform::BundleLocation;

@@ -187,13 +187,9 @@ std::optional<Reading> confirmedIn(Reading page, const std::string& project) {
 
 void chooseProjectInPicker(Client& client, StartPage& page) {
   const std::string& project = client.request.project;
-  // While nothing has acted on the start page, its reading is the page: the picker shown there
-  // is the one, and the first confirmation looks at it.
-  std::optional<Reading> unchanged;
   std::optional<Read> shown;
   if (page.picker) {
     shown = page.reading.entries[*page.picker];
-    unchanged = std::move(page.reading);
   } else {
     // The first choice of label wins over the second wherever each stands on the page.
     click(client, page.newTask ? page.newTask : page.newTaskOther);
@@ -207,18 +203,16 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
 
   if (!shown->labelled({project})) {
     click(client, shown->element);
-    unchanged.reset();
     auto item = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
                                     [&] { return projectMenuItem(client); });
     click(client, item);
   }
 
-  // The whole page is read: the composer input that sending looks for next must be the page's
-  // only one, and it is looked for in this reading.
+  // Every pass of the confirmation reads the page afresh, even where the start page already
+  // showed the project. The whole page is read: the composer input that sending looks for next
+  // must be the page's only one, and it is looked for in this reading.
   auto confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
                                        [&]() -> std::optional<Reading> {
-                                         if (auto kept = std::exchange(unchanged, std::nullopt))
-                                           return confirmedIn(std::move(*kept), project);
                                          auto area = web(client);
                                          if (!area) return std::nullopt;
                                          return confirmedIn(readTree(*area), project);

@@ -228,18 +228,31 @@ TEST_F(CourierTest, TraeSwitchesToItsAgentWindowBeforeTheAction) {
   EXPECT_EQ(desk.log().presses("trae-switch"), 1);
 }
 
-TEST_F(CourierTest, TraeIsAttachedOnceForTheSwitchAndEverySearch) {
+TEST_F(CourierTest, TraeIsAttachedAgainByTheSwitchAndEverySearch) {
   loadScene("trae-ide.json");
   Actions actions = builtActions();
   bool sawAgentPage = false;
+  int64_t switchesOn = 0, timeouts = 0;
+  auto count = [&] {
+    return std::pair{desk.log().count("setAttribute", {}, "AXManualAccessibility"),
+                     desk.log().count("setMessagingTimeout")};
+  };
   actions.openTraeProject = [&](Client& c) {
+    web(c);  // the start-up's web area, if it kept one
+    auto [switchesBefore, timeoutsBefore] = count();
     sawAgentPage = web(c) == el("trae-agent-web") && web(c) == el("trae-agent-web");
+    auto [switchesAfter, timeoutsAfter] = count();
+    switchesOn = switchesAfter - switchesBefore;
+    timeouts = timeoutsAfter - timeoutsBefore;
   };
   expectResult(run_(request("trae", bundlePath("TRAE.app"), "openProject"), actions),
                json::object());
   EXPECT_TRUE(sawAgentPage);
-  EXPECT_EQ(desk.log().count("setAttribute", {}, "AXManualAccessibility"), 1);
-  EXPECT_EQ(desk.log().count("setMessagingTimeout"), 1);
+  // Each search attaches afresh, and the switch to the Agent window switched accessibility on
+  // before them.
+  EXPECT_EQ(switchesOn, 2);
+  EXPECT_EQ(timeouts, 2);
+  EXPECT_GE(desk.log().count("setAttribute", {}, "AXManualAccessibility"), 3);
 }
 
 TEST_F(CourierTest, UnknownActionsAreReportedAfterStartUp) {

@@ -103,16 +103,16 @@ TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
   expectBetaUntouched();
 }
 
-// Every search of the run looks for the web area again, but the client is attached once: its
-// messaging time-out and its accessibility switch are set by the first and stay for the run.
-TEST_F(CreateTest, TheRunAttachesToTheClientOnce) {
+// Every search of the run looks for the web area again, and attaches to the client again with
+// it: a new application element, its messaging time-out and its accessibility switch.
+TEST_F(CreateTest, EverySearchAttachesToTheClientAgain) {
   loadHome();
   Outcome o = create();
   EXPECT_EQ(o.status, kDone) << o.err;
   const simdesk::Log log = desk.log();
-  EXPECT_GT(log.count("elementAtPosition"), 2) << "the web area was looked for more than once";
-  EXPECT_EQ(log.count("setAttribute", {}, "AXManualAccessibility"), 1);
-  EXPECT_EQ(log.count("setMessagingTimeout"), 1);
+  EXPECT_GT(log.count("setMessagingTimeout"), 2) << "the client was attached once only";
+  EXPECT_EQ(log.count("setAttribute", {}, "AXManualAccessibility"),
+            log.count("setMessagingTimeout"));
 }
 
 TEST_F(CreateTest, EmptyPasteboardIsLeftEmpty) {
