@@ -105,41 +105,30 @@ TEST_F(TasksTest, TraeRowsAreTitledByTheFirstTextContainerOnly) {
   auto row = [](const char* key, std::vector<simdesk::NodeSpec> kids) {
     return node("AXGroup", key).classes({"taskItem"}).domId(std::string("id-") + key).kids(kids);
   };
-  s.add(
-      simdesk::app("trae", "cn.trae.app", "TRAE.app")
-          .chrome()
-          .win(
-              simdesk::window("corvane - Agent", "win")
-                  .frame(0, 0, 800, 600)
-                  .kids(
-                      {node("AXWebArea", "web")
-                           .kids(
-                               {node("AXGroup", "group")
-                                    .kids({
-                                        row("plain",
-                                            {node("AXGroup")
-                                                 .classes({"taskTextContent-wrap"})
-                                                 .kids({node("AXStaticText").value("有标题")})}),
-                                        row("no-text", {node("AXGroup")
-                                                            .classes({"taskTextContent"})
-                                                            .kids({node("AXImage").desc("图标")})}),
-                                        row("empty-first",
-                                            {node("AXGroup").classes({"taskTextContent"}),
-                                             node("AXGroup")
-                                                 .classes({"taskTextContent"})
-                                                 .kids({node("AXStaticText").value("第二个")})}),
-                                        // Look-alike classes are no rows.
-                                        node("AXGroup", "wrapper")
-                                            .classes({"taskItemWrapper"})
-                                            .kids(
-                                                {node("AXGroup")
-                                                     .classes({"taskTextContent"})
-                                                     .kids({node("AXStaticText").value("外壳")})}),
-                                        row("described",
-                                            {node("AXGroup")
-                                                 .classes({"taskTextContent"})
-                                                 .kids({node("AXStaticText").desc("只有描述")})}),
-                                    })})})));
+  s.add(testsupport::onePage(
+      simdesk::app("trae", "cn.trae.app", "TRAE.app").chrome(), "corvane - Agent",
+      {node("AXGroup", "group")
+           .kids({
+               row("plain", {node("AXGroup")
+                                 .classes({"taskTextContent-wrap"})
+                                 .kids({node("AXStaticText").value("有标题")})}),
+               row("no-text", {node("AXGroup")
+                                   .classes({"taskTextContent"})
+                                   .kids({node("AXImage").desc("图标")})}),
+               row("empty-first", {node("AXGroup").classes({"taskTextContent"}),
+                                   node("AXGroup")
+                                       .classes({"taskTextContent"})
+                                       .kids({node("AXStaticText").value("第二个")})}),
+               // Look-alike classes are no rows.
+               node("AXGroup", "wrapper")
+                   .classes({"taskItemWrapper"})
+                   .kids({node("AXGroup")
+                              .classes({"taskTextContent"})
+                              .kids({node("AXStaticText").value("外壳")})}),
+               row("described", {node("AXGroup")
+                                     .classes({"taskTextContent"})
+                                     .kids({node("AXStaticText").desc("只有描述")})}),
+           })}));
   load(s);
   Client c = of("trae", "trae");
   EXPECT_EQ(rows(tasks(c, el("group"))),

@@ -56,13 +56,8 @@ class TraeProjectTest : public DeskTest {
   // A TRAE Agent window whose web area holds `page` alone.
   void loadPage(std::vector<simdesk::NodeSpec> page) {
     simdesk::Scene s;
-    s.add(
-        simdesk::app("trae", "cn.trae.app", "TRAE.app")
-            .chrome()
-            .win(
-                simdesk::window("corvane - Agent", "win")
-                    .frame(0, 0, 800, 600)
-                    .kids({node("AXWebArea", "web").frame(0, 0, 800, 600).kids(std::move(page))})));
+    s.add(testsupport::onePage(simdesk::app("trae", "cn.trae.app", "TRAE.app").chrome(),
+                               "corvane - Agent", std::move(page)));
     load(s);
   }
 
