@@ -4,6 +4,7 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "courier/client.h"
@@ -13,6 +14,7 @@
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
+#include "platform/run_note.h"
 
 namespace courier {
 
@@ -51,16 +53,19 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   }
 
   auto app = platform::pollUntil(desktop, kClientTimeout, kSlice,
+                                 "the client running from the given bundle",
                                  [&] { return runningClient(desktop, *identifier, bundle); });
   if (!app) fail("没有找到正在运行的客户端。");
   desktop.activate(app->pid, platform::kActivateIgnoringOtherApps);
   client.emplace(Client{std::move(r), *app, desktop});
 
-  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, [&] { return isFront(*client); }))
+  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, "the client in front",
+                           [&] { return isFront(*client); }))
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
   client->startArea =
-      platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); });
+      platform::pollUntil(desktop, kPageTimeout, kSlice, "the client's web area (its project page)",
+                          [&] { return web(*client); });
   if (!client->startArea) fail("客户端窗口未显示可操作的项目页面。");
 
   return dispatch(*client, actions);
@@ -68,12 +73,10 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
 
 }  // namespace
 
-int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err) {
-  return run(desktop, in, out, err, builtActions());
-}
+namespace {
 
-int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
-        const Actions& actions) {
+int answer(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
+           const Actions& actions) {
   std::optional<Client> client;
   auto status = [&] { return client && client->submitted ? kFailedAfterSend : kFailed; };
   std::string line;
@@ -91,6 +94,21 @@ int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::o
   }
   out << line << '\n' << std::flush;
   return kDone;
+}
+
+}  // namespace
+
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run(desktop, in, out, err, builtActions());
+}
+
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
+        const Actions& actions) {
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::noteRun(desktop, input, out, err, [&](std::ostream& o, std::ostream& e) {
+    std::istringstream request(input);
+    return answer(desktop, request, o, e, actions);
+  });
 }
 
 }  // namespace courier

@@ -175,10 +175,12 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
 void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
-  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice, [&] {
-    if (std::exchange(firstPass, false)) return workBuddyComposerIn(client, confirmed);
-    return currentWorkBuddyComposer(client);
-  });
+  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
+                                   "WorkBuddy's composer and its send button", [&] {
+                                     if (std::exchange(firstPass, false))
+                                       return workBuddyComposerIn(client, confirmed);
+                                     return currentWorkBuddyComposer(client);
+                                   });
   if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
 
   std::optional<Element> ready;
@@ -191,6 +193,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
     editKey(client, platform::kKeySpace, found->input);
     const std::string brief = workBuddyBriefText(*client.request.message);
     auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
+                                      "the trailing edit shown in the composer",
                                       [&]() -> std::optional<Element> {
                                         auto in = currentInput(client);
                                         if (!in) return std::nullopt;
@@ -204,7 +207,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   }
   if (!ready) {
     ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
-                                [&]() -> std::optional<Element> {
+                                "the send button enabled", [&]() -> std::optional<Element> {
                                   auto current = currentWorkBuddyComposer(client);
                                   if (!current || truth(current->button, "AXEnabled") != true)
                                     return std::nullopt;
@@ -258,7 +261,8 @@ bool isSendButtonNear(const Read& r, const std::function<bool()>& shares) {
 void sendNearby(Client& client, const Element& confirmed, std::optional<Reading> page) {
   const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
   auto button = platform::pollUntil(
-      client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
+      client.desktop, kNearbyButtonTimeout, kSlice, "the send button beside the composer",
+      [&]() -> std::optional<Element> {
         if (auto kept = std::exchange(page, std::nullopt)) {
           for (size_t i = 0; i < kept->entries.size(); ++i) {
             const Read& r = kept->entries[i];
@@ -389,8 +393,9 @@ void send(Client& client) {
   if (!client.request.message) fail(kNotReady);
   const std::string& message = *client.request.message;
 
-  auto shown = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
-                                   [&] { return currentInput(client); });
+  auto shown =
+      platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice, "the blank composer input",
+                          [&] { return currentInput(client); });
   std::optional<Element> composer;
   if (shown) composer = shown->input().element;
   if (!composer || !blank(*composer)) fail(kNotReady);
@@ -398,7 +403,7 @@ void send(Client& client) {
   click(client, composer);
   platform::setAttribute(*composer, "AXFocused", true);
   if (!platform::pollUntil(client.desktop, kComposerFocusTimeout, kSlice,
-                           [&] { return focused(*composer); }))
+                           "the composer input focused", [&] { return focused(*composer); }))
     fail(kInputNotReady);
   if (!blank(*composer)) fail(kInputNotReady);
 
@@ -410,10 +415,11 @@ void send(Client& client) {
     client.forgetReadings();
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
-    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
-      auto in = currentInput(client);
-      return in && shows(client, *in);
-    });
+    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice,
+                                      "the pasted brief shown in the composer", [&] {
+                                        auto in = currentInput(client);
+                                        return in && shows(client, *in);
+                                      });
     if (!pasted) fail("未能核对输入框中的项目说明。");
     pasteboard.giveBack();
   }

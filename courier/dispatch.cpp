@@ -25,8 +25,9 @@ std::string freshNeedle() {
 
 bool markerSearch(Client& client) {
   // A search that ends without a match answers false; it is not a failure.
-  auto match =
-      platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
+  auto match = platform::pollUntil(
+      client.desktop, kMarkerTimeout, kSlice, "the marker in a session of the project",
+      [&]() -> std::optional<bool> {
         bool found = false;
         if (auto area = web(client)) {
           walkRead(*area, [&](const Read& r) {

@@ -158,15 +158,16 @@ Rows traeRows(Client& client, const Element& scope) {
   client.forgetReadings();
   if (title) platform::setAttribute(*title, "AXFocused", true);
   auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
+                                    "the project's expand control",
                                     [&] { return firstControl(scope, kExpandLabels); });
   if (expand) pressTrae(client, *expand);
 
-  auto rows =
-      platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
-        Rows now = readRows(client, scope);
-        if (now.rows.empty()) return std::nullopt;
-        return now;
-      });
+  auto rows = platform::pollUntil(client.desktop, kRowsTimeout, kSlice,
+                                  "the project's session rows", [&]() -> std::optional<Rows> {
+                                    Rows now = readRows(client, scope);
+                                    if (now.rows.empty()) return std::nullopt;
+                                    return now;
+                                  });
   return rows ? std::move(*rows) : Rows{};
 }
 

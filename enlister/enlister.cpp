@@ -10,6 +10,7 @@
 #include "enlister/wait.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/run_note.h"
 
 namespace enlister {
 
@@ -59,7 +60,8 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
   const Client client{desktop, running->pid};
   const Element app = platform::attach(desktop, client.pid, kMessagingTimeout);
 
-  auto window = waitFor(desktop, kMainWindowTimeout, [&] { return mainWindow(app); });
+  auto window =
+      waitFor(desktop, kMainWindowTimeout, "Qwen's main window", [&] { return mainWindow(app); });
   if (!window) fail("千问主窗口未就绪，或另一个文件夹窗口正在使用。");
   const std::string name = projectName(args.folder);
 
@@ -68,7 +70,8 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
     return "picker";
   }
   // Nothing is pressed: the project is either listed within the time or reported as submitted.
-  bool seen = waitFor(desktop, kListedTimeout, [&] { return listed(*window, name); });
+  bool seen = waitFor(desktop, kListedTimeout, "the project in the local list",
+                      [&] { return listed(*window, name); });
   return seen ? "confirmed" : "submitted";
 }
 
@@ -80,8 +83,11 @@ std::string projectName(const std::string& folder) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  return platform::answerWord<FolderEnlister>(out, err,
-                                              [&] { return enlist(desktop, accept(args)); });
+  return platform::noteRun(desktop, platform::argumentsText("folder-enlister", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<FolderEnlister>(
+                                 o, e, [&] { return enlist(desktop, accept(args)); });
+                           });
 }
 
 }  // namespace enlister

@@ -81,7 +81,8 @@ void prepare(const Element& app, const Element& window, const Client& client,
   if (!local) {
     asFirstSeen = false;
     press(modeSwitch->element, client);
-    local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
+    local =
+        waitFor(desktop, kLocalBoxTimeout, "the local mode box", [&] { return localBox(window); });
     if (!local) fail("千问 Go! 没有显示本地模式。");
   }
   if (truth(searched(*local, "AXValue")) != true) {
@@ -105,8 +106,9 @@ void prepare(const Element& app, const Element& window, const Client& client,
         projectListOf(first.newProject ? std::optional(first.newProject->element) : std::nullopt);
   } else {
     // Untouched, the first look was this wait's first evaluation, and it did not hold.
-    Shown shown = asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, Shown(), localModeShown)
-                              : waitFor(desktop, kLocalModeTimeout, localModeShown);
+    Shown shown =
+        asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, Shown(), localModeShown)
+                    : waitFor(desktop, kLocalModeTimeout, "the local project list", localModeShown);
     if (!shown) fail("未能确认千问已经切换到本地项目。");
     list = projectListOf(*shown);
   }
@@ -115,12 +117,13 @@ void prepare(const Element& app, const Element& window, const Client& client,
   if (hasProject(*list, name)) fail("千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");
 
   press(list->newProject, client);
-  auto item = waitFor(desktop, kMenuItemTimeout,
+  auto item = waitFor(desktop, kMenuItemTimeout, "the menu item \"从本地目录选择\"",
                       [&] { return labelled(window, "AXMenuItem", "从本地目录选择"); });
   if (!item) fail("千问未显示「从本地目录选择」菜单。");
   clickMenu(item->element, client);
 
-  if (!waitFor(desktop, kOpenPanelTimeout, [&] { return openPanelFocused(app); }))
+  if (!waitFor(desktop, kOpenPanelTimeout, "the open panel focused",
+               [&] { return openPanelFocused(app); }))
     fail("千问没有打开本地文件夹选择窗口。");
 }
 

@@ -10,6 +10,7 @@
 #include "platform/ax.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/run_note.h"
 
 namespace binder {
 
@@ -20,7 +21,7 @@ constexpr double kTaskPageTimeout = 8;
 
 platform::RunningApp findClient(platform::Platform& desk, const std::string& bundle) {
   const platform::BundleLocation expected = platform::bundleLocation(bundle);
-  auto client = waitFor(desk, kFindTimeout, [&] {
+  auto client = waitFor(desk, kFindTimeout, "WorkBuddy running from the given bundle", [&] {
     return platform::runningCopy(desk, platform::kWorkBuddyIdentifier, expected);
   });
   if (!client) fail(kNotRunning);
@@ -45,12 +46,14 @@ void bringForward(const WorkBuddy& wb) {
 
 // The page that shows a web area: WorkBuddy is signed in and shows its tasks.
 Snapshot waitForTaskPage(const WorkBuddy& wb) {
-  auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
-    Snapshot page = wb.page();
-    if (std::none_of(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; }))
-      return std::nullopt;
-    return page;
-  });
+  auto shown = waitFor(wb.desk, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
+                       [&]() -> std::optional<Snapshot> {
+                         Snapshot page = wb.page();
+                         if (std::none_of(page.begin(), page.end(),
+                                          [](const Node& n) { return n.role == "AXWebArea"; }))
+                           return std::nullopt;
+                         return page;
+                       });
   if (!shown) fail(kNoTaskPage);
   return std::move(*shown);
 }
@@ -72,8 +75,11 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
 
 int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  return platform::answerWord<GroupBinder>(out, err,
-                                           [&] { return drive(desk, parseArguments(args)); });
+  return platform::noteRun(desk, platform::argumentsText("group-binder", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<GroupBinder>(
+                                 o, e, [&] { return drive(desk, parseArguments(args)); });
+                           });
 }
 
 }  // namespace binder

@@ -9,6 +9,7 @@
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
+#include "platform/run_note.h"
 #include "platform/text.h"
 
 namespace panel {
@@ -45,8 +46,9 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
 std::string drive(platform::Platform& desktop, const Arguments& args) {
   PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}, {}, args.adapter};
 
-  state.panel = platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
-                                    [&] { return readyPanel(state); });
+  state.panel =
+      platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
+                          "the open panel ready in front", [&] { return readyPanel(state); });
   if (!state.panel) fail("未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
   const ClientHandle client = *state.client;
 
@@ -55,12 +57,14 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
     key(desktop, client, kColumnView);
     // A wait that ends without the browser searched last a slice ago: the sheet is looked for
     // again.
-    if (!platform::pollUntil(desktop, 1.0, kSlice, [&] { return browserShown(state); }))
+    if (!platform::pollUntil(desktop, 1.0, kSlice, "the column view",
+                             [&] { return browserShown(state); }))
       browserShown(state);
   }
   if (!state.parts.sheet) key(desktop, client, kGoToFolder);
 
-  auto field = platform::pollUntil(desktop, 3.0, kSlice, [&] { return pathField(state); });
+  auto field = platform::pollUntil(desktop, 3.0, kSlice, "the go-to-folder sheet's path field",
+                                   [&] { return pathField(state); });
   if (!field) fail("目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。");
 
   std::string text = args.folder;
@@ -81,7 +85,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
                     : controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
   state.folderName = platform::nfc(platform::lastPathComponent(args.folder));
   bool looked = true;
-  if (!platform::pollUntil(desktop, 4.0, kSlice, [&] {
+  if (!platform::pollUntil(desktop, 4.0, kSlice, "the typed folder shown in the panel", [&] {
         if (!looked) seen = look(state, LookFor::FolderShown);
         looked = false;
         return folderShown(state, seen);
@@ -93,25 +97,31 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   state.canonicalFolder = platform::canonicalPath(args.folder).value_or("");
   // The first try is over the look folderShown held on: nothing was done since.
   looked = true;
-  auto button = platform::pollUntil(desktop, 4.0, kSlice, [&] {
-    if (!looked) seen = look(state, LookFor::SelectionConfirmed);
-    looked = false;
-    return selectionConfirmed(state, seen);
-  });
+  auto button = platform::pollUntil(desktop, 4.0, kSlice,
+                                    "the folder chosen, the default button enabled", [&] {
+                                      if (!looked) seen = look(state, LookFor::SelectionConfirmed);
+                                      looked = false;
+                                      return selectionConfirmed(state, seen);
+                                    });
   if (!button || !isFront(desktop, client)) return "prepared";
   if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
-  return platform::pollUntil(desktop, 3.0, kSlice, [&] { return panelGone(state); }) ? "selected"
-                                                                                     : "prepared";
+  return platform::pollUntil(desktop, 3.0, kSlice, "the open panel closed",
+                             [&] { return panelGone(state); })
+             ? "selected"
+             : "prepared";
 }
 
 }  // namespace
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
-  return platform::answerWord<PanelPilot>(out, err, [&] {
-    if (args.size() != 3) fail("缺少项目目录。");
-    return drive(desktop, {args[0], args[1], args[2] == "adapter"});
-  });
+  return platform::noteRun(desktop, platform::argumentsText("panel-pilot", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<PanelPilot>(o, e, [&] {
+                               if (args.size() != 3) fail("缺少项目目录。");
+                               return drive(desktop, {args[0], args[1], args[2] == "adapter"});
+                             });
+                           });
 }
 
 }  // namespace panel

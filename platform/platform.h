@@ -33,6 +33,12 @@ using Pid = int32_t;
 
 class Platform;
 
+// What a run tells the desktop's trace about itself: where it starts (its request or
+// arguments), a condition it begins to wait for (and gives up on), and how it ends (status and
+// what it answered). The simulated desktop logs these beside the requests; a real desktop keeps
+// no such record and the notes go nowhere.
+enum class Note : uint8_t { RunStarted = 1, Waiting, GaveUp, RunEnded };
+
 // A handle to one accessibility element of another process. Two handles are the same element
 // when they name the same process and the same element there. The handle knows the platform that
 // made it, so queries can be free functions of the element alone.
@@ -208,6 +214,10 @@ class Platform {
   virtual double now() = 0;
   virtual void wait(double seconds) = 0;
   virtual void runAfter(double seconds, std::function<void()> work) = 0;
+
+  // A note for the desktop's trace (see Note); `code` is a run's status. Nothing on a desktop
+  // that keeps no trace.
+  virtual void note(Note, const std::string& /*text*/, int32_t /*code*/ = 0) {}
 };
 
 // Element requests as free functions of the handle; an invalid handle is an illegal argument.

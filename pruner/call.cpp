@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "platform/run_note.h"
 #include "pruner/codex.h"
 #include "pruner/failure.h"
 #include "pruner/pruner.h"
@@ -18,6 +19,8 @@ const char* rejectionCode(const Call& call) {
 }
 
 namespace {
+
+void settle(Pruner& pruner, Call& call);
 
 void perform(Pruner& pruner, Call& call) {
   platform::Platform& desk = pruner.desk;
@@ -44,9 +47,33 @@ void perform(Pruner& pruner, Call& call) {
   fail(kInterrupted);
 }
 
+// The call as the trace shows it: the operation and its arguments.
+std::string callText(const Call& call) {
+  static constexpr const char* kNames[] = {"inspect", "remove", "prepareQuiet", "commitQuiet",
+                                           "cancelQuiet"};
+  std::string text = std::string("sidebar-pruner ") + kNames[static_cast<int>(call.operation)];
+  if (call.operation == Operation::CommitQuiet || call.operation == Operation::CancelQuiet)
+    return text + " " + call.token;
+  return text + " name=" + call.name + " root=" + call.root + " projectId=" + call.projectId;
+}
+
 }  // namespace
 
 void execute(Pruner& pruner, Call& call) {
+  pruner.desk.note(platform::Note::RunStarted, platform::noteText(callText(call)));
+  settle(pruner, call);
+  const bool failed = !call.error.empty();
+  pruner.desk.note(
+      platform::Note::RunEnded,
+      platform::noteText(failed ? std::string(rejectionCode(call)) + " " + call.error
+                         : call.operation == Operation::PrepareQuiet ? "resolved " + call.token
+                                                                     : "resolved"),
+      failed ? 1 : 0);
+}
+
+namespace {
+
+void settle(Pruner& pruner, Call& call) {
   try {
     perform(pruner, call);
   } catch (const EditMenuUnavailable& e) {
@@ -62,5 +89,7 @@ void execute(Pruner& pruner, Call& call) {
     call.error = kInterrupted;
   }
 }
+
+}  // namespace
 
 }  // namespace pruner

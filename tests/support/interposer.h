@@ -94,6 +94,7 @@ class Interposer : public platform::Platform {
   double now() override { return inner_.now(); }
   void wait(double s) override { inner_.wait(s); }
   void runAfter(double s, std::function<void()> w) override { inner_.runAfter(s, std::move(w)); }
+  void note(platform::Note k, const std::string& t, int32_t c) override { inner_.note(k, t, c); }
 
  private:
   // Elements the tool receives name this platform, so that its requests pass here too.

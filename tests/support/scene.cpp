@@ -94,7 +94,7 @@ simdesk::AppSpec bystander() {
 std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool) {
   std::vector<simdesk::LogEntry> out;
   for (const auto& e : log.entries())
-    if (e.tool == tool) out.push_back(e);
+    if (e.tool == tool && !simdesk::isNote(e)) out.push_back(e);
   return out;
 }
 

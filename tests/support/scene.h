@@ -52,7 +52,7 @@ simdesk::AppSpec bystander();
 // Element keys, as a test lists what a tool read, pressed or showed.
 using Keys = std::vector<std::string>;
 
-// The log's entries made by `tool`, in order.
+// The requests and events `tool` made, in order (the notes of its runs aside).
 std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool);
 
 // A desktop with a scene loaded and bundles written under its own temporary root. Check ok()
