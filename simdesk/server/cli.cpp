@@ -1,8 +1,8 @@
 #include "simdesk/server/cli.h"
 
 #include <signal.h>
-#include <unistd.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>

@@ -202,11 +202,11 @@ TEST(SimdeskCommand, ServingEndsWithTheProcessThatStartedIt) {
   std::string socket = dir / "desk.sock";
   // The starter ends as soon as the server listens; the server holds the starter's stdout.
   testsupport::ChildProcess starter(
-      "/bin/sh",
-      {"-c", "\"$0\" serve \"$1\" --socket \"$2\" --bundles \"$3\" &\n"
-             "while [ ! -S \"$2\" ]; do sleep 0.05; done",
-       testsupport::binary("simdesk"), testsupport::scenePath("sim-basic.json"), socket,
-       dir / "bundles"});
+      "/bin/sh", {"-c",
+                  "\"$0\" serve \"$1\" --socket \"$2\" --bundles \"$3\" &\n"
+                  "while [ ! -S \"$2\" ]; do sleep 0.05; done",
+                  testsupport::binary("simdesk"), testsupport::scenePath("sim-basic.json"), socket,
+                  dir / "bundles"});
   ASSERT_TRUE(starter.started());
   ProcessResult r = starter.stop(false);  // waits until every holder of its output has closed it
   EXPECT_EQ(r.status, 0) << r.err;
