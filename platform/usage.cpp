@@ -1,5 +1,7 @@
 #include "platform/usage.h"
 
+#include "platform/standard_streams.h"
+
 namespace platform {
 
 bool asksForHelp(const std::vector<std::string>& args) {
@@ -7,8 +9,7 @@ bool asksForHelp(const std::vector<std::string>& args) {
 }
 
 int printUsage(std::ostream& out, std::string_view usage) {
-  out << usage << std::flush;
-  return 0;
+  return writeAll(out, usage) ? 0 : 1;
 }
 
 }  // namespace platform

@@ -13,7 +13,7 @@ namespace platform {
 // Anything beside it is a call of the program, answered as the program's rules say.
 bool asksForHelp(const std::vector<std::string>& args);
 
-// Writes `usage` and answers status 0.
+// Writes `usage`: status 0, or 1 when it could not be written.
 int printUsage(std::ostream& out, std::string_view usage);
 
 }  // namespace platform
