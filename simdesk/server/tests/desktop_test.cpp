@@ -195,6 +195,25 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
 }
 
+// A served desktop ends with the process that started it: a caller that dies (a failed test, a
+// stopped script) leaves no server behind holding its pipes open.
+TEST(SimdeskCommand, ServingEndsWithTheProcessThatStartedIt) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  // The starter ends as soon as the server listens; the server holds the starter's stdout.
+  testsupport::ChildProcess starter(
+      "/bin/sh", {"-c",
+                  "\"$0\" serve \"$1\" --socket \"$2\" --bundles \"$3\" &\n"
+                  "while [ ! -S \"$2\" ]; do sleep 0.05; done",
+                  testsupport::binary("simdesk"), testsupport::scenePath("sim-basic.json"), socket,
+                  dir / "bundles"});
+  ASSERT_TRUE(starter.started());
+  ProcessResult r = starter.stop(false);  // waits until every holder of its output has closed it
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "simdesk: stopped (the process that started it ended)"))
+      << r.out << r.err;
+}
+
 // Every action a test takes on the desktop in-process is also a command of the served one.
 TEST(SimdeskCommand, EveryUserActionIsACommand) {
   testsupport::TempDir dir;
