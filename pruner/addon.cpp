@@ -3,6 +3,7 @@
 // settling its promise back on the JavaScript thread of the environment that made the call.
 // The host's libuv pool is never taken: a call drives Codex for seconds, and the host's fs, dns
 // and zlib work would wait behind it there.
+#include <dlfcn.h>
 #include <node_api.h>
 
 #include <cstring>
@@ -68,6 +69,18 @@ struct Process {
 Process& process() {
   static Process* const shared = new Process;
   return *shared;
+}
+
+// Keeps the addon's code mapped until the process ends. Node unloads an addon with the last
+// environment that loaded it (a worker's, say), while threads of its calls and the sessions'
+// expiry timers may still be running that code.
+bool keepLoaded() {
+  static const bool kept = [] {
+    Dl_info self;
+    return dladdr(reinterpret_cast<void*>(&keepLoaded), &self) != 0 && self.dli_fname &&
+           dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
+  }();
+  return kept;
 }
 
 // Runs a handed-over step on the main thread; with no environment (the function is being torn
@@ -305,6 +318,7 @@ bool openMainThread(napi_env env) {
 
 // Makes the environment's part and keeps it as the instance data; false when it could not be.
 bool makeEnvironment(napi_env env) {
+  if (!keepLoaded()) return false;
   auto environment = std::make_shared<Environment>();
   auto functionShare = std::make_unique<std::shared_ptr<Environment>>(environment);
   napi_threadsafe_function completions = nullptr;
