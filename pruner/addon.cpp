@@ -197,18 +197,26 @@ bool reject(napi_env env, const Work& work, const char* code, const std::string&
          napi_reject_deferred(env, work.deferred, error) == napi_ok;
 }
 
+// The host's uncaught-exception event, with an Error of the message and code. The Error is
+// made by throwing it (node makes it) and taking it back, since making one ourselves is what
+// may have failed. A step fails only where the environment runs no more JavaScript.
+void raise(napi_env env, const char* code, const std::string& message) {
+  napi_value error;
+  if (napi_throw_error(env, code, message.c_str()) == napi_ok &&
+      napi_get_and_clear_last_exception(env, &error) == napi_ok)
+    napi_fatal_exception(env, error);
+}
+
 // Settles the promise with the call's outcome. A result that cannot be made or given rejects
 // instead, with "Codex 项目移除已中断。" and the code of how far the call got (a commit that
-// pressed is "NATIVE_RESULT_UNKNOWN"); a rejection that cannot be made or given is thrown, and
-// the host hears of it as an uncaught exception rather than waiting on the promise for ever.
+// pressed is "NATIVE_RESULT_UNKNOWN"); a rejection that cannot be made or given is raised as
+// an uncaught exception, rather than leaving the host waiting on the promise for ever.
 void settle(napi_env env, const Work& work) {
   const pruner::Call& call = work.call;
   if (call.error.empty() && resolve(env, work)) return;
   const std::string message = call.error.empty() ? pruner::kInterrupted : call.error;
   const char* code = pruner::rejectionCode(call);
-  if (reject(env, work, code, message)) return;
-  // A throw fails only where the environment runs no more JavaScript: no one is waiting.
-  napi_throw_error(env, code, message.c_str());
+  if (!reject(env, work, code, message)) raise(env, code, message);
 }
 
 // On the JavaScript thread, for each finished call. With no environment (the function is being
