@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -128,6 +129,10 @@ Parsed parse(const std::vector<std::string>& args) {
 }
 
 int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
+  // A server outlives no one: when the process that started it ends (a test that failed, a demo
+  // stopped), the server is handed to another parent and stops, so nothing it holds open (the
+  // starter's pipes, the socket) is left behind. Taken first, before the socket exists.
+  const pid_t parent = ::getppid();
   if (p.words.size() != 2) return usage(err, "serve takes one scene file");
   if (!p.socket) return usage(err, "serve needs --socket PATH");
   const std::string& scene = p.words[1];
@@ -198,6 +203,10 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
     int s = sigtimedwait(&signals, nullptr, &none);
     if (s > 0) {
       why = std::string("signal: ") + ::strsignal(s);
+      break;
+    }
+    if (::getppid() != parent) {
+      why = "the process that started it ended";
       break;
     }
   }

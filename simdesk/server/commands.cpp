@@ -52,7 +52,11 @@ std::optional<bool> onOff(const std::string& word) {
 }
 
 ActResult loadScene(Desktop& desk, const std::string& path, const std::string& bundles) {
-  if (auto error = desk.loadFile(path, bundles)) return failed(*error);
+  // The clock stays the one the desktop was served with: a real-time server's pump runs on.
+  const ClockMode served = desk.clockMode();
+  auto error = desk.loadFile(path, bundles);
+  desk.setClockMode(served);
+  if (error) return failed(*error);
   signalStart(desk);  // as when served: a scene may show its panel from the start
   return {};
 }

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/remote.h"
+#include "simdesk/server/commands.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -195,6 +196,25 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
 }
 
+// A served desktop ends with the process that started it: a caller that dies (a failed test, a
+// stopped script) leaves no server behind holding its pipes open.
+TEST(SimdeskCommand, ServingEndsWithTheProcessThatStartedIt) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  // The starter ends as soon as the server listens; the server holds the starter's stdout.
+  testsupport::ChildProcess starter(
+      "/bin/sh", {"-c",
+                  "\"$0\" serve \"$1\" --socket \"$2\" --bundles \"$3\" &\n"
+                  "while [ ! -S \"$2\" ]; do sleep 0.05; done",
+                  testsupport::binary("simdesk"), testsupport::scenePath("sim-basic.json"), socket,
+                  dir / "bundles"});
+  ASSERT_TRUE(starter.started());
+  ProcessResult r = starter.stop(false);  // waits until every holder of its output has closed it
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "simdesk: stopped (the process that started it ended)"))
+      << r.out << r.err;
+}
+
 // Every action a test takes on the desktop in-process is also a command of the served one.
 TEST(SimdeskCommand, EveryUserActionIsACommand) {
   testsupport::TempDir dir;
@@ -290,6 +310,28 @@ TEST(SimdeskCommand, EveryUserActionIsACommand) {
   EXPECT_EQ(badValue.status, 1);
   EXPECT_TRUE(contains(badValue.err, "malformed JSON")) << badValue.err;
   server.stop();
+}
+
+// "load" and "reset" keep the clock the desktop was served with, whatever the scene's own says:
+// a real-time server's pump goes on firing the effects its scene schedules.
+TEST(SimdeskCommand, LoadAndResetKeepTheServedClock) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "virtual.json")
+      << R"({"apps": [{"key": "e", "bundleId": "com.example.e", "bundle": "E.app"}]})";
+  std::ofstream(dir / "real.json") << R"({"clock": "real", "apps": []})";
+  for (simdesk::ClockMode served : {simdesk::ClockMode::Real, simdesk::ClockMode::Virtual}) {
+    simdesk::Desktop desk;
+    const simdesk::server::ServedScene scene{dir / "virtual.json", dir / "bundles"};
+    ASSERT_FALSE(desk.loadFile(scene.path, scene.bundles));
+    desk.setClockMode(served);
+    for (std::vector<std::string> words : {std::vector<std::string>{"reset"},
+                                           {"load", dir / "real.json"},
+                                           {"reset", dir / "virtual.json"}}) {
+      auto result = simdesk::server::act(desk, scene, words);
+      EXPECT_TRUE(result.ok) << result.text;
+      EXPECT_EQ(desk.clockMode(), served) << words.back();
+    }
+  }
 }
 
 // The latency options price every request over the wire; the host of a plug-in answers there too.
