@@ -6,11 +6,13 @@
 #include "group-binder/arguments.h"
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
+#include "group-binder/usage.h"
 #include "group-binder/workbuddy.h"
 #include "platform/ax.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/run_note.h"
+#include "platform/usage.h"
 
 namespace binder {
 
@@ -75,6 +77,7 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
 
 int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::noteRun(desk, platform::argumentsText("group-binder", args), out, err,
                            [&](std::ostream& o, std::ostream& e) {
                              return platform::answerWord<GroupBinder>(

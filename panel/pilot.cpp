@@ -6,11 +6,13 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
+#include "panel/usage.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
 #include "platform/run_note.h"
 #include "platform/text.h"
+#include "platform/usage.h"
 
 namespace panel {
 
@@ -115,6 +117,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::noteRun(desktop, platform::argumentsText("panel-pilot", args), out, err,
                            [&](std::ostream& o, std::ostream& e) {
                              return platform::answerWord<PanelPilot>(o, e, [&] {

@@ -5,7 +5,7 @@
 
 #include <exception>
 #include <ostream>
-#include <sstream>
+#include <streambuf>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,26 +18,40 @@ namespace platform {
 // 4000 bytes, cut at a character.
 std::string noteText(std::string text);
 
+// A stream that writes through to another stream's buffer and keeps what passed: a run's
+// answer reaches the host as it is written (a failed write fails here too), and the run's
+// outcome note carries it.
+class Kept : public std::streambuf {
+ public:
+  explicit Kept(std::ostream& to) : to_(to.rdbuf()) {}
+  const std::string& text() const { return text_; }
+
+ protected:
+  int overflow(int c) override;
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
+  int sync() override;
+
+ private:
+  std::streambuf* to_;
+  std::string text_;
+};
+
 // Runs `work(out, err) -> status`, noting the run's start with `request` and its end with the
-// status and what it wrote (its error message when it failed, else its answer). What it
-// writes reaches `out` and `err` when it ends.
+// status and what it wrote (its error message when it failed, else its answer).
 template <class Work>
 int noteRun(Platform& desktop, const std::string& request, std::ostream& out, std::ostream& err,
             Work&& work) {
   desktop.note(Note::RunStarted, noteText(request));
-  std::ostringstream answered, said;
-  int status = 0;
+  Kept answered(out), said(err);
+  std::ostream answer(&answered), message(&said);
+  int status = -1;
   try {
-    status = std::forward<Work>(work)(answered, said);
+    status = std::forward<Work>(work)(answer, message);
   } catch (...) {
-    desktop.note(Note::RunEnded, noteText(said.str()), -1);
-    out << answered.str() << std::flush;
-    err << said.str() << std::flush;
+    desktop.note(Note::RunEnded, noteText(said.text()), status);
     throw;
   }
-  out << answered.str() << std::flush;
-  err << said.str() << std::flush;
-  desktop.note(Note::RunEnded, noteText(status ? said.str() : answered.str()), status);
+  desktop.note(Note::RunEnded, noteText(status ? said.text() : answered.text()), status);
   return status;
 }
 
