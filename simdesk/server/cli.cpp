@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,20 @@ Parsed parse(const std::vector<std::string>& args) {
   return p;
 }
 
+// One of `signals` (blocked in every thread) when one is pending, taken; else 0. Pending signals
+// and sigwait are there on every system (macOS has no sigtimedwait).
+int takePendingSignal(const sigset_t& signals) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&signals, s) == 1 && sigismember(&pending, s) == 1) {
+      int taken = 0;
+      return sigwait(&signals, &taken) == 0 ? taken : 0;
+    }
+  }
+  return 0;
+}
+
 int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   if (p.words.size() != 2) return usage(err, "serve takes one scene file");
   if (!p.socket) return usage(err, "serve needs --socket PATH");
@@ -194,8 +209,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
 
   std::string why = "stop request";
   while (!server.waitForStopRequest(0.1)) {
-    timespec none{0, 0};
-    int s = sigtimedwait(&signals, nullptr, &none);
+    int s = takePendingSignal(signals);
     if (s > 0) {
       why = std::string("signal: ") + ::strsignal(s);
       break;
