@@ -1,6 +1,10 @@
 // Running applications and activation, on AppKit's NSWorkspace and NSRunningApplication. The
 // running-application records follow the system's notifications, which arrive through the run
 // loop: `wait` runs it, so a tool polling the frontmost application sees it change.
+#include <signal.h>
+
+#include <cerrno>
+
 #include "platform/mac/mac_platform.h"
 
 namespace platform::mac {
@@ -22,9 +26,16 @@ NSRunningApplication* running(Pid pid) {
   return [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
 }
 
+// Whether a process still exists (one of another user's answers EPERM).
+bool processRuns(Pid pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
+// A tool looks for its client here first: the elements of clients that ended since are let go.
 std::vector<RunningApp> MacPlatform::runningApplications(const std::string& bundleIdentifier) {
+  elements_.forgetEnded(processRuns);
   @autoreleasepool {
     std::vector<RunningApp> apps;
     NSString* identifier = [NSString stringWithUTF8String:bundleIdentifier.c_str()];

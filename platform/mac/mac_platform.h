@@ -6,11 +6,9 @@
 // numbers, passed through.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/local_timers.h"
 #include "platform/mac/element_table.h"
 #include "platform/mac/frameworks.h"
 #include "platform/platform.h"
@@ -22,6 +20,9 @@ struct CFTraits {
   static bool equal(AXUIElementRef a, AXUIElementRef b) { return CFEqual(a, b); }
   static void retain(AXUIElementRef r) { CFRetain(r); }
   static void release(AXUIElementRef r) { CFRelease(r); }
+  static void setTimeout(AXUIElementRef r, float seconds) {
+    AXUIElementSetMessagingTimeout(r, seconds);
+  }
 };
 
 class MacPlatform : public Platform {
@@ -76,11 +77,8 @@ class MacPlatform : public Platform {
 
   ElementTable<AXUIElementRef, CFTraits> elements_;
 
-  // runAfter's timers: each a thread of its own, cancelled and joined when the platform goes.
-  std::mutex timerMutex_;
-  std::condition_variable timerCancel_;
-  bool closing_ = false;
-  std::vector<std::thread> timers_;
+  // runAfter's timers, cancelled and joined when the platform goes.
+  LocalTimers timers_;
 };
 
 }  // namespace platform::mac
