@@ -252,8 +252,9 @@ bool FaultingPlatform::postMouse(const MouseEvent& event) {
                  [&] { return inner_.postMouse(event); });
 }
 
-Point FaultingPlatform::pointerLocation() {
-  return forward({Op::PointerLocation, {}}, Point{}, [&] { return inner_.pointerLocation(); });
+std::optional<Point> FaultingPlatform::pointerLocation() {
+  return forward({Op::PointerLocation, {}}, std::optional<Point>{},
+                 [&] { return inner_.pointerLocation(); });
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {

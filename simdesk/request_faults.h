@@ -82,7 +82,7 @@ class FaultingPlatform : public platform::Platform {
 
   bool postKey(const platform::KeyEvent& event, std::optional<platform::Pid> pid) override;
   bool postMouse(const platform::MouseEvent& event) override;
-  platform::Point pointerLocation() override;
+  std::optional<platform::Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;

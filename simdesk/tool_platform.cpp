@@ -19,7 +19,6 @@ using platform::ErrorSlot;
 using namespace platform;  // the error codes
 using platform::sim::Op;
 
-
 // The faults of a request's target: its node's, its application's, none for the system-wide
 // element (which has neither).
 const std::vector<Fault>& faultsOf(const Node* node, const App* app) {
@@ -566,8 +565,9 @@ bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
   });
 }
 
-Point ToolPlatform::pointerLocation() {
-  return serve(Op::PointerLocation, 0, [&](Request&) { return s_.model.pointer; });
+std::optional<Point> ToolPlatform::pointerLocation() {
+  return serve(Op::PointerLocation, 0,
+               [&](Request&) { return std::optional<Point>(s_.model.pointer); });
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {

@@ -37,7 +37,7 @@ class ToolPlatform : public platform::Platform {
 
   bool postKey(const platform::KeyEvent& event, std::optional<Pid> pid) override;
   bool postMouse(const platform::MouseEvent& event) override;
-  Point pointerLocation() override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;

@@ -69,12 +69,12 @@ bool MacPlatform::postMouse(const MouseEvent& event) {
   return true;
 }
 
-Point MacPlatform::pointerLocation() {
+std::optional<Point> MacPlatform::pointerLocation() {
   CGEventRef probe = CGEventCreate(nullptr);
-  if (probe == nullptr) return {};
+  if (probe == nullptr) return std::nullopt;
   CGPoint at = CGEventGetLocation(probe);
   CFRelease(probe);
-  return {at.x, at.y};
+  return Point{at.x, at.y};
 }
 
 }  // namespace platform::mac

@@ -48,12 +48,13 @@ class MacPlatform : public Platform {
   bool unhide(Pid pid) override;
   bool yieldActivation(Pid from, Pid to) override;
   bool activateFrom(Pid pid, Pid from, uint32_t options) override;
+  bool cooperativeActivation() override;
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<RunningApp> currentApplication() override;
 
   bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
   bool postMouse(const MouseEvent& event) override;
-  Point pointerLocation() override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<PasteboardItem> pasteboardItems() override;

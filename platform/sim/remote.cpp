@@ -281,10 +281,10 @@ bool RemotePlatform::postMouse(const MouseEvent& event) {
   return answeredYes(w);
 }
 
-Point RemotePlatform::pointerLocation() {
+std::optional<Point> RemotePlatform::pointerLocation() {
   Writer w(Op::PointerLocation);
   Point p;
-  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return {};
+  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return std::nullopt;
   return p;
 }
 

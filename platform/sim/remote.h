@@ -60,7 +60,7 @@ class RemotePlatform : public Platform {
 
   bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
   bool postMouse(const MouseEvent& event) override;
-  Point pointerLocation() override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<PasteboardItem> pasteboardItems() override;

@@ -213,6 +213,9 @@ OSStatus SecCodeCheckValidity(SecCodeRef staticCode, SecCSFlags flags,
 enum { O_EVTONLY = 0x00008000, F_GETPATH = 50, SO_NOSIGPIPE = 0x1022 };
 enum : unsigned int { RENAME_EXCL = 0x00000004 };
 int renamex_np(const char* from, const char* to, unsigned int flags);
+// posix_spawn's flag that starts the child with no descriptor but those its file actions name
+// (sys/spawn.h).
+#define POSIX_SPAWN_CLOEXEC_DEFAULT 0x4000
 // The process's environment, for code that may be part of a plug-in (crt_externs.h).
 char* _Nullable* _Nonnull* _Nonnull _NSGetEnviron(void);
 
@@ -261,6 +264,12 @@ typedef long NSInteger;
 @interface NSError : NSObject
 @end
 
+typedef NSString* NSExceptionName;
+@interface NSException : NSObject
+@property(readonly, copy) NSExceptionName name;
+@property(nullable, readonly, copy) NSString* reason;
+@end
+
 typedef NSString* NSURLResourceKey;
 typedef NSUInteger NSURLBookmarkCreationOptions;
 typedef NSUInteger NSURLBookmarkResolutionOptions;
@@ -292,7 +301,7 @@ enum NSApplicationActivationPolicy : NSInteger {
 };
 
 @interface NSRunningApplication : NSObject
-@property(class, readonly, strong) NSRunningApplication* currentApplication;
+@property(class, readonly, strong) __kindof NSRunningApplication* currentApplication;
 + (NSArray<NSRunningApplication*>*)runningApplicationsWithBundleIdentifier:
     (NSString*)bundleIdentifier;
 + (nullable instancetype)runningApplicationWithProcessIdentifier:(pid_t)pid;
@@ -309,13 +318,25 @@ enum NSApplicationActivationPolicy : NSInteger {
 - (BOOL)unhide;
 @end
 
+@interface NSWorkspaceOpenConfiguration : NSObject
++ (instancetype)configuration;
+@property BOOL promptsUserIfNeeded;
+@property BOOL addsToRecentItems;
+@property BOOL activates;
+@end
+
 @interface NSWorkspace : NSObject
 @property(class, readonly, strong) NSWorkspace* sharedWorkspace;
 @property(nullable, readonly, strong) NSRunningApplication* frontmostApplication;
+- (void)openApplicationAtURL:(NSURL*)applicationURL
+               configuration:(NSWorkspaceOpenConfiguration*)configuration
+           completionHandler:(void (^_Nullable)(NSRunningApplication* _Nullable app,
+                                                NSError* _Nullable error))completionHandler
+    __attribute__((availability(macos, introduced = 10.15)));
 @end
 
 @interface NSApplication : NSObject
-+ (NSApplication*)sharedApplication;
+@property(class, readonly, strong) __kindof NSApplication* sharedApplication;
 - (void)yieldActivationToApplication:(NSRunningApplication*)application
     __attribute__((availability(macos, introduced = 14.0)));
 @end
