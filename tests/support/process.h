@@ -26,6 +26,12 @@ struct ProcessResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The environment of a program that is to find no desktop: SIMDESK_SOCKET names a socket nothing
+// serves, so it answers as on a machine that denied accessibility. (Clearing the variable would
+// not do: on a Mac the program would then drive the real desktop, where accessibility may well
+// be granted.)
+Environment noDesktop();
+
 // The path of a program built into build/bin (the build's runtime output folder).
 std::string binary(const std::string& name);
 
