@@ -540,7 +540,19 @@ void ToolPlatform::start(size_t index, bool background, const std::vector<std::s
     launch();
 }
 
-bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> pid) {
+// Every event the desktop is given can be made: each is posted, and logged, in turn.
+bool ToolPlatform::postKeyEvents(const std::vector<platform::KeyEvent>& events,
+                                 std::optional<Pid> pid) {
+  for (const auto& event : events) postKeyEvent(event, pid);
+  return true;
+}
+
+bool ToolPlatform::postMouseEvents(const std::vector<platform::MouseEvent>& events) {
+  for (const auto& event : events) postMouseEvent(event);
+  return true;
+}
+
+bool ToolPlatform::postKeyEvent(const platform::KeyEvent& event, std::optional<Pid> pid) {
   return serve(Op::PostKey, s_.latency.input, [&](Request& r) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "%u %s flags=0x%llx", unsigned(event.keyCode),
@@ -554,7 +566,7 @@ bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> p
   });
 }
 
-bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
+bool ToolPlatform::postMouseEvent(const platform::MouseEvent& event) {
   return serve(Op::PostMouse, s_.latency.input, [&](Request& r) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,

@@ -216,6 +216,8 @@ int renamex_np(const char* from, const char* to, unsigned int flags);
 // posix_spawn's flag that starts the child with no descriptor but those its file actions name
 // (sys/spawn.h).
 #define POSIX_SPAWN_CLOEXEC_DEFAULT 0x4000
+// Nonzero on the process's main thread (pthread.h).
+int pthread_main_np(void);
 // The process's environment, for code that may be part of a plug-in (crt_externs.h).
 char* _Nullable* _Nonnull* _Nonnull _NSGetEnviron(void);
 
