@@ -76,6 +76,8 @@ namespace {
 void settle(Pruner& pruner, Call& call) {
   try {
     perform(pruner, call);
+  } catch (const platform::PlatformException&) {
+    call.error = kInterfaceUnavailable;
   } catch (const EditMenuUnavailable& e) {
     call.error = e.what();
     call.editMenuUnavailable = !call.resultUnknown;
