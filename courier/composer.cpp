@@ -356,6 +356,10 @@ void qwenLocal(Client& client) {
   if (auto shown = qwenLocalMode(client, nullptr)) client.pageReading = std::move(*shown);
 }
 
+std::optional<Element> qwenLocalModeControl(const Reading& page) {
+  return controlIn(page, kLocalModeLabel);
+}
+
 std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   auto localMode = [&]() -> std::optional<Element> {
     auto area = web(client);
@@ -365,7 +369,7 @@ std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   // the caller's, else a walk that stops at the local-mode control.
   std::optional<Element> local, productSwitch;
   if (page) {
-    local = controlIn(*page, kLocalModeLabel);
+    local = qwenLocalModeControl(*page);
     if (!local) productSwitch = controlIn(*page, kProductSwitchLabels);
   } else if (auto area = web(client)) {
     Reading shown = readTreeUntil(*area, [](const Read& r) {
@@ -393,7 +397,7 @@ std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
                                   auto area = web(client);
                                   if (!area) return std::nullopt;
                                   Reading shown = readTree(*area);
-                                  auto current = controlIn(shown, kLocalModeLabel);
+                                  auto current = qwenLocalModeControl(shown);
                                   if (!current || !isOn(*current)) return std::nullopt;
                                   return shown;
                                 });

@@ -9,6 +9,7 @@
 
 #include "courier/client.h"
 #include "courier/dispatch.h"
+#include "courier/probe.h"
 #include "courier/request.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
@@ -56,6 +57,11 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
                                  "the client running from the given bundle",
                                  [&] { return runningClient(desktop, *identifier, bundle); });
   if (!app) fail("没有找到正在运行的客户端。");
+  // The probe looks at the client as it is: it is not even brought forward.
+  if (r.action == "probe") {
+    client.emplace(Client{std::move(r), *app, desktop});
+    return probe(*client);
+  }
   desktop.activate(app->pid, platform::kActivateIgnoringOtherApps);
   client.emplace(Client{std::move(r), *app, desktop});
 

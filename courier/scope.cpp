@@ -170,6 +170,12 @@ std::string identifierTail(const std::string& projectId) {
   return tail;
 }
 
+std::vector<Element> projectsNamed(const Client& client, const Reading& page) {
+  std::vector<Element> out;
+  for (const auto& candidate : candidatesByName(client, page)) out.push_back(candidate.element);
+  return out;
+}
+
 Reading scopeReading(Client& client, const Element& scope) {
   auto kept = std::exchange(client.scopeReading, std::nullopt);
   if (kept && !kept->entries.empty() && kept->entries.front().element == scope)

@@ -49,7 +49,7 @@ bool dialogIn(const Reading& page) {
 bool sidebarIn(const Reading& page) {
   for (const auto& r : page.entries)
     if (r.hasExactly(kGroupClass)) return true;
-  return controlIn(page, kNewProjectLabels).has_value();
+  return newProjectControl(page).has_value();
 }
 
 bool isNameField(const Read& r) {
@@ -211,6 +211,10 @@ Reading showTraeSidebar(Client& client) {
   return std::move(*shown);
 }
 
+std::optional<Element> newProjectControl(const Reading& page) {
+  return controlIn(page, kNewProjectLabels);
+}
+
 std::optional<Element> traeProjectForm(Client& client) {
   auto form = projectForm(client);
   if (!form) return std::nullopt;
@@ -227,7 +231,7 @@ void prepareTraeProject(Client& client) {
   if (formIn(client, page)) fail(kFormAlreadyOpen);
   if (dialogIn(page)) fail(kFormAlreadyOpen);
 
-  auto newProject = controlIn(page, kNewProjectLabels);
+  auto newProject = newProjectControl(page);
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 

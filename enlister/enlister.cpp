@@ -5,6 +5,7 @@
 
 #include "enlister/actions.h"
 #include "enlister/prepare.h"
+#include "enlister/probe.h"
 #include "enlister/projects.h"
 #include "enlister/search.h"
 #include "enlister/step_error.h"
@@ -27,24 +28,23 @@ constexpr double kListedTimeout = 5;
 constexpr const char* kNoClient = "没有找到选定的千问客户端。";
 
 struct Arguments {
+  bool probe = false;
   bool prepare = false;
   std::string bundle;
   std::string folder;
 };
 
 Arguments accept(const std::vector<std::string>& args) {
+  // The probe takes the bundle and, to look for its project in the local list, a folder.
+  if (!args.empty() && args[0] == "probe" && (args.size() == 2 || args.size() == 3)) {
+    if (args.size() == 3 && (args[2].empty() || args[2][0] != '/')) fail(kNoClient);
+    return {true, false, args[1], args.size() == 3 ? args[2] : std::string()};
+  }
   // A folder that is not UTF-8 would reach the messages, which are UTF-8, byte for byte.
   if (args.size() != 3 || (args[0] != "prepare" && args[0] != "finish") || args[2].empty() ||
       args[2][0] != '/' || !std::all_of(args.begin(), args.end(), platform::isValidUtf8))
     fail(kNoClient);
-  return {args[0] == "prepare", args[1], args[2]};
-}
-
-// Qwen's focused window unless it is the open panel (a window without identifier counts).
-std::optional<Element> mainWindow(const Element& app) {
-  auto window = element(app, "AXFocusedWindow");
-  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
-  return window;
+  return {false, args[0] == "prepare", args[1], args[2]};
 }
 
 // Local mode is on and its list shows the project; the list is not looked at otherwise.
@@ -64,6 +64,9 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
   const Client client{desktop, running->pid};
   const Element app = platform::attach(desktop, client.pid, kMessagingTimeout);
+  if (args.probe)
+    return probe(app, args.folder.empty() ? std::nullopt
+                                          : std::optional<std::string>(projectName(args.folder)));
 
   auto window =
       waitFor(desktop, kMainWindowTimeout, "Qwen's main window", [&] { return mainWindow(app); });
@@ -81,6 +84,12 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
 }
 
 }  // namespace
+
+std::optional<Element> mainWindow(const Element& app) {
+  auto window = element(app, "AXFocusedWindow");
+  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
+  return window;
+}
 
 std::string projectName(const std::string& folder) {
   return platform::lastPathComponent(folder);

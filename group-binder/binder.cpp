@@ -6,6 +6,7 @@
 #include "group-binder/arguments.h"
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
+#include "group-binder/probe.h"
 #include "group-binder/usage.h"
 #include "group-binder/workbuddy.h"
 #include "platform/ax.h"
@@ -51,9 +52,7 @@ Snapshot waitForTaskPage(const WorkBuddy& wb) {
   auto shown = waitFor(wb.desk, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
                        [&]() -> std::optional<Snapshot> {
                          Snapshot page = wb.page();
-                         if (std::none_of(page.begin(), page.end(),
-                                          [](const Node& n) { return n.role == "AXWebArea"; }))
-                           return std::nullopt;
+                         if (!webArea(page)) return std::nullopt;
                          return page;
                        });
   if (!shown) fail(kNoTaskPage);
@@ -64,6 +63,7 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   platform::RunningApp client = findClient(desk, args.bundle);
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
   const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
+  if (args.verb == Verb::Probe) return probe(wb);
   if (args.verb == Verb::Prepare) bringForward(wb);
   Snapshot page = waitForTaskPage(wb);
   if (args.verb == Verb::Prepare) {

@@ -30,11 +30,15 @@ bool showsOtherDialog(const Snapshot& page) {
   });
 }
 
+}  // namespace
+
 const Node* newTaskEntry(const Snapshot& page) {
   return labelled(page, kNewTaskRoles, kNewTaskLabels);
 }
 
-}  // namespace
+const Node* expandButton(const Snapshot& page) {
+  return labelled(page, {"AXButton"}, kExpandLabels);
+}
 
 void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   // A form left open is used only when it holds nothing of the user's: it is cancelled and the
@@ -62,7 +66,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   const Node* entry = newTaskEntry(current);
   if (!selector || (entry && !hasClass(entry->element, "active"))) {
     if (!entry) {
-      if (const Node* expand = labelled(current, {"AXButton"}, kExpandLabels)) {
+      if (const Node* expand = expandButton(current)) {
         press(*expand, kCannotExpandSidebar);
         auto shown = waitFor(desk, kSidebarTimeout, "the new-task entry of the expanded sidebar",
                              [&]() -> std::optional<Snapshot> {

@@ -6,6 +6,7 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
+#include "panel/probe.h"
 #include "panel/usage.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
@@ -22,6 +23,7 @@ struct Arguments {
   std::string clientPath;
   std::string folder;
   bool adapter = false;
+  bool probe = false;  // `probe CLIENT.app`: the searches alone, no folder
 };
 
 bool isDirectory(const std::string& path) {
@@ -39,8 +41,8 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
                   identifier == platform::kQwenIdentifier ||
                   (args.adapter && identifier == platform::kTraeIdentifier);
   if (!accepted) fail("无法识别接入的客户端。");
-  if (args.folder.empty() || args.folder[0] != '/' || !platform::isValidUtf8(args.folder) ||
-      !isDirectory(args.folder))
+  if (!args.probe && (args.folder.empty() || args.folder[0] != '/' ||
+                      !platform::isValidUtf8(args.folder) || !isDirectory(args.folder)))
     fail("项目文件夹不可用。");
   if (!desktop.isProcessTrusted())
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
@@ -51,6 +53,7 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
 
 std::string drive(platform::Platform& desktop, const Arguments& args) {
   PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}, {}, args.adapter};
+  if (args.probe) return probe(state);
 
   state.panel =
       platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
@@ -125,6 +128,8 @@ int run(platform::Platform& desktop, const std::vector<std::string>& args, std::
   return platform::noteRun(desktop, platform::argumentsText("panel-pilot", args), out, err,
                            [&](std::ostream& o, std::ostream& e) {
                              return platform::answerWord<PanelPilot>(o, e, [&] {
+                               if (args.size() == 2 && args[0] == "probe")
+                                 return drive(desktop, {args[1], {}, true, true});
                                if (args.size() != 3) fail("缺少项目目录。");
                                return drive(desktop, {args[0], args[1], args[2] == "adapter"});
                              });

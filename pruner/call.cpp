@@ -5,6 +5,7 @@
 #include "platform/run_note.h"
 #include "pruner/codex.h"
 #include "pruner/failure.h"
+#include "pruner/probe.h"
 #include "pruner/pruner.h"
 #include "pruner/quiet.h"
 #include "pruner/removal.h"
@@ -31,6 +32,9 @@ void perform(Pruner& pruner, Call& call) {
       return commitQuiet(pruner, codex, call.token, call.resultUnknown);
     case Operation::CancelQuiet:
       return cancelQuiet(pruner, codex, call.token);
+    case Operation::Probe:
+      call.report = probe(desk, codexApplication(desk, codex), call.name);
+      return;
     case Operation::PrepareQuiet: {
       platform::Element app = codexApplication(desk, codex);
       call.token = prepareQuiet(pruner, app, codex, {call.name, call.root, call.projectId});
@@ -49,8 +53,8 @@ void perform(Pruner& pruner, Call& call) {
 
 // The call as the trace shows it: the operation and its arguments.
 std::string callText(const Call& call) {
-  static constexpr const char* kNames[] = {"inspect", "remove", "prepareQuiet", "commitQuiet",
-                                           "cancelQuiet"};
+  static constexpr const char* kNames[] = {"inspect",     "remove",      "prepareQuiet",
+                                           "commitQuiet", "cancelQuiet", "probe"};
   std::string text = std::string("sidebar-pruner ") + kNames[static_cast<int>(call.operation)];
   if (call.operation == Operation::CommitQuiet || call.operation == Operation::CancelQuiet)
     return text + " " + call.token;

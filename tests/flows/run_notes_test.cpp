@@ -45,7 +45,9 @@ TEST_P(RunNotes, EachRunBeginsWithItsRequestAndEndsWithItsOutcome) {
   const simdesk::LogEntry& last = outcomes.back();
   EXPECT_EQ(last.code == 0, answer.status == 0) << last.code << " " << answer.status;
   const std::string& said = answer.status == 0 ? answer.out : answer.err;
-  if (said.size() < 4000) EXPECT_NE(said.find(last.name), std::string::npos) << last.name;
+  if (said.size() < 4000) {
+    EXPECT_NE(said.find(last.name), std::string::npos) << last.name;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, RunNotes, ::testing::ValuesIn(testsupport::flowSteps()),
