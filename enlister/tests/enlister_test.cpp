@@ -18,6 +18,9 @@ TEST_F(Enlister, ArgumentsOtherThanAVerbABundleAndAnAbsoluteFolderFindNoClient) 
       {"Prepare", bundle(), folder},
       {"finish", bundle(), "Projects/corvane-site"},
       {"finish", bundle(), ""},
+      // A folder whose name is not UTF-8 (it may well exist), and a bundle path that is not.
+      {"prepare", bundle(), folder + "/bad\xffname"},
+      {"finish", bundle() + "\xff", folder},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
