@@ -13,6 +13,9 @@
 
 namespace courier {
 
+// The page cannot be read, or not whole: no answer may rest on it.
+inline constexpr const char* kPageUnreadable = "客户端窗口未显示可操作的项目页面。";
+
 // The client of one run, made once the client has been activated.
 struct Client {
   Request request;

@@ -31,6 +31,8 @@ constexpr const char* kSendClassStart = "sendButton";
 constexpr const char* kInputContainerClass = "cr-input-container";
 constexpr const char* kWorkBuddySendClass = "cr-send-button";
 
+constexpr double kSentTimeout = 4;
+
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
@@ -172,6 +174,28 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
   return workBuddyComposerIn(client, *in);
 }
 
+// The send took effect: the composer that held the message reads without it, or, when it is
+// gone, a whole reading of the page shows no text area holding it. A read that fails shows
+// nothing either way.
+bool messageLeftComposer(Client& client, const Element& composer) {
+  if (auto shown = platform::readText(composer, "AXValue")) return !matchesMessage(client, *shown);
+  auto area = web(client);
+  if (!area) return false;
+  Reading page = readTree(*area);
+  if (anyFailed(page)) return false;
+  return std::none_of(page.entries.begin(), page.entries.end(), [&](const Read& r) {
+    return r.role == "AXTextArea" && matchesMessage(client, r.value);
+  });
+}
+
+// After the send action: the composer is watched until the message has left it.
+void confirmSent(Client& client, const Element& composer) {
+  client.forgetReadings();
+  if (!platform::pollUntil(client.desktop, kSentTimeout, kSlice,
+                           [&] { return messageLeftComposer(client, composer); }))
+    fail("未能确认消息已发出，可能尚未发送，请在客户端核对草稿。");
+}
+
 void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
@@ -215,6 +239,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   assertFront(client);
   client.submitted = true;
   click(client, ready);
+  confirmSent(client, found->input);
 }
 
 bool looksLikeSendButton(const Read& r) {
@@ -280,14 +305,15 @@ void sendNearby(Client& client, const Element& confirmed, std::optional<Reading>
   if (button) {
     client.submitted = true;
     click(client, button);
-    return;
+  } else {
+    // No button of this composer: Return sends, but only into the input that still has focus.
+    if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
+    client.submitted = true;
+    client.forgetReadings();
+    if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
+      platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
   }
-  // No button of this composer: Return sends, but only into the input that still has focus.
-  if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
-  client.submitted = true;
-  client.forgetReadings();
-  if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
-    platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
+  confirmSent(client, confirmed);
 }
 
 // A paragraph of nothing but zero-width characters (or nothing at all).
@@ -385,8 +411,14 @@ void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& sn
   }
 }
 
+void checkMessage(const Client& client) {
+  const auto& message = client.request.message;
+  if (!message || plainText(*message).empty()) fail(kNotReady);
+  if (message->size() > kMostMessageBytes) fail("说明过长，无法填入新会话。");
+}
+
 void send(Client& client) {
-  if (!client.request.message) fail(kNotReady);
+  checkMessage(client);
   const std::string& message = *client.request.message;
 
   auto shown = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,

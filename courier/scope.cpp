@@ -193,6 +193,8 @@ Element namedScope(Client& client) {
   // only one so named, so no search may stop early): the one the caller has just taken, else a
   // fresh one; in TRAE the one that showing the sidebar took.
   std::optional<Reading> page = isTrae(client) ? showTraeSidebar(client) : pageReading(client);
+  // A project hidden by a read that failed could be the one asked for, or its namesake.
+  if (page->entries.empty() || anyFailed(*page)) fail(kPageUnreadable);
 
   std::vector<Candidate> candidates = candidatesByName(client, *page);
   // Nothing has acted while the scope was found by name or identity: what was read of it and of

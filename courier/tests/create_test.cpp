@@ -1,6 +1,7 @@
 // Whole "create" runs in-process over the WorkBuddy home composer scene: a new task of the
 // project, the brief pasted through the borrowed pasteboard, the trailing edit, the send; and
 // every way it can stop, with what is left behind and the exit status of its moment.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -81,7 +82,16 @@ class CreateTest : public DeskTest {
 };
 
 TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
-  loadHome();
+  // What the editor held when the send button was pressed.
+  auto sentValue = std::make_shared<std::string>("<not sent>");
+  loadHome([sentValue](simdesk::Scene& s) {
+    react(s, "wb-home-send", simdesk::Trigger::Press,
+          {simdesk::call([sentValue](simdesk::Context& c) {
+            auto v = c.desk.attribute("wb-editor", "AXValue");
+            const auto* text = v ? v->as<std::string>() : nullptr;
+            *sentValue = text ? *text : "<none>";
+          })});
+  });
   Outcome o = create();
   EXPECT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(o.out, "{\"submitted\":true}\n");
@@ -98,7 +108,9 @@ TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
             join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
                   clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
                   clickOn("wb-home-send")}));
-  EXPECT_EQ(editor(), kBrief);
+  // The brief was sent exactly, and the run ended once it had left the editor.
+  EXPECT_EQ(*sentValue, kBrief);
+  EXPECT_EQ(editor(), "");
   EXPECT_TRUE(desk.shown("wb-sent"));
   expectBetaUntouched();
 }
@@ -352,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
              "未确认新任务已选中此项目。",
              kFailed,
              Left::Empty},
-        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::Empty, nullptr},
+        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::NoHome, nullptr},
         Stop{"PasteboardThatRefusesTheBrief",
              {},
              [](simdesk::Desktop& d) { d.refusePasteboardWrites(true); },
