@@ -7,9 +7,11 @@
 #include "enlister/projects.h"
 #include "enlister/search.h"
 #include "enlister/step_error.h"
+#include "enlister/usage.h"
 #include "enlister/wait.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/usage.h"
 
 namespace enlister {
 
@@ -80,6 +82,7 @@ std::string projectName(const std::string& folder) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::answerWord<FolderEnlister>(out, err,
                                               [&] { return enlist(desktop, accept(args)); });
 }

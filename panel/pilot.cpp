@@ -6,10 +6,12 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
+#include "panel/usage.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
 #include "platform/text.h"
+#include "platform/usage.h"
 
 namespace panel {
 
@@ -108,6 +110,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::answerWord<PanelPilot>(out, err, [&] {
     if (args.size() != 3) fail("缺少项目目录。");
     return drive(desktop, {args[0], args[1], args[2] == "adapter"});

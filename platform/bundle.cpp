@@ -1,28 +1,64 @@
 #include "platform/bundle.h"
 
+#include <fcntl.h>
 #include <plist/plist.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include "platform/plist_nesting.h"
+
 namespace platform {
+namespace {
+
+// The bytes of a regular file of at most kLargestInfoPlist bytes; none for anything else. The
+// file is opened without blocking, so a FIFO or a device in its place is refused, not waited on.
+std::optional<std::string> smallRegularFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > kLargestInfoPlist) {
+    close(fd);
+    return std::nullopt;
+  }
+  // One byte more than its size tells a file that grew while it was read.
+  std::string bytes(static_cast<size_t>(info.st_size) + 1, '\0');
+  size_t have = 0;
+  bool failed = false;
+  while (have < bytes.size()) {
+    const ssize_t got = read(fd, bytes.data() + have, bytes.size() - have);
+    if (got == 0) break;
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      failed = true;
+      break;
+    }
+    have += static_cast<size_t>(got);
+  }
+  close(fd);
+  if (failed || have == bytes.size()) return std::nullopt;
+  bytes.resize(have);
+  return bytes;
+}
+
+}  // namespace
 
 std::optional<std::string> bundleIdentifier(const std::string& path) {
   // A NUL byte would cut the path short at the C call and read another file.
   if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-  std::ifstream in(path + "/Contents/Info.plist", std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bundleIdentifierInInfoPlist(bytes);
+  const auto bytes = smallRegularFile(path + "/Contents/Info.plist");
+  if (!bytes) return std::nullopt;
+  return bundleIdentifierInInfoPlist(*bytes);
 }
 
 std::optional<std::string> bundleIdentifierInInfoPlist(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > UINT32_MAX) return std::nullopt;
+  if (bytes.empty() || bytes.size() > kLargestInfoPlist) return std::nullopt;
+  if (!nestsWithin(bytes, kDeepestInfoPlist, kInfoPlistReferences)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
   if (!root) return std::nullopt;

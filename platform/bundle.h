@@ -7,10 +7,17 @@
 
 namespace platform {
 
+// What an Info.plist may be: far beyond any bundle's, well within what is safe to parse.
+inline constexpr long kLargestInfoPlist = 4L << 20;     // bytes
+inline constexpr int kDeepestInfoPlist = 64;            // levels of nesting
+inline constexpr long kInfoPlistReferences = 1L << 18;  // a binary list's references, in all
+
 // The CFBundleIdentifier of the bundle at `path`; none when the bundle cannot be read or has
-// no identifier (or the path holds a NUL byte).
+// no identifier (or the path holds a NUL byte). Contents/Info.plist is read only when it is a
+// regular file (after links) within the bounds above.
 std::optional<std::string> bundleIdentifier(const std::string& path);
-// The CFBundleIdentifier of an Info.plist's bytes (XML or binary); none when it has none.
+// The CFBundleIdentifier of an Info.plist's bytes (XML or binary); none when it has none or
+// lies beyond the bounds above.
 std::optional<std::string> bundleIdentifierInInfoPlist(std::string_view bytes);
 
 // The path made absolute (against the working directory) with "." and ".." components and

@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/standard_streams.h"
+
 namespace platform {
 
 // The user-facing message, carried unchanged from where the first failure happens to the tool's
@@ -23,17 +25,19 @@ struct Fail {
 };
 
 // Runs `work` (which answers the result word): the word on `out` and status 0, or the failure's
-// message on `err` and status 1.
+// message on `err` and status 1. A word that cannot be written is a failure too: the host must
+// not take a lost answer for a result.
 template <class Tool, class Work>
 int answerWord(std::ostream& out, std::ostream& err, Work&& work) {
+  std::string message;
   try {
-    std::string word = std::forward<Work>(work)();
-    out << word << "\n";
-    return 0;
+    if (writeAll(out, std::forward<Work>(work)() + "\n")) return 0;
+    message = kAnswerNotWritten;
   } catch (const Failure<Tool>& failure) {
-    err << failure.message << "\n";
-    return 1;
+    message = failure.message;
   }
+  writeAll(err, message + "\n");
+  return 1;
 }
 
 }  // namespace platform

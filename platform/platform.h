@@ -189,9 +189,17 @@ class Platform {
   // The application this process is (a plug-in's host); none for a process that is no app.
   virtual std::optional<RunningApp> currentApplication() { return std::nullopt; }
 
-  // Input. `pid` empty posts at the event tap (the focused application).
-  virtual bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) = 0;
-  virtual bool postMouse(const MouseEvent& event) = 0;
+  // Input. `pid` empty posts at the event tap (the focused application). The events are made
+  // first and posted in order only once every one of them is made: when one cannot be made, none
+  // is posted, so that a stroke or a click never leaves a key or the button down. True when all
+  // were posted.
+  virtual bool postKeyEvents(const std::vector<KeyEvent>& events,
+                             std::optional<Pid> pid = std::nullopt) = 0;
+  virtual bool postMouseEvents(const std::vector<MouseEvent>& events) = 0;
+  bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) {
+    return postKeyEvents({event}, pid);
+  }
+  bool postMouse(const MouseEvent& event) { return postMouseEvents({event}); }
   virtual Point pointerLocation() = 0;
 
   // The general pasteboard.

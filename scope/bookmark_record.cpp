@@ -7,7 +7,7 @@ namespace scope {
 namespace {
 
 constexpr std::string_view kMagic = "CSKB";
-constexpr std::uint8_t kVersion = 1;
+constexpr std::uint8_t kVersion = 2;
 constexpr std::size_t kMaxHandleBytes = 128;
 
 enum Tag : std::uint8_t {
@@ -118,8 +118,7 @@ bool readField(Tag tag, std::string_view value, BookmarkRecord& record) {
 }  // namespace
 
 std::string encodeRecord(const BookmarkRecord& record) {
-  std::string out(kMagic);
-  out += static_cast<char>(kVersion);
+  std::string out;
   putField(out, kPath, record.path);
   std::string volume(1, static_cast<char>(record.volume.kind));
   volume += record.volume.bytes;
@@ -145,7 +144,10 @@ std::string encodeRecord(const BookmarkRecord& record) {
     handle += record.handle->bytes;
     putField(out, kHandle, handle);
   }
-  return out;
+  std::string header(kMagic);
+  header += static_cast<char>(kVersion);
+  putInt(header, out.size(), 4);
+  return header + out;
 }
 
 std::optional<BookmarkRecord> decodeRecord(std::string_view bytes) {
@@ -153,6 +155,13 @@ std::optional<BookmarkRecord> decodeRecord(std::string_view bytes) {
   bytes.remove_prefix(kMagic.size());
   if (bytes.empty() || static_cast<std::uint8_t>(bytes.front()) != kVersion) return std::nullopt;
   bytes.remove_prefix(1);
+  // The header declares the length of the fields: a record cut short at a field's end (its
+  // birth time and handle gone) is not taken for a record that never had them.
+  Reader declared(bytes.substr(0, 4));
+  const auto length = declared.take(4);
+  if (!declared.done()) return std::nullopt;
+  bytes.remove_prefix(4);
+  if (length != bytes.size()) return std::nullopt;
 
   BookmarkRecord record;
   std::bitset<kLastTag + 1> seen;

@@ -25,8 +25,10 @@ struct BookmarkRecord {
   bool operator==(const BookmarkRecord&) const = default;
 };
 
-// Version 1 layout, integers little-endian:
-//   "CSKB", version byte 1, then fields, each: tag byte, u32 length, value.
+// Version 2 layout, integers little-endian:
+//   "CSKB", version byte 2, u32 length of the fields that follow, then the fields, each: tag
+//   byte, u32 length, value. A record whose fields do not fill exactly the declared length is
+//   refused (version 1, without it, is not read).
 //   1 path       UTF-8 bytes
 //   2 volume     kind byte (1 uuid of 1 to 16 bytes, 2 mount key, 3 device key), then its bytes
 //   3 fs type    bytes

@@ -165,14 +165,24 @@ std::optional<std::string> Model::load(const Scene& scene, const std::string& bu
     if (a.pid && !pids.insert(*a.pid).second)
       return "scene: app " + a.key + ": duplicate pid " + std::to_string(*a.pid);
 
-  std::vector<std::pair<size_t, std::optional<Pid>>> toStart;
+  // Relative bundles are written under the bundle root and nowhere else; checked before the
+  // model changes.
+  const std::string root = platform::standardizePath(bundleRoot);
+  const std::string inside = root == "/" ? root : root + "/";
+  auto absolute = [](const AppSpec& a) { return !a.bundle.empty() && a.bundle.front() == '/'; };
+  std::vector<std::string> paths;
   for (const auto& spec : scene.apps) {
-    std::string path = spec.bundle;
-    bool absolute = path.front() == '/';
-    if (!absolute) path = (fs::path(bundleRoot) / path).string();
-    path = platform::standardizePath(path);
+    paths.push_back(platform::standardizePath(absolute(spec) ? spec.bundle : inside + spec.bundle));
+    if (!absolute(spec) && (paths.back() == root || !paths.back().starts_with(inside)))
+      return "scene: app " + spec.key + ": bundle \"" + spec.bundle + "\" leaves the bundle root";
+  }
+
+  std::vector<std::pair<size_t, std::optional<Pid>>> toStart;
+  for (size_t i = 0; i < scene.apps.size(); ++i) {
+    const AppSpec& spec = scene.apps[i];
+    const std::string& path = paths[i];
     // A bundle that already exists at an absolute path is used as it is, never rewritten.
-    bool keep = absolute && fs::exists(fs::path(path) / "Contents" / "Info.plist");
+    bool keep = absolute(spec) && fs::exists(fs::path(path) / "Contents" / "Info.plist");
     if (!keep)
       if (auto err = writeBundle(path, spec.bundleId)) return "scene: " + *err;
     installed.push_back(

@@ -1,15 +1,18 @@
 // panel-pilot's run against the simulated desktop's open panel: acceptance, the key strokes it
 // sends and withholds, what the client receives, and the result word.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "panel/client.h"
 #include "panel/pilot.h"
 #include "panel/pilot_error.h"
 #include "panel_desk.h"
+#include "platform/client.h"
 
 namespace fs = std::filesystem;
 using namespace simdesk;
@@ -91,6 +94,14 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
        {"{root}/Apps/Gone.app", "{root}/home/Projects/alpha", "adapter"},
        "无法识别接入的客户端。",
        kNothing},
+      {"an Info.plist nested past the bound",
+       {"{root}/Apps/Deep.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       kNothing},
+      {"an Info.plist that is a FIFO",
+       {"{root}/Apps/Fifo.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       kNothing},
       {"a relative folder",
        {"{root}/Apps/WorkBuddy.app", "home/Projects/alpha", "adapter"},
        "项目文件夹不可用。",
@@ -132,6 +143,18 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
        true},
   };
   load(clients());
+  // WorkBuddy's identifier in an Info.plist nested deeper than the parser's stack allows, and
+  // an Info.plist that is a FIFO (no writer ever comes).
+  fs::create_directories(root / "Apps/Deep.app/Contents");
+  std::ofstream deep(root / "Apps/Deep.app/Contents/Info.plist");
+  deep << "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>"
+       << platform::kWorkBuddyIdentifier << "</string><key>Deep</key>";
+  for (int i = 0; i < 175'000; ++i) deep << "<array>";
+  for (int i = 0; i < 175'000; ++i) deep << "</array>";
+  deep << "</dict></plist>";
+  deep.close();
+  fs::create_directories(root / "Apps/Fifo.app/Contents");
+  ASSERT_EQ(mkfifo((root / "Apps/Fifo.app/Contents/Info.plist").c_str(), 0600), 0);
   for (const auto& c : cases) {
     desk.clearLog();
     desk.setTrusted("panel-pilot", !c.untrusted);

@@ -269,16 +269,16 @@ std::optional<std::string> RemotePlatform::openWithArguments(const std::vector<s
 
 // --- Input
 
-bool RemotePlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
+// The events of one call cross in one request, so that the desktop posts all or none.
+bool RemotePlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::optional<Pid> pid) {
   Writer w(Op::PostKey);
-  w.u16(event.keyCode).boolean(event.down).u64(event.flags).text(event.text);
-  w.boolean(pid.has_value()).i32(pid.value_or(0));
+  w.keyEvents(events).boolean(pid.has_value()).i32(pid.value_or(0));
   return answeredYes(w);
 }
 
-bool RemotePlatform::postMouse(const MouseEvent& event) {
+bool RemotePlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
   Writer w(Op::PostMouse);
-  w.i32(static_cast<int32_t>(event.type)).point(event.at);
+  w.mouseEvents(events);
   return answeredYes(w);
 }
 

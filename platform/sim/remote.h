@@ -57,8 +57,9 @@ class RemotePlatform : public Platform {
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<RunningApp> currentApplication() override;
 
-  bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
-  bool postMouse(const MouseEvent& event) override;
+  bool postKeyEvents(const std::vector<KeyEvent>& events,
+                     std::optional<Pid> pid = std::nullopt) override;
+  bool postMouseEvents(const std::vector<MouseEvent>& events) override;
   Point pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;

@@ -1,10 +1,14 @@
 #include "platform/bundle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -54,6 +58,114 @@ TEST_F(BundleTest, ReadsTheIdentifierThroughLinksAndDotComponents) {
   EXPECT_EQ(bundleIdentifier((root_ / "Apps/TRAE.app/Contents/Info.plist").string() +
                              std::string(1, '\0')),
             std::nullopt);
+}
+
+constexpr const char* kIdentified =
+    "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>cn.trae.app</string>";
+
+// An Info.plist naming cn.trae.app whose other key holds `depth` arrays, one inside the other.
+std::string nestedXml(int depth) {
+  std::string out = std::string(kIdentified) + "<key>Deep</key>";
+  for (int i = 0; i < depth; ++i) out += "<array>";
+  for (int i = 0; i < depth; ++i) out += "</array>";
+  return out + "</dict></plist>";
+}
+
+// The same as a binary property list, each array referring to the next through `fanOut`
+// references (all to the one next array); the last array refers to `last` (none: empty).
+std::string nestedBinary(int depth, int fanOut = 1, std::optional<uint32_t> last = {}) {
+  std::vector<std::string> objects;
+  auto ref = [](uint32_t n) {
+    return std::string{char(n >> 24), char(n >> 16 & 255), char(n >> 8 & 255), char(n & 255)};
+  };
+  objects.push_back("\xD2" + ref(1) + ref(2) + ref(3) + ref(4));  // {key 1: 3, key 2: 4}
+  objects.push_back(
+      "\x5F\x10\x12"
+      "CFBundleIdentifier");
+  objects.push_back(
+      "\x54"
+      "Deep");
+  objects.push_back(
+      "\x5B"
+      "cn.trae.app");
+  for (int i = 0; i < depth; ++i) {
+    const bool end = i + 1 == depth;
+    std::string array(1, static_cast<char>(0xA0 + (end ? (last ? 1 : 0) : fanOut)));
+    if (end && last) array += ref(*last);
+    for (int k = 0; !end && k < fanOut; ++k) array += ref(static_cast<uint32_t>(5 + i));
+    objects.push_back(array);
+  }
+  std::string out = "bplist00";
+  std::string table;
+  for (const auto& o : objects) {
+    table += ref(static_cast<uint32_t>(out.size()));
+    out += o;
+  }
+  const uint64_t tableAt = out.size();
+  out += table;
+  std::string trailer(6, '\0');
+  trailer += '\x04';  // offset size
+  trailer += '\x04';  // reference size
+  for (uint64_t n : {uint64_t(objects.size()), uint64_t(0), tableAt})
+    for (int b = 7; b >= 0; --b) trailer += static_cast<char>(n >> (8 * b) & 255);
+  return out + trailer;
+}
+
+TEST(InfoPlist, NestingWithinTheBoundIsReadAndBeyondItIsRefused) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> identifier;
+  } cases[] = {
+      {"XML, 20 levels", nestedXml(20), "cn.trae.app"},
+      {"binary, 20 levels", nestedBinary(20), "cn.trae.app"},
+      {"XML, comments and CDATA do not nest",
+       std::string(kIdentified) + "<!-- <array><array> --><key>n</key><string><![CDATA[<a><b>]]>" +
+           "</string><key>e</key><array/></dict></plist>",
+       "cn.trae.app"},
+      {"XML, 175,000 levels", nestedXml(175'000), std::nullopt},
+      {"binary, 175,000 levels", nestedBinary(175'000), std::nullopt},
+      {"binary, an array inside itself", nestedBinary(3, 1, 5), std::nullopt},
+      {"binary, 40 levels of two references to one array", nestedBinary(40, 2), std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(bundleIdentifierInInfoPlist(c.bytes), c.identifier) << c.what;
+}
+
+// What stands in a bundle's place of Info.plist: only a regular file of a bounded size is read,
+// and nothing in its place makes the reader wait.
+TEST_F(BundleTest, OnlyABoundedRegularFileIsRead) {
+  const fs::path contents = root_ / "Odd.app/Contents";
+  const fs::path plist = contents / "Info.plist";
+  const std::string identified = std::string(kIdentified) + "</dict></plist>";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    std::optional<std::string> identifier;
+  } cases[] = {
+      {"a regular file", [&] { std::ofstream(plist) << identified; }, "cn.trae.app"},
+      {"a link to a regular file",
+       [&] {
+         std::ofstream(root_ / "real.plist") << identified;
+         fs::create_symlink(root_ / "real.plist", plist);
+       },
+       "cn.trae.app"},
+      {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", plist); }, std::nullopt},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(plist.c_str(), 0600), 0); }, std::nullopt},
+      {"a folder", [&] { fs::create_directory(plist); }, std::nullopt},
+      {"a file past the bound",
+       [&] {
+         std::ofstream(plist) << identified;
+         fs::resize_file(plist, kLargestInfoPlist + 1);
+       },
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(root_ / "Odd.app");
+    fs::create_directories(contents);
+    c.make();
+    EXPECT_EQ(bundleIdentifier(root_ / "Odd.app"), c.identifier) << c.what;
+  }
 }
 
 TEST_F(BundleTest, StandardizeIsTextualWhileCanonicalFollowsLinks) {

@@ -34,15 +34,19 @@ TEST(BookmarkRecord, RoundTrips) {
                                                                      10)};
   for (const auto& record : {requiredOnly(), complete(), deviceKeyed}) {
     const auto bytes = encodeRecord(record);
-    EXPECT_EQ(bytes.substr(0, 5), std::string("CSKB\x01"));
+    EXPECT_EQ(bytes.substr(0, 5), std::string("CSKB\x02"));
     EXPECT_EQ(decodeRecord(bytes), record);
   }
 }
 
+// A cut at a field's end too: the complete record cut after its mount field would otherwise
+// read as one without the birth time and handle that tell a reused inode number apart.
 TEST(BookmarkRecord, RefusesEveryTruncation) {
-  const auto bytes = encodeRecord(requiredOnly());
-  for (std::size_t size = 0; size < bytes.size(); ++size) {
-    EXPECT_FALSE(decodeRecord(bytes.substr(0, size))) << "cut at " << size;
+  for (const auto& record : {requiredOnly(), complete()}) {
+    const auto bytes = encodeRecord(record);
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+      EXPECT_FALSE(decodeRecord(bytes.substr(0, size))) << "cut at " << size;
+    }
   }
 }
 
@@ -53,41 +57,51 @@ std::string field(int tag, const std::string& value) {
   return out + value;
 }
 
+// A record of the present version around `fields`, its header declaring their length.
+std::string framed(const std::string& fields) {
+  std::string out = "CSKB\x02";
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(fields.size() >> (8 * i) & 0xFF);
+  return out + fields;
+}
+
 TEST(BookmarkRecord, RefusesBytesThatAreNotOneOfOurs) {
   const auto good = encodeRecord(complete());
-  const std::string magic = "CSKB\x01";
   const std::string path = field(1, "/a");
   const std::string volume = field(2, "\x02key");
   const std::string type = field(3, "ext4");
   const std::string file = field(4, std::string(20, '\0'));
   const std::string mount = field(5, std::string(8, '\0'));
-  ASSERT_TRUE(decodeRecord(magic + path + volume + type + file + mount));  // the baseline
-  ASSERT_TRUE(decodeRecord(magic + mount + file + type + volume + path));  // any order
-  ASSERT_TRUE(decodeRecord(magic + path + field(2, "\x01" + std::string(8, 'u')) + type + file +
-                           mount));  // a UUID shorter than 16 bytes
+  const std::string fields = path + volume + type + file + mount;
+  ASSERT_TRUE(decodeRecord(framed(fields)));                               // the baseline
+  ASSERT_TRUE(decodeRecord(framed(mount + file + type + volume + path)));  // any order
+  ASSERT_TRUE(decodeRecord(framed(path + field(2, "\x01" + std::string(8, 'u')) + type + file +
+                                  mount)));  // a UUID shorter than 16 bytes
 
   const std::pair<const char*, std::string> refused[] = {
       {"empty", ""},
       {"other magic", "CSKA" + good.substr(4)},
-      {"other version", "CSKB\x02" + good.substr(5)},
+      {"other version", "CSKB\x03" + good.substr(5)},
+      {"version 1, which declares no length", "CSKB\x01" + fields},
       {"trailing byte", good + '\0'},
-      {"volume missing", magic + path + type + file + mount},
-      {"field twice", magic + path + volume + type + file + mount + type},
-      {"unknown tag", magic + path + volume + type + file + mount + field(8, "x")},
-      {"tag zero", magic + path + volume + type + file + mount + field(0, "")},
+      {"declared length one short", framed(fields.substr(1)).substr(0, 9) + fields},
+      {"declared length one long", framed(fields + '\0').substr(0, 9) + fields},
+      {"declared length cut short", std::string("CSKB\x02\0\0", 7)},
+      {"volume missing", framed(path + type + file + mount)},
+      {"field twice", framed(fields + type)},
+      {"unknown tag", framed(fields + field(8, "x"))},
+      {"tag zero", framed(fields + field(0, ""))},
       {"uuid of 17 bytes",
-       magic + path + field(2, "\x01" + std::string(17, 'u')) + type + file + mount},
-      {"empty uuid", magic + path + field(2, "\x01") + type + file + mount},
-      {"unknown volume kind", magic + path + field(2, "\x04key") + type + file + mount},
-      {"relative path", magic + field(1, "a") + volume + type + file + mount},
+       framed(path + field(2, "\x01" + std::string(17, 'u')) + type + file + mount)},
+      {"empty uuid", framed(path + field(2, "\x01") + type + file + mount)},
+      {"unknown volume kind", framed(path + field(2, "\x04key") + type + file + mount)},
+      {"relative path", framed(field(1, "a") + volume + type + file + mount)},
       {"path with a zero byte",
-       magic + field(1, std::string("/a\0b", 4)) + volume + type + file + mount},
-      {"short file field", magic + path + volume + type + field(4, std::string(19, '\0')) + mount},
-      {"long mount field", magic + path + volume + type + file + field(5, std::string(9, '\0'))},
-      {"empty handle",
-       magic + path + volume + type + file + mount + field(7, std::string(4, '\0'))},
-      {"birth nanoseconds out of range", magic + path + volume + type + file + mount +
-                                             field(6, std::string(8, '\0') + "\xff\xff\xff\xff")},
+       framed(field(1, std::string("/a\0b", 4)) + volume + type + file + mount)},
+      {"short file field", framed(path + volume + type + field(4, std::string(19, '\0')) + mount)},
+      {"long mount field", framed(path + volume + type + file + field(5, std::string(9, '\0')))},
+      {"empty handle", framed(fields + field(7, std::string(4, '\0')))},
+      {"birth nanoseconds out of range",
+       framed(fields + field(6, std::string(8, '\0') + "\xff\xff\xff\xff"))},
   };
   for (const auto& [what, bytes] : refused) EXPECT_FALSE(decodeRecord(bytes)) << what;
 }

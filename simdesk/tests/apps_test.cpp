@@ -61,6 +61,37 @@ TEST(Apps, AbsoluteBundlePathsAreMadeOrKept) {
   EXPECT_EQ(platform::bundleIdentifier(kept), "com.example.disk");  // not rewritten
 }
 
+// A scene names its relative bundles below the bundle root; one that climbs out of it is refused
+// before anything is written or loaded.
+TEST(Apps, RelativeBundlesStayUnderTheBundleRoot) {
+  struct Case {
+    const char* bundle;
+    bool accepted;
+  } cases[] = {
+      {"In.app", true},
+      {"Sub/../In.app", true},
+      {"../../escape-test.app", false},
+      {"Sub/../../escape-test.app", false},
+      {"..", false},
+      {".", false},
+  };
+  for (const auto& c : cases) {
+    SimDesk sim;
+    const std::filesystem::path root = sim.root / "bundles/here";
+    const std::string scene = R"({"apps": [{"key": "a", "bundleId": "com.example.a", "bundle": ")" +
+                              std::string(c.bundle) + R"(", "running": true}]})";
+    auto err = sim.desk.loadJson(scene, root.string());
+    EXPECT_EQ(!err, c.accepted) << c.bundle << ": " << err.value_or("");
+    if (c.accepted) continue;
+    EXPECT_EQ(err.value_or(""),
+              "scene: app a: bundle \"" + std::string(c.bundle) + "\" leaves the bundle root");
+    for (const char* outside : {"escape-test.app", "bundles/escape-test.app", "bundles/Contents",
+                                "bundles/here/Contents"})
+      EXPECT_FALSE(std::filesystem::exists(sim.root / outside)) << c.bundle;
+    EXPECT_TRUE(sim.tool("t").runningApplications("com.example.a").empty()) << c.bundle;
+  }
+}
+
 TEST(Apps, QuitAndRestartWithANewPid) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();

@@ -58,9 +58,9 @@ void closeFd(int& fd) {
 // that writing to a child that has gone answers EPIPE instead of raising SIGPIPE here), or
 // /dev/null.
 Spawned spawn(const std::string& program, const std::vector<std::string>& args,
-              const Environment& extra, bool withInput) {
+              const Environment& extra, bool withInput, Output output = Output::Captured) {
   Spawned s;
-  int in[2] = {-1, -1}, out[2], err[2];
+  int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2];
   if (withInput) {
     if (platform::sys::socketPairCloseOnExec(AF_UNIX, SOCK_STREAM, in) < 0) {
       s.error = "socketpair failed";
@@ -69,7 +69,24 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   } else {
     in[0] = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   }
-  if (platform::sys::pipeCloseOnExec(out) < 0 || platform::sys::pipeCloseOnExec(err) < 0) {
+  int outReady = -1;
+  switch (output) {
+    case Output::Captured:
+      outReady = platform::sys::pipeCloseOnExec(out);
+      break;
+    case Output::Closed:
+      outReady = 0;
+      break;
+    case Output::Full:
+      out[1] = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+      outReady = out[1];
+      break;
+    case Output::BrokenPipe:
+      outReady = platform::sys::pipeCloseOnExec(out);
+      closeFd(out[0]);
+      break;
+  }
+  if (outReady < 0 || platform::sys::pipeCloseOnExec(err) < 0) {
     s.error = "pipe failed";
     return s;
   }
@@ -88,7 +105,10 @@ Spawned spawn(const std::string& program, const std::vector<std::string>& args,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  if (out[1] >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  else
+    posix_spawn_file_actions_addclose(&actions, 1);
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   // The child starts with default signal handling and nothing blocked, whatever this thread has.
   posix_spawnattr_t attr;
@@ -193,9 +213,10 @@ std::string binary(const std::string& name) {
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& input, const Environment& env, double guardSeconds) {
+                         const std::string& input, const Environment& env, double guardSeconds,
+                         Output output) {
   ProcessResult r;
-  Spawned s = spawn(program, args, env, true);
+  Spawned s = spawn(program, args, env, true, output);
   if (s.pid < 0) {
     r.status = 127;
     r.err = s.error;
@@ -293,14 +314,14 @@ ServedDesktop::~ServedDesktop() {
 }
 
 ProcessResult ServedDesktop::run(const std::string& program, const std::vector<std::string>& args,
-                                 const std::string& input, Environment env) {
+                                 const std::string& input, Environment env, Output output) {
   if (!ok()) {
     ProcessResult r;
     r.err = "no desktop served: " + error_;
     return r;
   }
   env.emplace_back("SIMDESK_SOCKET", socket_);
-  return runProcess(program, args, input, env);
+  return runProcess(program, args, input, env, 120, output);
 }
 
 ProcessResult runTool(simdesk::Desktop& desk, const std::string& program,

@@ -26,6 +26,11 @@ struct ProcessResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// Where a child's standard output goes: to us (captured in `out`), or somewhere that refuses the
+// answer: nowhere (the descriptor closed, as `>&-`), a device that is always full (/dev/full),
+// or a pipe whose reading end is closed before the child starts.
+enum class Output { Captured, Closed, Full, BrokenPipe };
+
 // The path of a program built into build/bin (the build's runtime output folder).
 std::string binary(const std::string& name);
 
@@ -35,7 +40,7 @@ std::string binary(const std::string& name);
 // hangs, it does not measure speed.
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,
                          const std::string& input = {}, const Environment& env = {},
-                         double guardSeconds = 120);
+                         double guardSeconds = 120, Output output = Output::Captured);
 
 // A child process left running (a server, say) until stop() or destruction (SIGTERM, then wait).
 class ChildProcess {
@@ -74,7 +79,8 @@ class ServedDesktop {
   const std::string& socket() const { return socket_; }
   // Runs a program (see runProcess) with SIMDESK_SOCKET naming this desktop.
   ProcessResult run(const std::string& program, const std::vector<std::string>& args,
-                    const std::string& input = {}, Environment env = {});
+                    const std::string& input = {}, Environment env = {},
+                    Output output = Output::Captured);
 
  private:
   struct Serving;

@@ -202,6 +202,8 @@ OSStatus SecCodeCheckValidity(SecCodeRef staticCode, SecCSFlags flags,
 enum { O_EVTONLY = 0x00008000, F_GETPATH = 50, SO_NOSIGPIPE = 0x1022 };
 enum : unsigned int { RENAME_EXCL = 0x00000004 };
 int renamex_np(const char* from, const char* to, unsigned int flags);
+// Nonzero on the process's main thread (pthread.h).
+int pthread_main_np(void);
 // The process's environment, for code that may be part of a plug-in (crt_externs.h).
 char* _Nullable* _Nonnull* _Nonnull _NSGetEnviron(void);
 

@@ -9,6 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/sim/remote.h"
+#include "simdesk/server/commands.h"
+#include "simdesk/server/usage.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -183,6 +185,17 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "simdesk: quit: no running application \"nobody\"\n");
 
+  // The socket named before the command, as the usage writes it, for every command.
+  const testsupport::Environment none = {{"SIMDESK_SOCKET", ""}};
+  ProcessResult named =
+      testsupport::runProcess("simdesk", {"--socket", socket, "dump", "other"}, "", none);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(contains(named.out, "app other com.example.other [front]\n")) << named.out;
+  ProcessResult recorded = testsupport::runProcess(
+      "simdesk", {"--socket", socket, "record", "--app", "com.example.other"}, "", none);
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_TRUE(contains(recorded.out, "\"Other\"")) << recorded.out;
+
   ProcessResult stop = simdesk({"stop"});
   EXPECT_EQ(stop.status, 0) << stop.err;
   ProcessResult served = server.stop(false);
@@ -193,6 +206,25 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   ProcessResult gone = simdesk({"dump"});
   EXPECT_EQ(gone.status, 1);
   EXPECT_TRUE(contains(gone.err, "no desktop at " + socket)) << gone.err;
+}
+
+// A served desktop ends with the process that started it: a caller that dies (a failed test, a
+// stopped script) leaves no server behind holding its pipes open.
+TEST(SimdeskCommand, ServingEndsWithTheProcessThatStartedIt) {
+  testsupport::TempDir dir;
+  std::string socket = dir / "desk.sock";
+  // The starter ends as soon as the server listens; the server holds the starter's stdout.
+  testsupport::ChildProcess starter(
+      "/bin/sh", {"-c",
+                  "\"$0\" serve \"$1\" --socket \"$2\" --bundles \"$3\" &\n"
+                  "while [ ! -S \"$2\" ]; do sleep 0.05; done",
+                  testsupport::binary("simdesk"), testsupport::scenePath("sim-basic.json"), socket,
+                  dir / "bundles"});
+  ASSERT_TRUE(starter.started());
+  ProcessResult r = starter.stop(false);  // waits until every holder of its output has closed it
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(r.out, "simdesk: stopped (the process that started it ended)"))
+      << r.out << r.err;
 }
 
 // Every action a test takes on the desktop in-process is also a command of the served one.
@@ -292,6 +324,28 @@ TEST(SimdeskCommand, EveryUserActionIsACommand) {
   server.stop();
 }
 
+// "load" and "reset" keep the clock the desktop was served with, whatever the scene's own says:
+// a real-time server's pump goes on firing the effects its scene schedules.
+TEST(SimdeskCommand, LoadAndResetKeepTheServedClock) {
+  testsupport::TempDir dir;
+  std::ofstream(dir / "virtual.json")
+      << R"({"apps": [{"key": "e", "bundleId": "com.example.e", "bundle": "E.app"}]})";
+  std::ofstream(dir / "real.json") << R"({"clock": "real", "apps": []})";
+  for (simdesk::ClockMode served : {simdesk::ClockMode::Real, simdesk::ClockMode::Virtual}) {
+    simdesk::Desktop desk;
+    const simdesk::server::ServedScene scene{dir / "virtual.json", dir / "bundles"};
+    ASSERT_FALSE(desk.loadFile(scene.path, scene.bundles));
+    desk.setClockMode(served);
+    for (std::vector<std::string> words : {std::vector<std::string>{"reset"},
+                                           {"load", dir / "real.json"},
+                                           {"reset", dir / "virtual.json"}}) {
+      auto result = simdesk::server::act(desk, scene, words);
+      EXPECT_TRUE(result.ok) << result.text;
+      EXPECT_EQ(desk.clockMode(), served) << words.back();
+    }
+  }
+}
+
 // The latency options price every request over the wire; the host of a plug-in answers there too.
 TEST(SimdeskCommand, ServesWithLatencyAndAnswersTheHost) {
   testsupport::TempDir dir;
@@ -381,6 +435,8 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
        1,
        "exists and is not a socket"},
       {{"dump"}, 2, "no socket: give --socket PATH or set SIMDESK_SOCKET"},
+      {{"--socket", socket, "dance"}, 2, "bad use of \"dance\""},
+      {{"--socket", socket, "record"}, 2, "record needs --app BUNDLE_ID"},
   };
   for (const auto& c : cases) {
     ProcessResult r = testsupport::runProcess("simdesk", c.args, "", {{"SIMDESK_SOCKET", ""}});
@@ -390,6 +446,22 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
     EXPECT_TRUE(contains(r.err, c.err)) << line << "\n" << r.err;
     EXPECT_FALSE(std::filesystem::exists(socket)) << line;
   }
+}
+
+// The usage is made from the table of commands: each is listed once, and every command the
+// served desktop parses itself is one the program passes on to it.
+TEST(SimdeskCommand, UsageListsEveryCommandOnce) {
+  const std::string usage = simdesk::server::usageText();
+  for (const auto& row : simdesk::server::commandRows()) {
+    const std::string head = "\n  " + std::string(row.name) + (row.operands.empty() ? "" : " ");
+    size_t first = usage.find(head);
+    EXPECT_NE(first, std::string::npos) << row.name;
+    EXPECT_EQ(usage.find(head, first + 1), std::string::npos) << row.name << " twice";
+  }
+  ProcessResult help = testsupport::runProcess("simdesk", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(testsupport::runProcess("simdesk", {"--socket", "/nowhere", "help"}).out, usage);
 }
 
 }  // namespace
