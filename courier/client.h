@@ -23,6 +23,8 @@ struct Client {
   platform::Platform& desktop;
   // Set just before the final send action; a failure after it may have sent the message.
   bool submitted = false;
+  // The last namedScope found other projects of the same name: the name alone shows nothing.
+  bool scopeHasNamesakes = false;
   // The web area the start-up found: the first call of web() takes it instead of finding it
   // again, since every action reads the page before it acts.
   std::optional<Element> startArea = std::nullopt;

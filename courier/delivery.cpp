@@ -196,6 +196,18 @@ void confirmSent(Client& client, const Element& composer) {
     fail("未能确认消息已发出，可能尚未发送，请在客户端核对草稿。");
 }
 
+// WorkBuddy's editor shows the brief followed by the typed space (or the non-breaking space it
+// renders a trailing one as). A brief that ends with a line break takes the space in its last,
+// empty paragraph: the editor then shows the brief as written followed by the space.
+bool showsTrailingSpace(const Client& client, const std::string& value) {
+  const std::string& message = *client.request.message;
+  const std::string shown = workBuddyBriefText(value);
+  const std::string brief = workBuddyBriefText(message);
+  for (const char* space : {" ", "\u00A0"})
+    if (shown == brief + space || shown == workBuddyBriefText(message + space)) return true;
+  return false;
+}
+
 void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
@@ -213,15 +225,12 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
     // typed and taken back, makes it see the content. The input was read and matched by the
     // pass that found the button.
     editKey(client, platform::kKeySpace, found->input);
-    const std::string brief = workBuddyBriefText(*client.request.message);
     auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
                                       [&]() -> std::optional<Element> {
                                         auto in = currentInput(client);
-                                        if (!in) return std::nullopt;
-                                        auto shown = workBuddyBriefText(in->input().value);
-                                        if (shown == brief + " " || shown == brief + "\u00A0")
-                                          return in->input().element;
-                                        return std::nullopt;
+                                        if (!in || !showsTrailingSpace(client, in->input().value))
+                                          return std::nullopt;
+                                        return in->input().element;
                                       });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
     editKey(client, platform::kKeyDelete, *edited);

@@ -160,7 +160,9 @@ TEST_P(FailedRead, IsNoAnswer) {
                   t.desk.fail(failing, fault);
                 })});
   });
-  if (!c.from) ASSERT_TRUE(desk.fail(c.failing, fault));
+  if (!c.from) {
+    ASSERT_TRUE(desk.fail(c.failing, fault));
+  }
   json r = c.request;
   r["bundle"] = bundlePath(r["bundle"].get<std::string>());
   Outcome o = runRequest(r);
