@@ -1,5 +1,6 @@
 #include "enlister/enlister.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "enlister/actions.h"
@@ -11,6 +12,7 @@
 #include "enlister/wait.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/text.h"
 #include "platform/usage.h"
 
 namespace enlister {
@@ -30,8 +32,9 @@ struct Arguments {
 };
 
 Arguments accept(const std::vector<std::string>& args) {
+  // A folder that is not UTF-8 would reach the messages, which are UTF-8, byte for byte.
   if (args.size() != 3 || (args[0] != "prepare" && args[0] != "finish") || args[2].empty() ||
-      args[2][0] != '/')
+      args[2][0] != '/' || !std::all_of(args.begin(), args.end(), platform::isValidUtf8))
     fail(kNoClient);
   return {args[0] == "prepare", args[1], args[2]};
 }

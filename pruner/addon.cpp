@@ -88,7 +88,12 @@ bool keepLoaded() {
 void runMainThreadStep(napi_env env, napi_value, void*, void* data) {
   std::unique_ptr<MainThreadStep> handOver(static_cast<MainThreadStep*>(data));
   bool ran = false;
-  if (env != nullptr) ran = (*handOver->step)();
+  try {
+    if (env != nullptr) ran = (*handOver->step)();
+  } catch (...) {  // the desktop's interface raised: the worker hears it, nothing escapes here
+    handOver->done.set_exception(std::current_exception());
+    return;
+  }
   handOver->done.set_value(ran);
 }
 
@@ -118,7 +123,8 @@ struct Environment {
     // keeps nothing alive any more.
     if (--running == 0) napi_unref_threadsafe_function(env, completions);
   }
-  // Hands a finished call to the JavaScript thread; false when the environment has closed.
+  // Hands a finished call to the JavaScript thread; false when the environment has closed (a
+  // queue without bound refuses only then).
   bool post(Work* work) {
     std::lock_guard<std::mutex> hold(lock);
     return completions &&

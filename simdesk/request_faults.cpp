@@ -257,8 +257,9 @@ bool FaultingPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
   return !failed && inner_.postMouseEvents(events);
 }
 
-Point FaultingPlatform::pointerLocation() {
-  return forward({Op::PointerLocation, {}}, Point{}, [&] { return inner_.pointerLocation(); });
+std::optional<Point> FaultingPlatform::pointerLocation() {
+  return forward({Op::PointerLocation, {}}, std::optional<Point>{},
+                 [&] { return inner_.pointerLocation(); });
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {

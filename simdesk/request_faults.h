@@ -84,7 +84,7 @@ class FaultingPlatform : public platform::Platform {
   bool postKeyEvents(const std::vector<platform::KeyEvent>& events,
                      std::optional<platform::Pid> pid) override;
   bool postMouseEvents(const std::vector<platform::MouseEvent>& events) override;
-  platform::Point pointerLocation() override;
+  std::optional<platform::Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;

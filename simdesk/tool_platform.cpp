@@ -577,8 +577,9 @@ bool ToolPlatform::postMouseEvent(const platform::MouseEvent& event) {
   });
 }
 
-Point ToolPlatform::pointerLocation() {
-  return serve(Op::PointerLocation, 0, [&](Request&) { return s_.model.pointer; });
+std::optional<Point> ToolPlatform::pointerLocation() {
+  return serve(Op::PointerLocation, 0,
+               [&](Request&) { return std::optional<Point>(s_.model.pointer); });
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {

@@ -38,7 +38,7 @@ class ToolPlatform : public platform::Platform {
   bool postKeyEvents(const std::vector<platform::KeyEvent>& events,
                      std::optional<Pid> pid) override;
   bool postMouseEvents(const std::vector<platform::MouseEvent>& events) override;
-  Point pointerLocation() override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;

@@ -91,12 +91,12 @@ bool MacPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
                         [](CGEventRef mouse) { CGEventPost(kCGHIDEventTap, mouse); });
 }
 
-Point MacPlatform::pointerLocation() {
+std::optional<Point> MacPlatform::pointerLocation() {
   CGEventRef probe = CGEventCreate(nullptr);
-  if (probe == nullptr) return {};
+  if (probe == nullptr) return std::nullopt;
   CGPoint at = CGEventGetLocation(probe);
   CFRelease(probe);
-  return {at.x, at.y};
+  return Point{at.x, at.y};
 }
 
 }  // namespace platform::mac

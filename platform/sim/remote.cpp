@@ -34,7 +34,6 @@ RemotePlatform::~RemotePlatform() {
     closing_ = true;
     timers.swap(timers_);
   }
-  timerCancel_.notify_all();
   for (auto& t : timers) {
     if (t.connection) t.connection->channel().shutdown();
     if (t.thread.joinable()) t.thread.join();
@@ -282,10 +281,10 @@ bool RemotePlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
   return answeredYes(w);
 }
 
-Point RemotePlatform::pointerLocation() {
+std::optional<Point> RemotePlatform::pointerLocation() {
   Writer w(Op::PointerLocation);
   Point p;
-  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return {};
+  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return std::nullopt;
   return p;
 }
 
@@ -375,27 +374,6 @@ void RemotePlatform::reapTimers() {
   }
 }
 
-void RemotePlatform::runLocallyAfter(double seconds, std::function<void()> work) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(timerMutex_);
-  if (closing_) return;
-  reapTimers();
-  Timer t;
-  t.done = done;
-  t.thread = std::thread([this, seconds, work = std::move(work), done] {
-    {
-      std::unique_lock lock(timerMutex_);
-      if (cancelledWithin(timerCancel_, lock, seconds, [this] { return closing_; })) {
-        done->store(true);
-        return;
-      }
-    }
-    work();
-    done->store(true);
-  });
-  timers_.push_back(std::move(t));
-}
-
 void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
   try {
     std::shared_ptr<Connection> connection;
@@ -409,7 +387,7 @@ void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
       }
     }
     if (!connection) {
-      runLocallyAfter(seconds, std::move(work));
+      localTimers_.start(seconds, std::move(work));
       return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);

@@ -105,6 +105,20 @@ Parsed parse(const std::vector<std::string>& args) {
   return p;
 }
 
+// One of `signals` (blocked in every thread) when one is pending, taken; else 0. Pending signals
+// and sigwait are there on every system (macOS has no sigtimedwait).
+int takePendingSignal(const sigset_t& signals) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&signals, s) == 1 && sigismember(&pending, s) == 1) {
+      int taken = 0;
+      return sigwait(&signals, &taken) == 0 ? taken : 0;
+    }
+  }
+  return 0;
+}
+
 int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
   // A server outlives no one: when the process that started it ends (a test that failed, a demo
   // stopped), the server is handed to another parent and stops, so nothing it holds open (the
@@ -176,8 +190,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
 
   std::string why = "stop request";
   while (!server.waitForStopRequest(0.1)) {
-    timespec none{0, 0};
-    int s = sigtimedwait(&signals, nullptr, &none);
+    int s = takePendingSignal(signals);
     if (s > 0) {
       why = std::string("signal: ") + ::strsignal(s);
       break;

@@ -175,7 +175,9 @@ std::optional<Writer> answerPlatformRequest(platform::Platform& p, Op op, Reader
     }
     case Op::PointerLocation: {
       if (auto bad = rejectMalformed(op, in)) return bad;
-      return std::move(ok().point(p.pointerLocation()));
+      auto at = p.pointerLocation();
+      if (!at) return errorResponse("the pointer position cannot be read");
+      return std::move(ok().point(*at));
     }
     case Op::PasteboardChangeCount: {
       if (auto bad = rejectMalformed(op, in)) return bad;

@@ -61,7 +61,7 @@ TEST(ServedDesktop, TrustFollowsTheToolName) {
   EXPECT_TRUE(other.isProcessTrusted());
 
   ProcessResult absent = testsupport::runProcess(testsupport::binary("simdesk_walk"), {}, "",
-                                                 {{"SIMDESK_SOCKET", ""}});
+                                                 testsupport::noDesktop());
   EXPECT_EQ(absent.status, 3);
 }
 

@@ -149,7 +149,7 @@ class FakePlatform : public platform::Platform {
     }
     return true;
   }
-  platform::Point pointerLocation() override { return pointer; }
+  std::optional<platform::Point> pointerLocation() override { return pointer; }
 
   int64_t pasteboardChangeCount() override { return changeCount; }
   std::vector<platform::PasteboardItem> pasteboardItems() override { return pasteboard; }
