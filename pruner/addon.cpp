@@ -123,7 +123,8 @@ struct Environment {
     // keeps nothing alive any more.
     if (--running == 0) napi_unref_threadsafe_function(env, completions);
   }
-  // Hands a finished call to the JavaScript thread; false when the environment has closed.
+  // Hands a finished call to the JavaScript thread; false when the environment has closed (a
+  // queue without bound refuses only then).
   bool post(Work* work) {
     std::lock_guard<std::mutex> hold(lock);
     return completions &&
