@@ -6,6 +6,8 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
+const os = require('node:os');
+const path = require('node:path');
 const { servedDesk } = require('./served-desk');
 
 const cannotStart = '无法开始 Codex 项目操作。';
@@ -37,9 +39,9 @@ const host = `
   }`;
 
 function run(faults, call, socket) {
-  const env = { ...process.env, PRUNER_NAPI_FAULTS: faults };
-  delete env.SIMDESK_SOCKET;
-  if (socket) env.SIMDESK_SOCKET = socket;
+  // Without a served desktop, a socket nothing serves: no desktop at all, on a Mac too.
+  const nothing = path.join(os.tmpdir(), `simdesk-no-desktop-${process.pid}.sock`);
+  const env = { ...process.env, PRUNER_NAPI_FAULTS: faults, SIMDESK_SOCKET: socket || nothing };
   const child = spawnSync(process.execPath, ['-e', host, JSON.stringify(call)], {
     env,
     encoding: 'utf8',
