@@ -126,6 +126,25 @@ TEST_F(Enlister, FinishConfirmsAListedProjectOfTheFoldersName) {
   }
 }
 
+// A folder's name stored in one Unicode form and listed by Qwen in the other is the same
+// project: finish confirms it, and a second prepare refuses it as a duplicate.
+TEST_F(Enlister, TheListedProjectIsComparedWithTheFoldersNameInNfc) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\u00E9", "Cafe\u0301"},  // listed composed, the folder decomposed
+      {"Cafe\u0301", "Caf\u00E9"},  // and the other way round
+  };
+  localMode();
+  for (const auto& [listed, name] : cases) {
+    SCOPED_TRACE(listed + " / " + name);
+    sim.desk.set("qw-local-corvane-open", "AXTitle", listed);
+    expectDone(finish(sim.root / ("Projects/" + name)), "confirmed");
+    sim.desk.clearLog();
+    expectFailed(prepare(sim.root / ("Projects/" + name)),
+                 "千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");
+    EXPECT_EQ(pressed(), Keys{});
+  }
+}
+
 TEST_F(Enlister, FinishReportsSubmittedAfterFiveSecondsWhenTheProjectIsNotListed) {
   localMode();
   // Look-alikes outside the local list: a session and a cloud project of the same name.
