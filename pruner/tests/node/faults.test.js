@@ -6,9 +6,7 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
-const os = require('node:os');
-const path = require('node:path');
-const { servedDesk } = require('./served-desk');
+const { servedDesk, noDesktopSocket } = require('./served-desk');
 
 const cannotStart = '无法开始 Codex 项目操作。';
 const untrusted = '请先允许Corvane使用 macOS「辅助功能」。';
@@ -39,9 +37,8 @@ const host = `
   }`;
 
 function run(faults, call, socket) {
-  // Without a served desktop, a socket nothing serves: no desktop at all, on a Mac too.
-  const nothing = path.join(os.tmpdir(), `simdesk-no-desktop-${process.pid}.sock`);
-  const env = { ...process.env, PRUNER_NAPI_FAULTS: faults, SIMDESK_SOCKET: socket || nothing };
+  const env = { ...process.env, PRUNER_NAPI_FAULTS: faults };
+  env.SIMDESK_SOCKET = socket || noDesktopSocket();
   const child = spawnSync(process.execPath, ['-e', host, JSON.stringify(call)], {
     env,
     encoding: 'utf8',
