@@ -45,15 +45,21 @@ void bringForward(const WorkBuddy& wb) {
   }
 }
 
-// The page that shows a web area: WorkBuddy is signed in and shows its tasks.
-Snapshot waitForTaskPage(const WorkBuddy& wb) {
+// The page that shows a web area: WorkBuddy is signed in and shows its tasks. While WorkBuddy's
+// open panel is focused the page is the panel's; when it is still up at the end, the user is told
+// of the panel (`panelMessage`), not asked to sign in.
+Snapshot waitForTaskPage(const WorkBuddy& wb, const char* panelMessage) {
+  bool panel = false;
   auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
     Snapshot page = wb.page();
-    if (std::none_of(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; }))
+    if (std::none_of(page.begin(), page.end(),
+                     [](const Node& n) { return n.role == "AXWebArea"; })) {
+      panel = wb.showsOpenPanel();
       return std::nullopt;
+    }
     return page;
   });
-  if (!shown) fail(kNoTaskPage);
+  if (!shown) fail(panel ? panelMessage : kNoTaskPage);
   return std::move(*shown);
 }
 
@@ -61,8 +67,16 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   platform::RunningApp client = findClient(desk, args.bundle);
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
   const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
-  if (args.verb == Verb::Prepare) bringForward(wb);
-  Snapshot page = waitForTaskPage(wb);
+  if (args.verb == Verb::Prepare) {
+    // WorkBuddy's open panel is another dialog, although a window of its own that no snapshot of
+    // the main window shows. It is looked for before anything is raised over it or pressed: the
+    // panel would lose the focus panel-pilot needs, a form cancelled under it would leave it
+    // choosing for no form, and the link-folder button would ask for a second one.
+    if (wb.showsOpenPanel()) fail(kOtherDialog);
+    bringForward(wb);
+  }
+  // prepare would meet the panel as another dialog; finish waits for the panel it comes after.
+  Snapshot page = waitForTaskPage(wb, args.verb == Verb::Prepare ? kOtherDialog : kPanelStillOpen);
   if (args.verb == Verb::Prepare) {
     wb.prepare(args.name, std::move(page));
     return "picker";
