@@ -42,6 +42,8 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   const BundleLocation bundle = bundleLocation(r.bundle);
   const bool trusted = desktop.isProcessTrusted();
   const auto identifier = platform::bundleIdentifier(bundle.path);
+  // One sentence for three causes: accessibility not granted, a bundle that cannot be read, or
+  // one without an identifier.
   if (!trusted || !identifier) fail("请打开客户端并在系统设置中允许Corvane使用辅助功能。");
 
   if (!runningClient(desktop, *identifier, bundle) && mayStartTrae(r, *identifier)) {
@@ -61,7 +63,7 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   selectAgentWindow(*client);
   client->startArea =
       platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); });
-  if (!client->startArea) fail("客户端窗口未显示可操作的项目页面。");
+  if (!client->startArea) fail(kPageUnreadable);
 
   return dispatch(*client, actions);
 }

@@ -37,6 +37,7 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   bool accepted = identifier == platform::kWorkBuddyIdentifier ||
                   identifier == platform::kQwenIdentifier ||
                   (args.adapter && identifier == platform::kTraeIdentifier);
+  // A bundle that cannot be read, one without an identifier, or a client this mode does not take.
   if (!accepted) fail("无法识别接入的客户端。");
   if (args.folder.empty() || args.folder[0] != '/' || !platform::isValidUtf8(args.folder) ||
       !isDirectory(args.folder))
