@@ -47,8 +47,8 @@ void bringForward(const WorkBuddy& wb) {
 
 // The page that shows a web area: WorkBuddy is signed in and shows its tasks. While WorkBuddy's
 // open panel is focused the page is the panel's; when it is still up at the end, the user is told
-// of the panel (`panelMessage`), not asked to sign in.
-Snapshot waitForTaskPage(const WorkBuddy& wb, const char* panelMessage) {
+// of the panel, not asked to sign in.
+Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
   bool panel = false;
   auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
     Snapshot page = wb.page();
@@ -59,7 +59,11 @@ Snapshot waitForTaskPage(const WorkBuddy& wb, const char* panelMessage) {
     }
     return page;
   });
-  if (!shown) fail(panel ? panelMessage : kNoTaskPage);
+  if (!shown) {
+    // The open panel is still up: finish comes after it, prepare meets it as another dialog.
+    if (panel) fail(verb == Verb::Finish ? kPanelStillOpen : kOtherDialog);
+    fail(kNoTaskPage);
+  }
   return std::move(*shown);
 }
 
@@ -75,8 +79,7 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
     if (wb.showsOpenPanel()) fail(kOtherDialog);
     bringForward(wb);
   }
-  // prepare would meet the panel as another dialog; finish waits for the panel it comes after.
-  Snapshot page = waitForTaskPage(wb, args.verb == Verb::Prepare ? kOtherDialog : kPanelStillOpen);
+  Snapshot page = waitForTaskPage(wb, args.verb);
   if (args.verb == Verb::Prepare) {
     wb.prepare(args.name, std::move(page));
     return "picker";
