@@ -68,6 +68,10 @@ AnswerText answer(const json& e) {
   return answerOf(text(e, "op"), code(e));
 }
 
+std::string counted(size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 bool is(const json& e, const char* op) {
   return text(e, "op") == op;
 }
@@ -206,16 +210,17 @@ class Page {
             markupEscaped(s.tool) + " <span class=\"tl-time\">" + timeText((*s.start)["time"]) +
             (s.end ? "&ndash;" + timeText((*s.end)["time"]) : std::string()) +
             " s</span></h2><pre class=\"tl-request\">" + markupEscaped(text(*s.start, "name")) +
-            "</pre><p>" + std::to_string(s.entries.size()) + " entries, " + std::to_string(acts) +
-            " acts" +
+            "</pre><p>" + counted(s.entries.size(), "entry", "entries") + ", " +
+            counted(static_cast<size_t>(acts), "act", "acts") +
             (s.end ? std::string() : ", <span class=\"tl-failed\">no outcome recorded</span>") +
             "</p><ol>\n";
     } else {
       std::string who;
       for (const auto& w : s.who) who += (who.empty() ? "" : ", ") + w;
       out = "<section class=\"tl-between\" id=\"" + id + "\" data-who=\"" + markupEscaped(who) +
-            "\"><h2>" + markupEscaped(who) + "</h2><p>" + std::to_string(s.entries.size()) +
-            " entries, " + std::to_string(acts) + " acts</p><ol>\n";
+            "\"><h2>" + markupEscaped(who) + "</h2><p>" +
+            counted(s.entries.size(), "entry", "entries") + ", " +
+            counted(static_cast<size_t>(acts), "act", "acts") + "</p><ol>\n";
     }
     std::vector<const json*> run;
     std::string waitingFor;  // the condition of the last wait the run began or gave up
@@ -316,6 +321,13 @@ std::vector<Section> sectionsOf(const std::vector<json>& entries) {
 
 std::string runTitle(const Section& s) {
   std::string request = text(*s.start, "name");
+  // A JSON request (agent-courier's) by its action and client.
+  json asked = json::parse(request, nullptr, false);
+  if (asked.is_object() && asked.contains("action") && asked["action"].is_string())
+    return asked["action"].get<std::string>() +
+           (asked.contains("provider") && asked["provider"].is_string()
+                ? " (" + asked["provider"].get<std::string>() + ")"
+                : std::string());
   // The request's first words: the arguments of a command, or a JSON request's action.
   if (request.size() > 60) {
     size_t cut = 60;
