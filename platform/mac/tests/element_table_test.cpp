@@ -245,8 +245,12 @@ TEST(ElementTable, AnEndedProcessLeavesNoTimeoutBehind) {
 // Shares come and go on many threads: an element taken while a share is held is found until that
 // share goes, whichever thread's share was the last before it.
 TEST(ElementTable, AnElementIsFoundWhileItsShareLives) {
-  Table t([](Pid) -> Ref { return nullptr; });
-  constexpr int kThreads = 4, kRounds = 500;
+  // Hashes that seldom collide: thousands of elements may be held at once here.
+  struct SpreadTraits : FakeTraits {
+    static size_t hash(Ref r) { return static_cast<size_t>(r->pid) * 100003 + r->number; }
+  };
+  ElementTable<Ref, SpreadTraits> t([](Pid) -> Ref { return nullptr; });
+  constexpr int kThreads = 4, kRounds = 3000;
   std::vector<std::vector<FakeElement>> elements(kThreads);
   for (int i = 0; i < kThreads; ++i)
     for (int round = 0; round < kRounds; ++round) elements[i].push_back({600 + i, round});
