@@ -164,6 +164,10 @@ struct PasteboardItem {
 inline constexpr const char* kTransientType = "org.nspasteboard.TransientType";
 inline constexpr const char* kPlainTextType = "public.utf8-plain-text";
 
+// A share in the element handles a platform makes (Platform::holdElements), held by copying it
+// and given up when its last copy goes.
+using ElementHold = std::shared_ptr<const void>;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -182,6 +186,13 @@ class Platform {
   virtual AXError performAction(const Element& element, const std::string& action) = 0;
   virtual AXResult<std::vector<std::string>> actionNames(const Element& element) = 0;
   virtual AXResult<Element> elementAtPosition(const Element& element, Point at) = 0;
+  // For a process that makes handles for its whole life (an addon in a long-lived host): its
+  // work holds a share while it uses handles. When the last share goes the backend may let go
+  // of every element it keeps for handles; a handle made before then answers as an element
+  // that is gone (kAXErrorInvalidUIElement) and never as another one, while an application or
+  // the system-wide element is made again when asked for. Handles of a platform on which no
+  // share is taken live as long as it. By default there is nothing to let go of.
+  virtual ElementHold holdElements() { return nullptr; }
   AXResult<Pid> pidOf(const Element& element) {
     if (!element.valid()) return {kAXErrorIllegalArgument, 0};
     return {kAXErrorSuccess, element.pid};

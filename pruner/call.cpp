@@ -25,6 +25,9 @@ void settle(Pruner& pruner, Call& call);
 
 void perform(Pruner& pruner, Call& call) {
   platform::Platform& desk = pruner.desk;
+  // The handles this call makes stay valid until it ends; once no call runs and no session is
+  // kept, the desktop lets go of the elements behind them.
+  platform::ElementHold working = desk.holdElements();
   if (!desk.isProcessTrusted()) fail("请先允许Corvane使用 macOS「辅助功能」。");
   platform::RunningApp codex = genuineCodex(desk);
   switch (call.operation) {

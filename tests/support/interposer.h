@@ -49,6 +49,7 @@ class Interposer : public platform::Platform {
   platform::AXResult<std::vector<std::string>> actionNames(const platform::Element& e) override {
     return inner_.actionNames(own(e));
   }
+  platform::ElementHold holdElements() override { return inner_.holdElements(); }
   platform::AXResult<platform::Element> elementAtPosition(const platform::Element& e,
                                                           platform::Point at) override {
     auto answer = inner_.elementAtPosition(own(e), at);
