@@ -24,6 +24,17 @@ using nlohmann::json;
 using P = platform::Platform;
 using Op = platform::sim::Op;
 
+// The scenes' elements that agent-courier's own finders take as the first of their matches, so
+// that a twin on the page does not stop the act: controls found by their labels (the sidebar
+// show button, the new-local-project entry and the form's add-folder button, the new task
+// controls, Qwen's product switch and local mode control, the form's create button), WorkBuddy's
+// project picker and send button, and the TRAE project row that is the first whose details show
+// the folder.
+const std::vector<std::string> kCourierFirstMatches = {
+    "trae-show-sidebar", "trae-menu-local", "trae-form-add-folder",  "wb-new-task",
+    "wb-picker",         "wb-home-send",    "qw-go-new-task",        "qw-product-go",
+    "qw-product",        "qw-local",        "trae-row-corvane-name", "trae-form-create"};
+
 ToolAnswer courierRun(P& p, const json& request) {
   return {
       runInProcess([&](auto& in, auto& out, auto& err) { return courier::run(p, in, out, err); },
@@ -105,14 +116,16 @@ const PanelFlow kQwenProject{
     "qwen-local-project.json", "千问.app", "folder-enlister", &enlister::run, {}};
 
 void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const PanelFlow& f,
-                  const std::vector<simdesk::RequestPattern>& actsAfterFailed = {}) {
+                  const std::vector<simdesk::RequestPattern>& actsAfterFailed = {},
+                  const std::vector<std::string>& firstMatches = {}) {
   steps.push_back({name + " prepare",
                    f.tool,
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.scene(sim, edit); },
                    [&f](SimDesk& sim, P& p) { return f.step(sim, p, "prepare"); },
                    {1},
                    nullptr,
-                   actsAfterFailed});
+                   actsAfterFailed,
+                   firstMatches});
   steps.push_back({"panel-pilot adapter (" + name + ")",
                    "panel-pilot",
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
@@ -133,7 +146,8 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
                    [&f](SimDesk& sim, P& p) { return f.step(sim, p, "finish"); },
                    {1},
                    nullptr,
-                   actsAfterFailed});
+                   actsAfterFailed,
+                   firstMatches});
 }
 
 // One agent-courier request on a scene of its own; the request's bundle is a name under the
@@ -151,7 +165,8 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    },
                    {2, 3},
                    nullptr,
-                   {{Op::ElementAtPosition, {}}}});
+                   {{Op::ElementAtPosition, {}}},
+                   kCourierFirstMatches});
 }
 
 // sidebar-pruner: the addon's calls as its worker thread makes them (the host's main thread
@@ -270,7 +285,8 @@ std::vector<FlowStep> flowSteps() {
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "prepareProject")); },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
       {"panel-pilot adapter (TRAE)",
        "panel-pilot",
        trae::prepared,
@@ -284,7 +300,8 @@ std::vector<FlowStep> flowSteps() {
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "finishProject")); },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
       {"WorkBuddy verify",
        "agent-courier",
        [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "workbuddy-main.json", edit); },
@@ -299,13 +316,17 @@ std::vector<FlowStep> flowSteps() {
        },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
   };
   // group-binder's snapshots take an element whose read fails as missing with its subtree, and
   // its press refuses only a control that reads as disabled.
+  // Its sidebar-expand button and the form's link-folder button are the first nodes so labelled.
   addPanelFlow(steps, "WorkBuddy group", kGroup,
-               {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}});
-  addPanelFlow(steps, "Qwen local project", kQwenProject);
+               {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}},
+               {"wb-expand-sidebar", "wb-link-folder"});
+  // Its mode switch to Qwen Go is the first radio button so labelled.
+  addPanelFlow(steps, "Qwen local project", kQwenProject, {}, {"qw-mode-go"});
   auto with = [](json base, json more) {
     base.update(more);
     return base;
