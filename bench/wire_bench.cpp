@@ -11,6 +11,7 @@
 #include "bench/scene_tree.h"
 #include "platform/sim/remote.h"
 #include "platform/sim/wire.h"
+#include "platform/system_calls.h"
 #include "simdesk/desktop.h"
 #include "simdesk/server/desktop_backend.h"
 #include "simdesk/server/server.h"
@@ -69,7 +70,7 @@ Writer roleResponse() {
 void BM_SocketEcho(benchmark::State& state) {
   // The bare floor: a thread that answers each frame with a frame of the response's size.
   int fds[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) std::abort();
+  if (platform::sys::socketPairCloseOnExec(AF_UNIX, SOCK_STREAM, fds) < 0) std::abort();
   std::thread echo([fd = fds[1]] {
     Channel channel(fd);
     std::string_view body;

@@ -14,17 +14,37 @@ namespace {
 
 using nlohmann::json;
 
+// Every decoding failure names the program and the request, and points at the usage text: it
+// is read by a developer of the host, not by its user.
+[[noreturn]] void refuse(const std::string& why) {
+  fail("agent-courier: " + why + " (agent-courier --help)");
+}
+
+bool onlyWhiteSpace(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The decoder's own words, without its "[json.exception.parse_error.101] " tag.
+std::string decoderWords(const json::exception& error) {
+  std::string words = error.what();
+  if (words.starts_with("[json.exception.")) {
+    size_t end = words.find("] ");
+    if (end != std::string::npos) words.erase(0, end + 2);
+  }
+  return words;
+}
+
 std::string required(const json& object, const char* key) {
   auto it = object.find(key);
-  if (it == object.end()) fail(std::string("the request has no member \"") + key + "\"");
-  if (!it->is_string()) fail(std::string("the request member \"") + key + "\" is not a text");
+  if (it == object.end()) refuse(std::string("the request has no member \"") + key + "\"");
+  if (!it->is_string()) refuse(std::string("the request's member \"") + key + "\" is not a text");
   return it->get<std::string>();
 }
 
 std::optional<std::string> optional(const json& object, const char* key) {
   auto it = object.find(key);
   if (it == object.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) fail(std::string("the request member \"") + key + "\" is not a text");
+  if (!it->is_string()) refuse(std::string("the request's member \"") + key + "\" is not a text");
   return it->get<std::string>();
 }
 
@@ -88,14 +108,15 @@ std::string withOverflowingNumbersAsZero(std::string_view text) {
 
 Request decodeRequest(std::string_view text) {
   // The decoder takes a NUL byte for the end of the input, which would let anything follow it.
-  if (text.find('\0') != std::string_view::npos) fail("the request holds a NUL byte");
+  if (text.find('\0') != std::string_view::npos) refuse("the request holds a NUL byte");
+  if (onlyWhiteSpace(text)) refuse("standard input holds no request: one JSON object is read");
   json object;
   try {
     object = json::parse(withOverflowingNumbersAsZero(text));
   } catch (const json::exception& error) {
-    fail(error.what());
+    refuse("the request is not JSON: " + decoderWords(error));
   }
-  if (!object.is_object()) fail("the request is not a JSON object");
+  if (!object.is_object()) refuse("the request is not a JSON object");
   Request r;
   r.provider = required(object, "provider");
   r.bundle = required(object, "bundle");

@@ -1,5 +1,6 @@
 #include "enlister/enlister.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "enlister/actions.h"
@@ -7,9 +8,12 @@
 #include "enlister/projects.h"
 #include "enlister/search.h"
 #include "enlister/step_error.h"
+#include "enlister/usage.h"
 #include "enlister/wait.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/text.h"
+#include "platform/usage.h"
 
 namespace enlister {
 
@@ -28,8 +32,9 @@ struct Arguments {
 };
 
 Arguments accept(const std::vector<std::string>& args) {
+  // A folder that is not UTF-8 would reach the messages, which are UTF-8, byte for byte.
   if (args.size() != 3 || (args[0] != "prepare" && args[0] != "finish") || args[2].empty() ||
-      args[2][0] != '/')
+      args[2][0] != '/' || !std::all_of(args.begin(), args.end(), platform::isValidUtf8))
     fail(kNoClient);
   return {args[0] == "prepare", args[1], args[2]};
 }
@@ -80,6 +85,7 @@ std::string projectName(const std::string& folder) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::answerWord<FolderEnlister>(out, err,
                                               [&] { return enlist(desktop, accept(args)); });
 }

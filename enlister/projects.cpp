@@ -42,7 +42,7 @@ bool hasProject(const ProjectList& list, const std::string& name) {
   auto rows = platform::readElements(list.list, "AXChildren", platform::ListPolicy::Strict);
   if (!rows) return false;
   for (const auto& row : *rows)
-    if (!(row == list.headingRow) && labelled(row, "AXButton", name)) return true;
+    if (!(row == list.headingRow) && find(row, isNamed("AXButton", name))) return true;
   return false;
 }
 

@@ -30,7 +30,7 @@ struct PastCheckBox {
 };
 PastCheckBox newProjectPast(const platform::Element& window, const std::string& box, bool state);
 
-// A row of the list other than the heading row holds a button labelled `name`.
+// A row of the list other than the heading row holds a button named `name` (compared in NFC).
 bool hasProject(const ProjectList& list, const std::string& name);
 
 }  // namespace enlister

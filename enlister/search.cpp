@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/ax.h"
+#include "platform/text.h"
 
 namespace enlister {
 
@@ -62,15 +63,32 @@ std::optional<platform::WalkNode> find(const Element& root, const Predicate& pre
   return findEach(root, {predicate}).front();
 }
 
+namespace {
+
+// The element is of `role` and one of its label attributes, read as text, `matches`.
+template <class Matches>
+bool hasLabel(const platform::WalkNode& node, const std::string& role, const Matches& matches) {
+  if (node.role != role) return false;
+  for (const char* name : kLabelAttributes) {
+    const Value* value = searched(node, name);
+    const auto* shown = value ? value->as<std::string>() : nullptr;
+    if (shown && matches(*shown)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 Predicate isLabelled(const std::string& role, const std::string& label) {
   return [role, label](const platform::WalkNode& node) {
-    if (node.role != role) return false;
-    for (const char* name : kLabelAttributes) {
-      const Value* value = searched(node, name);
-      const auto* shown = value ? value->as<std::string>() : nullptr;
-      if (shown && *shown == label) return true;
-    }
-    return false;
+    return hasLabel(node, role, [&](const std::string& shown) { return shown == label; });
+  };
+}
+
+Predicate isNamed(const std::string& role, const std::string& name) {
+  return [role, composed = platform::nfc(name)](const platform::WalkNode& node) {
+    return hasLabel(node, role,
+                    [&](const std::string& shown) { return platform::nfc(shown) == composed; });
   };
 }
 

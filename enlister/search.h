@@ -42,6 +42,10 @@ std::optional<platform::WalkNode> find(const Element& root, const Predicate& pre
 std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
                                            const std::string& label);
 Predicate isLabelled(const std::string& role, const std::string& label);
+// An element of `role` one of whose label attributes is `name` once both are composed (NFC): a
+// folder's name as the file system stores it (decomposed, say) and as Qwen shows it may differ
+// in form only.
+Predicate isNamed(const std::string& role, const std::string& name);
 
 // `find` for each predicate, in one walk that ends once each has matched: every answer is the
 // one `find` would give for its predicate alone, as the searches examine the same elements in

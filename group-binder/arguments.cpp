@@ -1,12 +1,18 @@
 #include "group-binder/arguments.h"
 
+#include <algorithm>
+
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
+#include "platform/text.h"
 
 namespace binder {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
   if (args.size() != 4) fail(kInvalidArguments);
+  // Text that is not UTF-8 cannot be typed into WorkBuddy or shown in a message: refused before
+  // WorkBuddy is touched, not when the name is due to be written.
+  if (!std::all_of(args.begin(), args.end(), platform::isValidUtf8)) fail(kInvalidArguments);
   Arguments out;
   if (args[0] == "prepare")
     out.verb = Verb::Prepare;

@@ -6,10 +6,12 @@
 #include "group-binder/arguments.h"
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
+#include "group-binder/usage.h"
 #include "group-binder/workbuddy.h"
 #include "platform/ax.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/usage.h"
 
 namespace binder {
 
@@ -72,6 +74,7 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
 
 int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::answerWord<GroupBinder>(out, err,
                                            [&] { return drive(desk, parseArguments(args)); });
 }

@@ -6,10 +6,12 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
+#include "panel/usage.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
 #include "platform/text.h"
+#include "platform/usage.h"
 
 namespace panel {
 
@@ -28,12 +30,16 @@ bool isDirectory(const std::string& path) {
 
 // Steps before any desktop request: the client, the folder, the right and the bundle's place.
 ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
-  const std::string identifier = platform::bundleIdentifier(args.clientPath).value_or("");
+  // Paths that are not UTF-8 name no bundle and no folder the desktop can show or be given.
+  const std::string identifier = platform::isValidUtf8(args.clientPath)
+                                     ? platform::bundleIdentifier(args.clientPath).value_or("")
+                                     : "";
   bool accepted = identifier == platform::kWorkBuddyIdentifier ||
                   identifier == platform::kQwenIdentifier ||
                   (args.adapter && identifier == platform::kTraeIdentifier);
   if (!accepted) fail("无法识别接入的客户端。");
-  if (args.folder.empty() || args.folder[0] != '/' || !isDirectory(args.folder))
+  if (args.folder.empty() || args.folder[0] != '/' || !platform::isValidUtf8(args.folder) ||
+      !isDirectory(args.folder))
     fail("项目文件夹不可用。");
   if (!desktop.isProcessTrusted())
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
@@ -108,6 +114,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
+  if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
   return platform::answerWord<PanelPilot>(out, err, [&] {
     if (args.size() != 3) fail("缺少项目目录。");
     return drive(desktop, {args[0], args[1], args[2] == "adapter"});

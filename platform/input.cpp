@@ -4,34 +4,28 @@
 
 namespace platform {
 
+namespace {
+
+// The down and the up event of one key, posted together or not at all.
+bool strike(Platform& desktop, KeyEvent down, std::optional<Pid> pid) {
+  KeyEvent up = down;
+  down.down = true;
+  up.down = false;
+  return desktop.postKeyEvents({down, up}, pid);
+}
+
+}  // namespace
+
 bool pressKey(Platform& desktop, KeyStroke stroke, std::optional<Pid> pid) {
-  bool posted = true;
-  for (bool down : {true, false}) {
-    KeyEvent event;
-    event.keyCode = stroke.keyCode;
-    event.down = down;
-    event.flags = stroke.flags;
-    posted = desktop.postKey(event, pid) && posted;
-  }
-  return posted;
+  return strike(desktop, {stroke.keyCode, true, stroke.flags, {}}, pid);
 }
 
 bool typeText(Platform& desktop, const std::string& text, std::optional<Pid> pid) {
-  bool posted = true;
-  for (bool down : {true, false}) {
-    KeyEvent event;
-    event.keyCode = 0;
-    event.down = down;
-    event.text = text;
-    posted = desktop.postKey(event, pid) && posted;
-  }
-  return posted;
+  return strike(desktop, {0, true, 0, text}, pid);
 }
 
 bool click(Platform& desktop, Point at) {
-  bool down = desktop.postMouse({MouseType::LeftDown, at});
-  bool up = desktop.postMouse({MouseType::LeftUp, at});
-  return down && up;
+  return desktop.postMouseEvents({{MouseType::LeftDown, at}, {MouseType::LeftUp, at}});
 }
 
 bool hover(Platform& desktop, Point at) {

@@ -16,11 +16,12 @@ struct KeyStroke {
 };
 
 // Key down, then key up, with the stroke's flags; to `pid`, or at the event tap when empty.
-// Answers false when either event could not be posted.
+// Both events are made before either is posted: false, and nothing posted, when one cannot be.
 bool pressKey(Platform& desktop, KeyStroke stroke, std::optional<Pid> pid = std::nullopt);
-// Types `text` as one key-down and key-up pair carrying it (key code 0).
+// Types `text` as one key-down and key-up pair carrying it (key code 0), made as pressKey's.
 bool typeText(Platform& desktop, const std::string& text, std::optional<Pid> pid = std::nullopt);
-// A left-button down and up at `at`, without delay between them.
+// A left-button down and up at `at`, without delay between them; both made before either is
+// posted, none posted when one cannot be.
 bool click(Platform& desktop, Point at);
 // One mouse-moved event at `at`.
 bool hover(Platform& desktop, Point at);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -102,6 +103,12 @@ struct AXResult {
   bool ok() const { return error == kAXErrorSuccess; }
 };
 
+// The desktop's own interface raised an exception (an Objective-C exception of AppKit, say): the
+// backend carries it to the caller as this, with the exception's reason as its text.
+struct PlatformException : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 struct RunningApp {
   Pid pid = 0;
   std::string bundleIdentifier;
@@ -182,6 +189,9 @@ class Platform {
   virtual bool unhide(Pid pid) = 0;
   // Hand-over: `from` yields activation to `pid`, which then activates from `from`.
   virtual bool yieldActivation(Pid from, Pid to) = 0;
+  // Whether this desktop hands activation over so (macOS 14 and later); where it does not, an
+  // application is brought forward with activate(pid, kActivateIgnoringOtherApps).
+  virtual bool cooperativeActivation() { return true; }
   virtual bool activateFrom(Pid pid, Pid from, uint32_t options) = 0;
   // Starts an application bundle the way `/usr/bin/open` does with these arguments, and waits
   // for the starter to end. Answers the error description when it could not be started.
@@ -189,10 +199,19 @@ class Platform {
   // The application this process is (a plug-in's host); none for a process that is no app.
   virtual std::optional<RunningApp> currentApplication() { return std::nullopt; }
 
-  // Input. `pid` empty posts at the event tap (the focused application).
-  virtual bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) = 0;
-  virtual bool postMouse(const MouseEvent& event) = 0;
-  virtual Point pointerLocation() = 0;
+  // Input. `pid` empty posts at the event tap (the focused application). The events are made
+  // first and posted in order only once every one of them is made: when one cannot be made, none
+  // is posted, so that a stroke or a click never leaves a key or the button down. True when all
+  // were posted.
+  virtual bool postKeyEvents(const std::vector<KeyEvent>& events,
+                             std::optional<Pid> pid = std::nullopt) = 0;
+  virtual bool postMouseEvents(const std::vector<MouseEvent>& events) = 0;
+  bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) {
+    return postKeyEvents({event}, pid);
+  }
+  bool postMouse(const MouseEvent& event) { return postMouseEvents({event}); }
+  // Where the pointer is; none when it cannot be read.
+  virtual std::optional<Point> pointerLocation() = 0;
 
   // The general pasteboard.
   virtual int64_t pasteboardChangeCount() = 0;

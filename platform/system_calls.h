@@ -26,4 +26,8 @@ int wakeChannel(int fds[2]);
 // send() to a socket made above.
 ssize_t sendNoSignal(int fd, const void* data, size_t size);
 
+// The calling thread is the process's main thread (the one that started the program), where a
+// host application's own activation calls have to be made.
+bool onMainThread();
+
 }  // namespace platform::sys

@@ -48,4 +48,8 @@ ssize_t sendNoSignal(int fd, const void* data, size_t size) {
   return ::send(fd, data, size, MSG_NOSIGNAL);
 }
 
+bool onMainThread() {
+  return ::gettid() == ::getpid();
+}
+
 }  // namespace platform::sys

@@ -31,6 +31,17 @@ bool inExtra(char32_t c, std::u32string_view extra) {
 
 }  // namespace
 
+bool isValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (size_t i = 0; i < text.size();) {
+    utf8proc_int32_t cp = -1;
+    auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
+    if (n <= 0 || cp < 0) return false;
+    i += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 bool isWhiteSpaceOrNewline(char32_t c) {
   // One table, not a category test: exactly these 26 code points.
   static constexpr char32_t kSet[] = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085,

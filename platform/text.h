@@ -1,4 +1,5 @@
-// Text helpers the tools share: the desktop's white-space set, trimming, NFC, random UUIDs.
+// Text helpers the tools share: UTF-8 validity, the desktop's white-space set, trimming, NFC,
+// random UUIDs.
 #pragma once
 
 #include <optional>
@@ -7,6 +8,11 @@
 #include <vector>
 
 namespace platform {
+
+// Well-formed UTF-8 (no stray or missing continuation bytes, no overlong forms, no surrogates,
+// nothing past U+10FFFF): text the desktop's strings can hold. An argument that is not is
+// refused before anything is typed, written or shown with it.
+bool isValidUtf8(std::string_view text);
 
 // The desktop's "white space and line breaks" set (Unicode White_Space plus U+200B).
 bool isWhiteSpaceOrNewline(char32_t c);

@@ -49,6 +49,8 @@ void perform(Pruner& pruner, Call& call) {
 void execute(Pruner& pruner, Call& call) {
   try {
     perform(pruner, call);
+  } catch (const platform::PlatformException&) {
+    call.error = kInterfaceUnavailable;
   } catch (const EditMenuUnavailable& e) {
     call.error = e.what();
     call.editMenuUnavailable = !call.resultUnknown;

@@ -41,6 +41,9 @@ const char* rejectionCode(const Call& call);
 
 // The message of a call whose work ended without one.
 inline constexpr const char* kInterrupted = "Codex 项目移除已中断。";
+// What a call answers when the desktop's interface raised an exception.
+inline constexpr const char* kInterfaceUnavailable =
+    "Codex 的辅助功能界面不可用，请重新打开项目侧栏后重试。";
 
 // Performs the call on the worker thread and records its outcome in it; never throws.
 void execute(Pruner& pruner, Call& call);

@@ -248,7 +248,8 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   if (auto value = attr(dialog, "AXWindow", seen)) window = platform::elementOf(*value);
   if (!window) window = one(windows(application, seen), "无法核对编辑框所在的窗口。");
   std::vector<Element> before = tooltips(*window, deadline, seen);
-  const platform::Point home = desk.pointerLocation();
+  const auto home = desk.pointerLocation();
+  if (!home) fail("无法读取鼠标位置。");
   const platform::Point centre = centerOf(nameLabel);
   front(desk, codex);
   movePointer(desk, centre);
@@ -287,8 +288,9 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   }
 
   // The pointer goes back only when it is still where the hover put it.
-  platform::Point now = desk.pointerLocation();
-  if (std::hypot(now.x - centre.x, now.y - centre.y) < kPointerLeft) movePointer(desk, home);
+  const auto now = desk.pointerLocation();
+  if (!now) fail("无法读取鼠标位置。");
+  if (std::hypot(now->x - centre.x, now->y - centre.y) < kPointerLeft) movePointer(desk, *home);
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -12,7 +12,8 @@ namespace pruner {
 // The application that loaded the addon (the desktop's current application).
 struct Host {
   // Runs `step` on the host's main thread and waits for it to end; answers the step's result,
-  // or false when the step could not be run there (the host is shutting down).
+  // or false when the step could not be run there (no way onto that thread, or the host is
+  // shutting down).
   std::function<bool(const std::function<bool()>& step)> onMainThread;
 };
 

@@ -52,11 +52,14 @@ struct Removal {
     if (!sameElement(focusedWindow(), window)) fail(message);
   }
 
-  // Activation moves to Codex on the host's main thread, which only the active host may give.
+  // Activation moves to Codex on the host's main thread, which only the active host may give:
+  // handed over where the desktop does that, else asked for ignoring other applications.
   void bringForward() {
     bool handedOver = pruner.host.onMainThread([this] {
       auto host = desk.currentApplication();
       if (!host || !platform::isFrontmost(desk, host->pid)) return false;
+      if (!desk.cooperativeActivation())
+        return desk.activate(codex.pid, platform::kActivateIgnoringOtherApps);
       desk.yieldActivation(host->pid, codex.pid);
       return desk.activateFrom(codex.pid, host->pid, 0);
     });

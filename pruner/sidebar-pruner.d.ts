@@ -1,6 +1,6 @@
-// The sidebar-pruner addon as the host's TypeScript sees it. Every call validates its text
-// arguments at once (a TypeError, thrown synchronously) and answers a promise; a rejection is an
-// Error whose `code` says how far the call got.
+// The sidebar-pruner addon as the host's TypeScript sees it, from `require` and from `import`
+// alike. Every call validates its text arguments at once (a TypeError, thrown synchronously)
+// and answers a promise; a rejection is an Error whose `code` says how far the call got.
 
 /** The codes a rejected promise's Error carries. */
 export type PrunerErrorCode =
@@ -35,5 +35,10 @@ export function prepareQuiet(name: string, root: string, projectId: string): Pro
 /** Presses the prepared confirmation. An unknown or expired token rejects. */
 export function commitQuiet(token: string): Promise<void>;
 
-/** Closes what a prepared removal left open; resolves for an unknown or expired token too. */
+/**
+ * Closes what a prepared removal left open. An unknown or expired token leaves nothing to close
+ * and resolves. Like every call it rejects when Corvane is not trusted for accessibility or no
+ * running Codex passes the signature check, and it rejects when Codex was restarted since the
+ * prepare.
+ */
 export function cancelQuiet(token: string): Promise<void>;

@@ -6,6 +6,7 @@
 #include "scope/identity_text.h"
 #include "scope/move_exclusive.h"
 #include "scope/system_scope.h"
+#include "scope/usage.h"
 
 namespace scope {
 namespace {
@@ -56,6 +57,11 @@ int move(const std::string& source, const std::string& destination, std::ostream
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         const LookupOptions& options) {
+  // Asked alone, the usage text; every other call keeps its silent status 2.
+  if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
+    out << kUsageText;
+    return delivered(out);
+  }
   if (args.size() == 3) {
     const auto& verb = args[1];
     if (verb == "create") return create(args[2], out);

@@ -241,19 +241,25 @@ std::optional<RunningApp> FaultingPlatform::currentApplication() {
 
 // --- Input and pasteboard.
 
-bool FaultingPlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
-  return forward({Op::PostKey, std::to_string(event.keyCode) + (event.down ? " down" : " up")},
-                 false, [&] { return inner_.postKey(event, pid); });
+bool FaultingPlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::optional<Pid> pid) {
+  bool failed = false;
+  for (const auto& event : events)
+    failed = fails({Op::PostKey, std::to_string(event.keyCode) + (event.down ? " down" : " up")}) ||
+             failed;
+  return !failed && inner_.postKeyEvents(events, pid);
 }
 
-bool FaultingPlatform::postMouse(const MouseEvent& event) {
+bool FaultingPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
+  bool failed = false;
   // Moving the pointer is not acting on anything; a press or release is.
-  return forward({Op::PostMouse, event.type == MouseType::Moved ? "moved" : "button"}, false,
-                 [&] { return inner_.postMouse(event); });
+  for (const auto& event : events)
+    failed = fails({Op::PostMouse, event.type == MouseType::Moved ? "moved" : "button"}) || failed;
+  return !failed && inner_.postMouseEvents(events);
 }
 
-Point FaultingPlatform::pointerLocation() {
-  return forward({Op::PointerLocation, {}}, Point{}, [&] { return inner_.pointerLocation(); });
+std::optional<Point> FaultingPlatform::pointerLocation() {
+  return forward({Op::PointerLocation, {}}, std::optional<Point>{},
+                 [&] { return inner_.pointerLocation(); });
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {

@@ -80,9 +80,11 @@ class FaultingPlatform : public platform::Platform {
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<platform::RunningApp> currentApplication() override;
 
-  bool postKey(const platform::KeyEvent& event, std::optional<platform::Pid> pid) override;
-  bool postMouse(const platform::MouseEvent& event) override;
-  platform::Point pointerLocation() override;
+  // Each event counts as a request; when one of them is failed, none is posted.
+  bool postKeyEvents(const std::vector<platform::KeyEvent>& events,
+                     std::optional<platform::Pid> pid) override;
+  bool postMouseEvents(const std::vector<platform::MouseEvent>& events) override;
+  std::optional<platform::Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;

@@ -19,7 +19,6 @@ using platform::ErrorSlot;
 using namespace platform;  // the error codes
 using platform::sim::Op;
 
-
 // The faults of a request's target: its node's, its application's, none for the system-wide
 // element (which has neither).
 const std::vector<Fault>& faultsOf(const Node* node, const App* app) {
@@ -541,7 +540,19 @@ void ToolPlatform::start(size_t index, bool background, const std::vector<std::s
     launch();
 }
 
-bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> pid) {
+// Every event the desktop is given can be made: each is posted, and logged, in turn.
+bool ToolPlatform::postKeyEvents(const std::vector<platform::KeyEvent>& events,
+                                 std::optional<Pid> pid) {
+  for (const auto& event : events) postKeyEvent(event, pid);
+  return true;
+}
+
+bool ToolPlatform::postMouseEvents(const std::vector<platform::MouseEvent>& events) {
+  for (const auto& event : events) postMouseEvent(event);
+  return true;
+}
+
+bool ToolPlatform::postKeyEvent(const platform::KeyEvent& event, std::optional<Pid> pid) {
   return serve(Op::PostKey, s_.latency.input, [&](Request& r) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "%u %s flags=0x%llx", unsigned(event.keyCode),
@@ -555,7 +566,7 @@ bool ToolPlatform::postKey(const platform::KeyEvent& event, std::optional<Pid> p
   });
 }
 
-bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
+bool ToolPlatform::postMouseEvent(const platform::MouseEvent& event) {
   return serve(Op::PostMouse, s_.latency.input, [&](Request& r) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,
@@ -566,8 +577,9 @@ bool ToolPlatform::postMouse(const platform::MouseEvent& event) {
   });
 }
 
-Point ToolPlatform::pointerLocation() {
-  return serve(Op::PointerLocation, 0, [&](Request&) { return s_.model.pointer; });
+std::optional<Point> ToolPlatform::pointerLocation() {
+  return serve(Op::PointerLocation, 0,
+               [&](Request&) { return std::optional<Point>(s_.model.pointer); });
 }
 
 int64_t ToolPlatform::pasteboardChangeCount() {

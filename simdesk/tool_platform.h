@@ -35,9 +35,10 @@ class ToolPlatform : public platform::Platform {
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<platform::RunningApp> currentApplication() override;
 
-  bool postKey(const platform::KeyEvent& event, std::optional<Pid> pid) override;
-  bool postMouse(const platform::MouseEvent& event) override;
-  Point pointerLocation() override;
+  bool postKeyEvents(const std::vector<platform::KeyEvent>& events,
+                     std::optional<Pid> pid) override;
+  bool postMouseEvents(const std::vector<platform::MouseEvent>& events) override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<platform::PasteboardItem> pasteboardItems() override;
@@ -51,6 +52,10 @@ class ToolPlatform : public platform::Platform {
   void runAfter(double seconds, std::function<void()> work) override;
 
  private:
+  // One event, one request of the log.
+  bool postKeyEvent(const platform::KeyEvent& event, std::optional<Pid> pid);
+  bool postMouseEvent(const platform::MouseEvent& event);
+
   struct Target {
     App* app = nullptr;
     Node* node = nullptr;  // none: the application (or system-wide) element

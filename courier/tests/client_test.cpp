@@ -5,6 +5,7 @@
 
 #include "courier/step.h"
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -176,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  "TRAE Agent 中的会话控件无法打开。", 0, true},
                       SwitchCase{"user went elsewhere",
                                  [](simdesk::Desktop& d) { d.userActivate(*d.pidOf("other")); },
-                                 "客户端焦点已变化，请回到Corvane重试。", 0, false}));
+                                 "客户端焦点已变化，请回到Corvane重试。", 0, false}),
+    testsupport::NamedBy<&SwitchCase::name>());
 
 TEST_F(ClientTest, AgentWindowNotFocusedAfterRaising) {
   loadSceneReordered("trae-agent.json", {"trae-ide", "trae-agent"});
@@ -267,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
     Scenes, WebOfScene,
     ::testing::Values(SceneCase{"workbuddy-main.json", "workbuddy", "workbuddy", "wb-web"},
                       SceneCase{"qwen-main.json", "qwen", "qianwen", "qw-web"},
-                      SceneCase{"trae-agent.json", "trae", "trae", "trae-agent-web"}));
+                      SceneCase{"trae-agent.json", "trae", "trae", "trae-agent-web"}),
+    [](const auto& info) { return testsupport::caseName(info.param.scene); });
 
 TEST_F(ClientTest, PageOfALargePageCostsTwoReadsPerElement) {
   // 60 sections of 99 empty groups: every element is one whose role and children the walk reads.

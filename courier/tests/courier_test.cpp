@@ -7,6 +7,7 @@
 
 #include "courier/step.h"
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -124,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LaunchRule,
                                            LaunchCase{"trae", "openProject", true},
                                            LaunchCase{"trae", "list", false},
                                            LaunchCase{"trae", "finishProject", false},
-                                           LaunchCase{"workbuddy", "openProject", false}));
+                                           LaunchCase{"workbuddy", "openProject", false}),
+                         [](const auto& info) {
+                           return testsupport::caseName(std::string(info.param.provider) + " " +
+                                                        info.param.action);
+                         });
 
 class SlowStart : public CourierTest, public ::testing::WithParamInterface<double> {};
 
@@ -149,7 +154,10 @@ TEST_P(SlowStart, StartedTraeIsAwaitedForEightSeconds) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(LaunchDelays, SlowStart, ::testing::Values(4.0, 9.0));
+INSTANTIATE_TEST_SUITE_P(LaunchDelays, SlowStart, ::testing::Values(4.0, 9.0),
+                         [](const auto& info) {
+                           return info.param < 8 ? "StartsWithinTheWait" : "StartsAfterTheWait";
+                         });
 
 TEST_F(CourierTest, OnlyTraesOwnBundleIsStarted) {
   // A TRAE project action aimed at another client's bundle starts nothing.
@@ -329,7 +337,12 @@ TEST_P(LateMarker, VerifyLooksAgainUntilThreeSecondsHavePassed) {
 
 INSTANTIATE_TEST_SUITE_P(Times, LateMarker,
                          ::testing::Values(LateMarkerCase{1.2, true}, LateMarkerCase{2.8, true},
-                                           LateMarkerCase{3.3, false}));
+                                           LateMarkerCase{3.3, false}),
+                         [](const auto& info) {
+                           return "ShownAfter" +
+                                  std::to_string(static_cast<int>(info.param.shownAfter * 10)) +
+                                  "Tenths";
+                         });
 
 TEST_F(CourierTest, VerifyWithoutMarkerAnswersFalseAfterThreeSeconds) {
   loadScene("workbuddy-main.json");

@@ -6,6 +6,7 @@
 
 #include "courier/courier.h"
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 #include "tests/support/interposer.h"
 
 namespace courier {
@@ -275,7 +276,8 @@ TEST_P(MenuKind, ItemOfTheMenuIsChosen) {
 INSTANTIATE_TEST_SUITE_P(
     ByRoleOrSubrole, MenuKind,
     ::testing::Values([](simdesk::NodeSpec& menu) { menu.subrole("AXApplicationDialog"); },
-                      [](simdesk::NodeSpec& menu) { menu.role = "AXListBox"; }));
+                      [](simdesk::NodeSpec& menu) { menu.role = "AXListBox"; }),
+    [](const auto& info) { return info.index == 0 ? "DialogSubrole" : "ListBoxRole"; });
 
 // A reaction for this key on the node that does nothing: the client ignores the key.
 void ignoreKey(simdesk::Scene& s, const std::string& key, uint16_t code, uint64_t flags) {

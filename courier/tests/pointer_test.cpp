@@ -2,6 +2,7 @@
 #include "courier/pointer.h"
 
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"flat", "客户端控件当前不可点击。", false, 0},
                       ClickCase{"covered", "", false, 1},
                       ClickCase{"covered-link", "目标控件已移动，请重试。", false, 0},
-                      ClickCase{"covered-refusing", "目标控件已移动，请重试。", false, 1}));
+                      ClickCase{"covered-refusing", "目标控件已移动，请重试。", false, 1}),
+    [](const auto& info) { return testsupport::caseName(info.param.key); });
 
 TEST_F(PointerTest, ClickAndPressRefuseWhenAnotherApplicationIsInFront) {
   loadPage({node("AXButton", "shown").title("Send").frame(10, 10, 80, 20)});

@@ -133,7 +133,7 @@ TEST(CourierProcessTest, WithoutADesktopTheToolHasNoPermission) {
   auto r =
       testsupport::runProcess(testsupport::binary("agent-courier"), {},
                               request("workbuddy", "/Applications/WorkBuddy.app", "verify").dump(),
-                              {{"SIMDESK_SOCKET", ""}});
+                              testsupport::noDesktop());
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "请打开客户端并在系统设置中允许Corvane使用辅助功能。");
   EXPECT_EQ(r.out, "");

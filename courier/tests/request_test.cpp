@@ -64,7 +64,13 @@ TEST(RequestTest, RejectsWhatIsNotARequest) {
       decodeRequest(input);
       ADD_FAILURE() << "decoded";
     } catch (const Step& step) {
-      EXPECT_FALSE(step.message.empty());
+      // A sentence for the host's developer: the program, the fault, the usage text's call;
+      // never the decoder's internal tag.
+      EXPECT_TRUE(step.message.starts_with("agent-courier: the request") ||
+                  step.message.starts_with("agent-courier: standard input holds no request"))
+          << step.message;
+      EXPECT_TRUE(step.message.ends_with("(agent-courier --help)")) << step.message;
+      EXPECT_EQ(step.message.find("json.exception"), std::string::npos) << step.message;
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -123,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         TraeCase{"corvane", "/Users/demo/Projects/corvane", "p-0", "open", kSameName, {}},
         TraeCase{"corvane", "/Users/demo/Projects/corvane", "p-0", "openProject", kSameName, {}},
         TraeCase{"Corvane", "/Users/demo/Projects/corvane", "p-0", "list", kNotFound, {}},
-        TraeCase{"corvane ", "/Users/demo/Projects/corvane", "p-0", "list", kNotFound, {}}));
+        TraeCase{"corvane ", "/Users/demo/Projects/corvane", "p-0", "list", kNotFound, {}}),
+    [](const auto& info) {
+      return testsupport::caseName(std::string(info.param.project) + " " + info.param.action + " " +
+                                   std::to_string(info.index));
+    });
 
 TEST_F(ScopeTest, HiddenSidebarIsShownFirst) {
   loadTrae();
@@ -261,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
             changing("details-" + kWork + "-cancel",
                      [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
             "请关闭 TRAE 项目详情后重试。",
-            {kWork + "-more", "menu-" + kWork + "-edit-text", "details-" + kWork + "-cancel"}}));
+            {kWork + "-more", "menu-" + kWork + "-edit-text", "details-" + kWork + "-cancel"}}),
+    testsupport::NamedBy<&DetailsFault::name>());
 
 struct ButtonCase {
   const char* scene;
@@ -302,8 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "/Users/demo/Projects/corvane", "qw-project-corvane"},
         ButtonCase{"qwen-projects.json", "qwen", "qianwen", "corvane", "/Users/demo/else",
                    kSameName},
-        ButtonCase{"qwen-projects.json", "qwen", "qianwen", "archive", "/x",
-                   "qw-project-archive"}));
+        ButtonCase{"qwen-projects.json", "qwen", "qianwen", "archive", "/x", "qw-project-archive"}),
+    [](const auto& info) {
+      return testsupport::caseName(std::string(info.param.scene) + " " + info.param.project + " " +
+                                   std::to_string(info.index));
+    });
 
 TEST(IdentifierTail, IsTheLastNonEmptyPiece) {
   EXPECT_EQ(identifierTail("a::b:"), "b");

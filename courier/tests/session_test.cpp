@@ -3,6 +3,7 @@
 #include "courier/session.h"
 
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -226,7 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 row.on(simdesk::Trigger::Press, {});
                               }),
                      kNotSelected,
-                     {"trae-group-site-task-1"}}));
+                     {"trae-group-site-task-1"}}),
+    testsupport::NamedBy<&TraeOpenCase::name>());
 
 }  // namespace
 }  // namespace courier

@@ -3,6 +3,7 @@
 #include "courier/tasks.h"
 
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -98,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "qianwen",
                  "qw-project-archive",
                  {{"archive", "archive"}, {"sess-9000", "归档会话"}},
-                 "qw-project-archive"}));
+                 "qw-project-archive"}),
+    [](const auto& info) {
+      return testsupport::caseName(std::string(info.param.scene) + " " + info.param.scope);
+    });
 
 TEST_F(TasksTest, TraeRowsAreTitledByTheFirstTextContainerOnly) {
   simdesk::Scene s;

@@ -8,6 +8,7 @@
 
 #include "courier/tests/desk_fixture.h"
 #include "simdesk/open_panel.h"
+#include "tests/support/case_names.h"
 
 namespace courier {
 namespace {
@@ -185,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    t.desk.show("trae-project-details");
                                  }},
                       DialogCase{"folder manager",
-                                 [](TraeProjectTest& t) { t.desk.show("trae-folder-manager"); }}));
+                                 [](TraeProjectTest& t) { t.desk.show("trae-folder-manager"); }}),
+    testsupport::NamedBy<&DialogCase::what>());
 
 TEST_F(TraeProjectTest, NameAlreadyInTheFieldIsLeftUntouched) {
   loadTrae(changing("trae-form-name", [](NodeSpec& field) { field.value("上次的项目"); }));
@@ -264,7 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kNameRefused, 4},
         PrepareCase{"no add-folder button",
                     changing("trae-form-add-folder", [](NodeSpec& b) { b.title("浏览"); }),
-                    "未找到 TRAE 的「去添加」按钮。", 0}));
+                    "未找到 TRAE 的「去添加」按钮。", 0}),
+    testsupport::NamedBy<&PrepareCase::what>());
 
 struct FinishCase {
   const char* what;
@@ -351,7 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kSite, false},
         FinishCase{"no create button",
                    thenAlso([](TraeProjectTest& t) { t.desk.remove("trae-form-create"); }), kSite,
-                   false}));
+                   false}),
+    testsupport::NamedBy<&FinishCase::what>());
 
 TEST_F(TraeProjectTest, FormKeptOpenAfterCreate) {
   // TRAE rejects the input and says why in the form.
@@ -478,7 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
                  ""},
         FormCase{"heading that is no static text",
                  {node("AXGroup").kids({node("AXButton").title("创建本地项目"), field("名称")})},
-                 ""}));
+                 ""}),
+    testsupport::NamedBy<&FormCase::what>());
 
 struct FolderCase {
   const char* what;
@@ -555,7 +560,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {node("AXGroup", "part")
                         .classes({"projectEditorFolderPath"})
                         .kids({under(54, path("/a"))})},
-                   {}}));
+                   {}}),
+    testsupport::NamedBy<&FolderCase::what>());
 
 }  // namespace
 }  // namespace courier

@@ -18,6 +18,9 @@ TEST_F(Enlister, ArgumentsOtherThanAVerbABundleAndAnAbsoluteFolderFindNoClient) 
       {"Prepare", bundle(), folder},
       {"finish", bundle(), "Projects/corvane-site"},
       {"finish", bundle(), ""},
+      // A folder whose name is not UTF-8 (it may well exist), and a bundle path that is not.
+      {"prepare", bundle(), folder + "/bad\xffname"},
+      {"finish", bundle() + "\xff", folder},
   };
   for (const auto& args : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
@@ -119,6 +122,25 @@ TEST_F(Enlister, FinishConfirmsAListedProjectOfTheFoldersName) {
     const Outcome r = finish(path);
     expectDone(r, "confirmed");
     EXPECT_EQ(r.seconds, 0);
+    EXPECT_EQ(pressed(), Keys{});
+  }
+}
+
+// A folder's name stored in one Unicode form and listed by Qwen in the other is the same
+// project: finish confirms it, and a second prepare refuses it as a duplicate.
+TEST_F(Enlister, TheListedProjectIsComparedWithTheFoldersNameInNfc) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Caf\u00E9", "Cafe\u0301"},  // listed composed, the folder decomposed
+      {"Cafe\u0301", "Caf\u00E9"},  // and the other way round
+  };
+  localMode();
+  for (const auto& [listed, name] : cases) {
+    SCOPED_TRACE(listed + " / " + name);
+    sim.desk.set("qw-local-corvane-open", "AXTitle", listed);
+    expectDone(finish(sim.root / ("Projects/" + name)), "confirmed");
+    sim.desk.clearLog();
+    expectFailed(prepare(sim.root / ("Projects/" + name)),
+                 "千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");
     EXPECT_EQ(pressed(), Keys{});
   }
 }

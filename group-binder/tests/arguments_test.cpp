@@ -23,6 +23,13 @@ TEST(Arguments, RefusesEverythingButVerbTwoAbsolutePathsAndAName) {
       {"finish", "/Applications/WorkBuddy.app", "./site", "site"},
       {"finish", "/Applications/WorkBuddy.app", "", "site"},
       {"finish", "/Applications/WorkBuddy.app", "/Users/a/site", ""},
+      // Text that is not UTF-8, in any of the three.
+      {"prepare", "/Applications/WorkBuddy.app", "/Users/a/site", "bad\xffname"},
+      {"prepare", "/Applications/WorkBuddy.app", "/Users/a/\xe5\x88", "site"},
+      {"finish",
+       "/Applications/Work\xc0\xaf"
+       "Buddy.app",
+       "/Users/a/site", "site"},
   };
   for (const auto& args : refused) {
     SCOPED_TRACE(::testing::PrintToString(args));

@@ -28,6 +28,7 @@ TEST_F(Entry, ABadCommandLineFailsBeforeTheDesktopIsAsked) {
       {"prepare", bundle, folder, "site", "extra"},
       {"prepare", bundle, "Projects/corvane-site", "site"},
       {"finish", bundle, "Projects/corvane-site", "site"},
+      {"prepare", bundle, folder, "bad\xffname"},
   };
   for (const auto& args : refused) {
     SCOPED_TRACE(::testing::PrintToString(args));

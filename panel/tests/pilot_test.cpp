@@ -114,6 +114,15 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/notes.txt", "adapter"},
        "项目文件夹不可用。",
        kNothing},
+      // Both exist, but a path that is not UTF-8 cannot be given to the client.
+      {"a folder whose name is not UTF-8",
+       {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/bad\xffname", "adapter"},
+       "项目文件夹不可用。",
+       kNothing},
+      {"a bundle whose path is not UTF-8",
+       {"{root}/Apps/Work\xff.app", "{root}/home/Projects/alpha", "adapter"},
+       "无法识别接入的客户端。",
+       kNothing},
       {"an untrusted tool",
        {"{root}/Apps/WorkBuddy.app", "{root}/home/Projects/alpha", "adapter"},
        "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。",
@@ -155,6 +164,10 @@ TEST_F(PilotTest, AcceptsOnlyTheRightClientFolderAndMode) {
   deep.close();
   fs::create_directories(root / "Apps/Fifo.app/Contents");
   ASSERT_EQ(mkfifo((root / "Apps/Fifo.app/Contents/Info.plist").c_str(), 0600), 0);
+  fs::create_directories(root / "home/Projects/bad\xffname");
+  fs::create_directories(root / "Apps/Work\xff.app/Contents");
+  fs::copy_file(root / "Apps/WorkBuddy.app/Contents/Info.plist",
+                root / "Apps/Work\xff.app/Contents/Info.plist");
   for (const auto& c : cases) {
     desk.clearLog();
     desk.setTrusted("panel-pilot", !c.untrusted);

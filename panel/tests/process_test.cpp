@@ -25,7 +25,7 @@ TEST_F(PilotProcess, WithoutADesktopTheToolIsNotTrusted) {
   load(clients());  // the bundles on disk; the desktop is not served
   auto r = testsupport::runProcess(testsupport::binary("panel-pilot"),
                                    {bundle("WorkBuddy"), folder("Projects/alpha"), "adapter"}, "",
-                                   {{"SIMDESK_SOCKET", (root / "no-desktop.sock")}});
+                                   testsupport::noDesktop());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。\n");

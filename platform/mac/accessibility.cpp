@@ -59,10 +59,15 @@ bool MacPlatform::isProcessTrusted() {
   return AXIsProcessTrusted();
 }
 
+// The desktop keeps the time-out per element object, so one set on an application element holds
+// for the whole process only because the table gives it to every element of the process it takes
+// (on the system-wide element it is the process's default, as the desktop has it).
 AXError MacPlatform::setMessagingTimeout(const Element& element, double seconds) {
   AXUIElementRef ref = acquire(element);
   if (ref == nullptr) return kAXErrorIllegalArgument;
   Owned held{ref};
+  if (element.id == 0 && element.pid != 0)
+    elements_.setTimeout(element.pid, static_cast<float>(seconds));
   return answered(element, AXUIElementSetMessagingTimeout(ref, static_cast<float>(seconds)));
 }
 

@@ -1,7 +1,12 @@
 // Running applications and activation, on AppKit's NSWorkspace and NSRunningApplication. The
 // running-application records follow the system's notifications, which arrive through the run
 // loop: `wait` runs it, so a tool polling the frontmost application sees it change.
+#include <signal.h>
+
+#include <cerrno>
+
 #include "platform/mac/mac_platform.h"
+#include "platform/mac/objc_guard.h"
 
 namespace platform::mac {
 namespace {
@@ -22,10 +27,17 @@ NSRunningApplication* running(Pid pid) {
   return [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
 }
 
+// Whether a process still exists (one of another user's answers EPERM).
+bool processRuns(Pid pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
+// A tool looks for its client here first: the elements of clients that ended since are let go.
 std::vector<RunningApp> MacPlatform::runningApplications(const std::string& bundleIdentifier) {
-  @autoreleasepool {
+  elements_.forgetEnded(processRuns);
+  return guarded([&]() -> std::vector<RunningApp> {
     std::vector<RunningApp> apps;
     NSString* identifier = [NSString stringWithUTF8String:bundleIdentifier.c_str()];
     if (identifier == nil) return apps;
@@ -33,57 +45,81 @@ std::vector<RunningApp> MacPlatform::runningApplications(const std::string& bund
         [NSRunningApplication runningApplicationsWithBundleIdentifier:identifier];
     for (NSUInteger i = 0; i < found.count; ++i) apps.push_back(recordOf(found[i]));
     return apps;
-  }
+  });
 }
 
 std::optional<RunningApp> MacPlatform::frontmostApplication() {
-  @autoreleasepool {
+  return guarded([&]() -> std::optional<RunningApp> {
     NSRunningApplication* app = [NSWorkspace sharedWorkspace].frontmostApplication;
     if (app == nil) return std::nullopt;
     return recordOf(app);
-  }
+  });
 }
 
 std::optional<RunningApp> MacPlatform::application(Pid pid) {
-  @autoreleasepool {
+  return guarded([&]() -> std::optional<RunningApp> {
     NSRunningApplication* app = running(pid);
     if (app == nil) return std::nullopt;
     return recordOf(app);
-  }
+  });
 }
 
 // The application this process is, when it is one: a plug-in's host. A command-line tool also
 // has a running-application record, but no bundle identifier and no right to be activated.
 std::optional<RunningApp> MacPlatform::currentApplication() {
-  @autoreleasepool {
+  return guarded([&]() -> std::optional<RunningApp> {
     NSRunningApplication* app = [NSRunningApplication currentApplication];
     if (app == nil || app.bundleIdentifier == nil ||
         app.activationPolicy == NSApplicationActivationPolicyProhibited)
       return std::nullopt;
     return recordOf(app);
-  }
+  });
 }
 
+// From macOS 14 ignoring other applications has no effect: activation is cooperative, and only
+// the active application may yield it to another. A tool started from the host is not an
+// application, so nothing can yield to it; what still brings a running application forward for
+// any process is Launch Services opening it, as the Dock and /usr/bin/open do (with no new copy,
+// no prompt, not added to the recent items). The Part's call is made first in every case.
 bool MacPlatform::activate(Pid pid, uint32_t options) {
-  @autoreleasepool {
+  return guarded([&]() -> bool {
     NSRunningApplication* app = running(pid);
     if (app == nil) return false;
-    return [app activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
-  }
+    bool asked = [app activateWithOptions:static_cast<NSApplicationActivationOptions>(options)];
+    if (@available(macOS 14.0, *)) {
+      NSURL* bundle = app.bundleURL;
+      if ((options & kActivateIgnoringOtherApps) == 0 || app.isActive || bundle == nil)
+        return asked;
+      NSWorkspaceOpenConfiguration* opening = [NSWorkspaceOpenConfiguration configuration];
+      opening.activates = YES;
+      opening.addsToRecentItems = NO;
+      opening.promptsUserIfNeeded = NO;
+      [[NSWorkspace sharedWorkspace] openApplicationAtURL:bundle
+                                            configuration:opening
+                                        completionHandler:nil];
+      return true;
+    }
+    return asked;
+  });
+}
+
+bool MacPlatform::cooperativeActivation() {
+  if (@available(macOS 14.0, *)) return true;
+  return false;
 }
 
 bool MacPlatform::unhide(Pid pid) {
-  @autoreleasepool {
+  return guarded([&]() -> bool {
     NSRunningApplication* app = running(pid);
     if (app == nil) return false;
     return [app unhide];
-  }
+  });
 }
 
 // The cooperative hand-over (macOS 14 and later): the frontmost application yields, the other
 // activates from it. Earlier systems have neither call; the tool then sees no hand-over.
 bool MacPlatform::yieldActivation(Pid from, Pid to) {
-  @autoreleasepool {
+  return guarded([&]() -> bool {
     NSRunningApplication* giver = running(from);
     NSRunningApplication* taker = running(to);
     if (giver == nil || taker == nil) return false;
@@ -94,11 +130,11 @@ bool MacPlatform::yieldActivation(Pid from, Pid to) {
       }
     }
     return false;
-  }
+  });
 }
 
 bool MacPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
-  @autoreleasepool {
+  return guarded([&]() -> bool {
     NSRunningApplication* app = running(pid);
     NSRunningApplication* giver = running(from);
     if (app == nil || giver == nil) return false;
@@ -107,7 +143,7 @@ bool MacPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
                                   options:static_cast<NSApplicationActivationOptions>(options)];
     }
     return false;
-  }
+  });
 }
 
 }  // namespace platform::mac

@@ -51,16 +51,16 @@ Tagged fromCFAt(CFTypeRef value, const std::function<Element(AXUIElementRef)>& h
   } else if (type == AXValueGetTypeID()) {
     AXValueRef v = static_cast<AXValueRef>(value);
     switch (AXValueGetType(v)) {
-      case kAXValueCGPointType:
-        if (auto p = contentOf<CGPoint>(v, kAXValueCGPointType))
+      case kAXValueTypeCGPoint:
+        if (auto p = contentOf<CGPoint>(v, kAXValueTypeCGPoint))
           setPair(t, Kind::Point, p->x, p->y);
         break;
-      case kAXValueCGSizeType:
-        if (auto s = contentOf<CGSize>(v, kAXValueCGSizeType))
+      case kAXValueTypeCGSize:
+        if (auto s = contentOf<CGSize>(v, kAXValueTypeCGSize))
           setPair(t, Kind::Size, s->width, s->height);
         break;
-      case kAXValueAXErrorType:
-        if (auto code = contentOf<AXError>(v, kAXValueAXErrorType)) {
+      case kAXValueTypeAXError:
+        if (auto code = contentOf<AXError>(v, kAXValueTypeAXError)) {
           t.kind = Kind::Error;
           t.error = *code;
         }
@@ -97,11 +97,11 @@ CFTypeRef cfFromTagged(const Tagged& value,
       return CFNumberCreate(kCFAllocatorDefault, kCFNumberDoubleType, &value.x);
     case Kind::Point: {
       CGPoint p = CGPointMake(value.x, value.y);
-      return AXValueCreate(kAXValueCGPointType, &p);
+      return AXValueCreate(kAXValueTypeCGPoint, &p);
     }
     case Kind::Size: {
       CGSize s = CGSizeMake(value.x, value.y);
-      return AXValueCreate(kAXValueCGSizeType, &s);
+      return AXValueCreate(kAXValueTypeCGSize, &s);
     }
     case Kind::Url: {
       CFStringRef text = cfString(value.text);

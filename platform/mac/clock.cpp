@@ -3,6 +3,7 @@
 // slice's end when the run loop returned early; runAfter's work runs on a thread of its own.
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/mac/mac_platform.h"
 #include "platform/timer_wait.h"
@@ -23,30 +24,13 @@ void MacPlatform::wait(double seconds) {
 }
 
 void MacPlatform::runAfter(double seconds, std::function<void()> work) {
-  try {
-    std::lock_guard lock(timerMutex_);
-    if (closing_) return;
-    timers_.emplace_back([this, seconds, work = std::move(work)] {
-      {
-        std::unique_lock lock(timerMutex_);
-        if (cancelledWithin(timerCancel_, lock, seconds, [this] { return closing_; })) return;
-      }
-      work();
-    });
-  } catch (...) {  // no thread could be started: the work cannot run
-  }
+  timers_.start(seconds, std::move(work));
 }
 
+// Timers still waiting are cancelled, and work already running ends, before anything it may
+// use goes.
 MacPlatform::~MacPlatform() {
-  std::vector<std::thread> timers;
-  {
-    std::lock_guard lock(timerMutex_);
-    closing_ = true;
-    timers.swap(timers_);
-  }
-  timerCancel_.notify_all();
-  for (auto& t : timers)
-    if (t.joinable()) t.join();
+  timers_.close();
 }
 
 }  // namespace platform::mac

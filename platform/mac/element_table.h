@@ -8,7 +8,11 @@
 //   gives it back (Traits::release) when the element is forgotten or the table goes; what the
 //   caller holds stays the caller's.
 // - A forgotten handle (its element is gone for good) finds nothing from then on, and its id is
-//   never given out again.
+//   never given out again. The elements of a process that ended are forgotten all at once
+//   (forgetEnded), so a long-lived host does not hold the elements of every client it outlived.
+// - A messaging time-out set for a process holds for every element of it: the desktop keeps a
+//   time-out per element object, so the table gives each element of the process it takes, and
+//   an application element it makes again, the process's time-out (Traits::setTimeout).
 // Thread-safe: the addon's worker threads share one table.
 #pragma once
 
@@ -26,7 +30,8 @@
 namespace platform::mac {
 
 // Traits: static size_t hash(Ref); static bool equal(Ref, Ref); static void retain(Ref);
-// static void release(Ref). A null Ref (Ref{}) is no element.
+// static void release(Ref); static void setTimeout(Ref, float seconds). A null Ref (Ref{}) is no
+// element.
 template <class Ref, class Traits>
 class ElementTable {
  public:
@@ -50,6 +55,7 @@ class ElementTable {
       if (key.first == pid && Traits::equal(held.ref, ref)) return key.second;
     }
     Traits::retain(ref);
+    applyTimeout(pid, ref);
     Key key{pid, nextId_++};
     entries_.emplace(key, Entry{ref, Traits::hash(ref)});
     bucket.push_back(key);
@@ -73,12 +79,33 @@ class ElementTable {
   void forget(Pid pid, uint64_t id) {
     std::lock_guard lock(mutex_);
     auto it = entries_.find(Key{pid, id});
-    if (it == entries_.end()) return;
-    auto& bucket = buckets_[it->second.hash];
-    std::erase(bucket, it->first);
-    if (bucket.empty()) buckets_.erase(it->second.hash);
-    Traits::release(it->second.ref);
-    entries_.erase(it);
+    if (it != entries_.end()) erase(it);
+  }
+
+  // The messaging time-out of process `pid` from now on: given to every element of it held but
+  // its application element (whose time-out the caller sets, to learn the desktop's answer), and
+  // to each element of it taken later.
+  void setTimeout(Pid pid, float seconds) {
+    std::lock_guard lock(mutex_);
+    timeouts_[pid] = seconds;
+    for (auto it = entries_.lower_bound(Key{pid, 1});
+         it != entries_.end() && it->first.first == pid; ++it)
+      Traits::setTimeout(it->second.ref, seconds);
+  }
+
+  // Forgets every element of each process `running` says has ended (never the system-wide
+  // element's pid 0), with its time-out.
+  void forgetEnded(const std::function<bool(Pid)>& running) {
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      Pid pid = it->first.first;
+      auto next = entries_.upper_bound(Key{pid, UINT64_MAX});
+      if (pid != 0 && !running(pid)) {
+        while (it != next) it = erase(it);
+        timeouts_.erase(pid);
+      }
+      it = next;
+    }
   }
 
   size_t size() {
@@ -99,15 +126,31 @@ class ElementTable {
     if (entries_.count(key)) return;
     Ref app = makeApplication_(pid);
     if (!app) return;
+    applyTimeout(pid, app);
     size_t hash = Traits::hash(app);
     entries_.emplace(key, Entry{app, hash});
     buckets_[hash].push_back(key);
+  }
+
+  // With mutex_ held.
+  void applyTimeout(Pid pid, Ref ref) {
+    if (auto it = timeouts_.find(pid); it != timeouts_.end()) Traits::setTimeout(ref, it->second);
+  }
+
+  // With mutex_ held; answers the entry after it.
+  typename std::map<Key, Entry>::iterator erase(typename std::map<Key, Entry>::iterator it) {
+    auto& bucket = buckets_[it->second.hash];
+    std::erase(bucket, it->first);
+    if (bucket.empty()) buckets_.erase(it->second.hash);
+    Traits::release(it->second.ref);
+    return entries_.erase(it);
   }
 
   std::function<Ref(Pid)> makeApplication_;
   std::mutex mutex_;
   std::map<Key, Entry> entries_;
   std::unordered_map<size_t, std::vector<Key>> buckets_;
+  std::map<Pid, float> timeouts_;
   uint64_t nextId_ = 1;
 };
 

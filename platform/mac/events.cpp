@@ -38,43 +38,65 @@ std::optional<std::vector<UniChar>> utf16(const std::string& text) {
   return units;
 }
 
-}  // namespace
-
-bool MacPlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
+CGEventRef keyEvent(const KeyEvent& event) {
   auto text = utf16(event.text);
-  if (!text) return false;
+  if (!text) return nullptr;
   CGEventRef key =
       CGEventCreateKeyboardEvent(nullptr, static_cast<CGKeyCode>(event.keyCode), event.down);
-  if (key == nullptr) return false;
+  if (key == nullptr) return nullptr;
   if (!text->empty())
     CGEventKeyboardSetUnicodeString(key, static_cast<UniCharCount>(text->size()), text->data());
   CGEventSetFlags(key, static_cast<CGEventFlags>(event.flags));
-  if (pid)
-    CGEventPostToPid(*pid, key);
-  else
-    CGEventPost(kCGHIDEventTap, key);
-  CFRelease(key);
-  return true;
+  return key;
 }
 
-bool MacPlatform::postMouse(const MouseEvent& event) {
+CGEventRef mouseEvent(const MouseEvent& event) {
   CGEventType type = event.type == MouseType::LeftDown ? kCGEventLeftMouseDown
                      : event.type == MouseType::LeftUp ? kCGEventLeftMouseUp
                                                        : kCGEventMouseMoved;
-  CGEventRef mouse = CGEventCreateMouseEvent(nullptr, type, CGPointMake(event.at.x, event.at.y),
-                                             kCGMouseButtonLeft);
-  if (mouse == nullptr) return false;
-  CGEventPost(kCGHIDEventTap, mouse);
-  CFRelease(mouse);
-  return true;
+  return CGEventCreateMouseEvent(nullptr, type, CGPointMake(event.at.x, event.at.y),
+                                 kCGMouseButtonLeft);
 }
 
-Point MacPlatform::pointerLocation() {
+// Makes every event first; posts them in order only when all were made. Releases them all.
+template <class Event, class Make, class Post>
+bool madeThenPosted(const std::vector<Event>& events, Make make, Post post) {
+  std::vector<CGEventRef> made;
+  for (const auto& event : events) {
+    CGEventRef e = make(event);
+    if (e == nullptr) break;
+    made.push_back(e);
+  }
+  const bool all = made.size() == events.size();
+  for (CGEventRef e : made) {
+    if (all) post(e);
+    CFRelease(e);
+  }
+  return all;
+}
+
+}  // namespace
+
+bool MacPlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::optional<Pid> pid) {
+  return madeThenPosted(events, keyEvent, [&](CGEventRef key) {
+    if (pid)
+      CGEventPostToPid(*pid, key);
+    else
+      CGEventPost(kCGHIDEventTap, key);
+  });
+}
+
+bool MacPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
+  return madeThenPosted(events, mouseEvent,
+                        [](CGEventRef mouse) { CGEventPost(kCGHIDEventTap, mouse); });
+}
+
+std::optional<Point> MacPlatform::pointerLocation() {
   CGEventRef probe = CGEventCreate(nullptr);
-  if (probe == nullptr) return {};
+  if (probe == nullptr) return std::nullopt;
   CGPoint at = CGEventGetLocation(probe);
   CFRelease(probe);
-  return {at.x, at.y};
+  return Point{at.x, at.y};
 }
 
 }  // namespace platform::mac

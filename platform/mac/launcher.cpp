@@ -1,5 +1,8 @@
 // Starting a bundle: /usr/bin/open with the caller's arguments, started with posix_spawn (no
-// shell, so no argument is ever read as shell text), waited for to its end.
+// shell, so no argument is ever read as shell text), waited for to its end. The starter gets no
+// descriptor of this process (POSIX_SPAWN_CLOEXEC_DEFAULT: a host's sockets and files stay its
+// own) and its standard streams are /dev/null: the tools' own output is their answer to the host.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -9,6 +12,37 @@
 #include "platform/mac/mac_platform.h"
 
 namespace platform::mac {
+namespace {
+
+// The spawn's attributes and file actions, given back however the start goes.
+struct SpawnSetup {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  int error = 0;
+  SpawnSetup() {
+    error = posix_spawnattr_init(&attributes);
+    if (error != 0) return;
+    error = posix_spawn_file_actions_init(&actions);
+    if (error != 0) {
+      posix_spawnattr_destroy(&attributes);
+      return;
+    }
+    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_CLOEXEC_DEFAULT);
+    for (int fd = 0; fd <= 2 && error == 0; ++fd)
+      error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
+                                               fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    if (error != 0) release();
+  }
+  ~SpawnSetup() {
+    if (error == 0) release();
+  }
+  void release() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+};
+
+}  // namespace
 
 std::optional<std::string> MacPlatform::openWithArguments(const std::vector<std::string>& args) {
   static const char kOpen[] = "/usr/bin/open";
@@ -18,10 +52,14 @@ std::optional<std::string> MacPlatform::openWithArguments(const std::vector<std:
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
+  SpawnSetup setup;
+  if (setup.error != 0)
+    return std::string("cannot start /usr/bin/open: ") + std::strerror(setup.error);
   pid_t child = 0;
   // The environment through _NSGetEnviron: `environ` itself is not there for a plug-in (the
   // addon is one).
-  int error = posix_spawn(&child, kOpen, nullptr, nullptr, argv.data(), *_NSGetEnviron());
+  int error =
+      posix_spawn(&child, kOpen, &setup.actions, &setup.attributes, argv.data(), *_NSGetEnviron());
   if (error != 0) return std::string("cannot start /usr/bin/open: ") + std::strerror(error);
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {

@@ -6,11 +6,9 @@
 // numbers, passed through.
 #pragma once
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <vector>
 
+#include "platform/local_timers.h"
 #include "platform/mac/element_table.h"
 #include "platform/mac/frameworks.h"
 #include "platform/platform.h"
@@ -22,6 +20,9 @@ struct CFTraits {
   static bool equal(AXUIElementRef a, AXUIElementRef b) { return CFEqual(a, b); }
   static void retain(AXUIElementRef r) { CFRetain(r); }
   static void release(AXUIElementRef r) { CFRelease(r); }
+  static void setTimeout(AXUIElementRef r, float seconds) {
+    AXUIElementSetMessagingTimeout(r, seconds);
+  }
 };
 
 class MacPlatform : public Platform {
@@ -47,12 +48,14 @@ class MacPlatform : public Platform {
   bool unhide(Pid pid) override;
   bool yieldActivation(Pid from, Pid to) override;
   bool activateFrom(Pid pid, Pid from, uint32_t options) override;
+  bool cooperativeActivation() override;
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<RunningApp> currentApplication() override;
 
-  bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
-  bool postMouse(const MouseEvent& event) override;
-  Point pointerLocation() override;
+  bool postKeyEvents(const std::vector<KeyEvent>& events,
+                     std::optional<Pid> pid = std::nullopt) override;
+  bool postMouseEvents(const std::vector<MouseEvent>& events) override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<PasteboardItem> pasteboardItems() override;
@@ -76,11 +79,8 @@ class MacPlatform : public Platform {
 
   ElementTable<AXUIElementRef, CFTraits> elements_;
 
-  // runAfter's timers: each a thread of its own, cancelled and joined when the platform goes.
-  std::mutex timerMutex_;
-  std::condition_variable timerCancel_;
-  bool closing_ = false;
-  std::vector<std::thread> timers_;
+  // runAfter's timers, cancelled and joined when the platform goes.
+  LocalTimers timers_;
 };
 
 }  // namespace platform::mac

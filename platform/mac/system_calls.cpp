@@ -2,6 +2,7 @@
 // right after they are made (no other thread of these programs starts a process meanwhile
 // without the same care), and sockets carry SO_NOSIGPIPE.
 #include <fcntl.h>
+#include <pthread.h>
 #include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -74,6 +75,10 @@ int wakeChannel(int fds[2]) {
 
 ssize_t sendNoSignal(int fd, const void* data, size_t size) {
   return ::send(fd, data, size, 0);
+}
+
+bool onMainThread() {
+  return ::pthread_main_np() != 0;
 }
 
 }  // namespace platform::sys

@@ -34,7 +34,6 @@ RemotePlatform::~RemotePlatform() {
     closing_ = true;
     timers.swap(timers_);
   }
-  timerCancel_.notify_all();
   for (auto& t : timers) {
     if (t.connection) t.connection->channel().shutdown();
     if (t.thread.joinable()) t.thread.join();
@@ -269,23 +268,23 @@ std::optional<std::string> RemotePlatform::openWithArguments(const std::vector<s
 
 // --- Input
 
-bool RemotePlatform::postKey(const KeyEvent& event, std::optional<Pid> pid) {
+// The events of one call cross in one request, so that the desktop posts all or none.
+bool RemotePlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::optional<Pid> pid) {
   Writer w(Op::PostKey);
-  w.u16(event.keyCode).boolean(event.down).u64(event.flags).text(event.text);
-  w.boolean(pid.has_value()).i32(pid.value_or(0));
+  w.keyEvents(events).boolean(pid.has_value()).i32(pid.value_or(0));
   return answeredYes(w);
 }
 
-bool RemotePlatform::postMouse(const MouseEvent& event) {
+bool RemotePlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
   Writer w(Op::PostMouse);
-  w.i32(static_cast<int32_t>(event.type)).point(event.at);
+  w.mouseEvents(events);
   return answeredYes(w);
 }
 
-Point RemotePlatform::pointerLocation() {
+std::optional<Point> RemotePlatform::pointerLocation() {
   Writer w(Op::PointerLocation);
   Point p;
-  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return {};
+  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return std::nullopt;
   return p;
 }
 
@@ -375,27 +374,6 @@ void RemotePlatform::reapTimers() {
   }
 }
 
-void RemotePlatform::runLocallyAfter(double seconds, std::function<void()> work) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::lock_guard lock(timerMutex_);
-  if (closing_) return;
-  reapTimers();
-  Timer t;
-  t.done = done;
-  t.thread = std::thread([this, seconds, work = std::move(work), done] {
-    {
-      std::unique_lock lock(timerMutex_);
-      if (cancelledWithin(timerCancel_, lock, seconds, [this] { return closing_; })) {
-        done->store(true);
-        return;
-      }
-    }
-    work();
-    done->store(true);
-  });
-  timers_.push_back(std::move(t));
-}
-
 void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
   try {
     std::shared_ptr<Connection> connection;
@@ -409,7 +387,7 @@ void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
       }
     }
     if (!connection) {
-      runLocallyAfter(seconds, std::move(work));
+      localTimers_.start(seconds, std::move(work));
       return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/local_timers.h"
 #include "platform/platform.h"
 #include "platform/sim/wire.h"
 
@@ -57,9 +58,10 @@ class RemotePlatform : public Platform {
   std::optional<std::string> openWithArguments(const std::vector<std::string>& args) override;
   std::optional<RunningApp> currentApplication() override;
 
-  bool postKey(const KeyEvent& event, std::optional<Pid> pid = std::nullopt) override;
-  bool postMouse(const MouseEvent& event) override;
-  Point pointerLocation() override;
+  bool postKeyEvents(const std::vector<KeyEvent>& events,
+                     std::optional<Pid> pid = std::nullopt) override;
+  bool postMouseEvents(const std::vector<MouseEvent>& events) override;
+  std::optional<Point> pointerLocation() override;
 
   int64_t pasteboardChangeCount() override;
   std::vector<PasteboardItem> pasteboardItems() override;
@@ -87,12 +89,11 @@ class RemotePlatform : public Platform {
   std::unique_ptr<Connection> acquire();
   void release(std::unique_ptr<Connection> c);
   bool ours(const Element& e) const { return e.owner == this; }
-  void runLocallyAfter(double seconds, std::function<void()> work);
   void reapTimers();
 
   struct Timer {
     std::thread thread;
-    std::shared_ptr<Connection> connection;  // none for a local timer
+    std::shared_ptr<Connection> connection;
     std::shared_ptr<std::atomic<bool>> done;
   };
 
@@ -114,9 +115,9 @@ class RemotePlatform : public Platform {
   std::vector<std::unique_ptr<Connection>> idle_;
 
   std::mutex timerMutex_;
-  std::condition_variable timerCancel_;  // wakes local timers when the platform goes
   bool closing_ = false;
-  std::vector<Timer> timers_;
+  std::vector<Timer> timers_;  // timers of the desktop
+  LocalTimers localTimers_;    // timers without a desktop (destroyed first)
 };
 
 }  // namespace platform::sim

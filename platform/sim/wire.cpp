@@ -183,6 +183,18 @@ Writer& Writer::app(const RunningApp& a) {
   return boolean(a.terminated).boolean(a.active);
 }
 
+Writer& Writer::keyEvents(const std::vector<KeyEvent>& events) {
+  u32(static_cast<uint32_t>(events.size()));
+  for (const auto& e : events) u16(e.keyCode).boolean(e.down).u64(e.flags).text(e.text);
+  return *this;
+}
+
+Writer& Writer::mouseEvents(const std::vector<MouseEvent>& events) {
+  u32(static_cast<uint32_t>(events.size()));
+  for (const auto& e : events) i32(static_cast<int32_t>(e.type)).point(e.at);
+  return *this;
+}
+
 Writer& Writer::items(const std::vector<PasteboardItem>& items) {
   u32(static_cast<uint32_t>(items.size()));
   for (const auto& item : items) {
@@ -355,6 +367,34 @@ std::vector<PasteboardItem> Reader::items() {
     items.push_back(std::move(item));
   }
   return items;
+}
+
+std::vector<KeyEvent> Reader::keyEvents() {
+  uint32_t n = count(2 + 1 + 8 + 4, sizeof(KeyEvent));
+  std::vector<KeyEvent> events;
+  events.reserve(n);
+  for (uint32_t i = 0; i < n && ok(); ++i) {
+    KeyEvent event;
+    event.keyCode = u16();
+    event.down = boolean();
+    event.flags = u64();
+    event.text = text();
+    events.push_back(std::move(event));
+  }
+  return events;
+}
+
+std::vector<MouseEvent> Reader::mouseEvents() {
+  uint32_t n = count(4 + 16, sizeof(MouseEvent));
+  std::vector<MouseEvent> events;
+  events.reserve(n);
+  for (uint32_t i = 0; i < n && ok(); ++i) {
+    MouseEvent event;
+    event.type = static_cast<MouseType>(i32());
+    event.at = point();
+    events.push_back(event);
+  }
+  return events;
 }
 
 // --- Channel

@@ -22,7 +22,7 @@
 
 namespace platform::sim {
 
-inline constexpr uint32_t kProtocolVersion = 1;
+inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr uint32_t kMaxFrame = 64u << 20;  // larger frames are refused, not allocated
 inline constexpr int kMaxValueDepth = 64;         // nesting of lists inside values
 
@@ -116,6 +116,9 @@ class Writer {
   Writer& value(const Value& v);
   Writer& app(const RunningApp& a);
   Writer& items(const std::vector<PasteboardItem>& items);
+  // A count, then per event: key code, down, flags, text / type, point.
+  Writer& keyEvents(const std::vector<KeyEvent>& events);
+  Writer& mouseEvents(const std::vector<MouseEvent>& events);
 
   // The finished frame (length prefix included).
   const std::string& frame();
@@ -151,6 +154,8 @@ class Reader {
   Value value() { return value(0); }
   RunningApp app();
   std::vector<PasteboardItem> items();
+  std::vector<KeyEvent> keyEvents();
+  std::vector<MouseEvent> mouseEvents();  // the type as sent, whether or not it names one
 
   bool ok() const { return error_.empty(); }
   bool atEnd() const { return p_ == end_; }

@@ -1,8 +1,11 @@
 // Posted input as the desktop records it, and the hit test with its ancestor bound.
 #include "platform/input.h"
 
+#include <functional>
+
 #include "platform/ax.h"
 #include "platform/tests/kit_scene.h"
+#include "simdesk/request_faults.h"
 
 namespace platform::testing {
 namespace {
@@ -28,6 +31,32 @@ TEST_F(InputTest, StrokesTextClicksAndHovers) {
           "key 0 up flags=0x0 text=项目 a", "mouse 1 40,22", "mouse 2 40,22", "mouse 5 41,23"}));
   // The typed text reached the focused field of the frontmost client.
   EXPECT_EQ(readText(el("field"), "AXValue"), "项目 a");
+}
+
+// A stroke or a click whose down or up event cannot be made posts neither: no key and no button
+// is left down.
+TEST_F(InputTest, AnEventThatCannotBeMadeLeavesNothingDown) {
+  loadWindow({node("AXTextField", "field").frame(10, 10, 200, 24).focus()});
+  const std::pair<const char*, std::function<bool(Platform&)>> inputs[] = {
+      {"pressKey",
+       [](Platform& p) {
+         return pressKey(p, {kKeyReturn, 0});
+       }},
+      {"typeText", [](Platform& p) { return typeText(p, "分组"); }},
+      {"click",
+       [](Platform& p) {
+         return click(p, {40, 22});
+       }},
+  };
+  for (const auto& [name, input] : inputs) {
+    for (int n : {1, 2}) {  // the down event's request, the up event's
+      desk.clearLog();
+      simdesk::FaultingPlatform faulty(tool(), simdesk::RequestFault{n, false});
+      EXPECT_FALSE(input(faulty)) << name << ", request " << n;
+      EXPECT_EQ(log().events(), std::vector<std::string>{}) << name << ", request " << n;
+    }
+  }
+  EXPECT_EQ(readText(el("field"), "AXValue").value_or(""), "");  // nothing was typed
 }
 
 TEST_F(InputTest, WhatIsShownAtAPoint) {

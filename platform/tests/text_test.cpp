@@ -24,6 +24,16 @@ TEST(Trim, RemovesTheDesktopSetAndExtrasAtTheEndsOnly) {
   EXPECT_EQ(trim("\uFEFFa\u200B"), "\uFEFFa");
 }
 
+TEST(ValidUtf8, TakesWellFormedTextOnly) {
+  for (std::string good :
+       {std::string(), std::string("corvane-site"), std::string("分组 Design 2"),
+        std::string("Cafe\u0301"), std::string("\U0001F600"), std::string("a\0b", 3)})
+    EXPECT_TRUE(isValidUtf8(good)) << good;
+  for (std::string bad : {"bad\xffname", "\xe5\x88", "\x80", "\xc0\xaf", "\xed\xa0\x80",
+                          "\xf4\x90\x80\x80", "\xe5\x88\x86\xe7\xbb"})
+    EXPECT_FALSE(isValidUtf8(bad)) << ::testing::PrintToString(bad);
+}
+
 TEST(WhiteSpace, IsExactlyTheTwentySixCodePoints) {
   int count = 0;
   for (char32_t c = 0; c < 0x110000; ++c) count += isWhiteSpaceOrNewline(c);

@@ -48,12 +48,17 @@ class CodexDesk : public ::testing::Test {
   // One call as the addon makes it; its outcome is in the answer.
   Call call(Operation operation, const std::string& name = "alpha",
             const std::string& root = kAlphaRoot, const std::string& projectId = "42") {
+    return callOn(desk(), operation, name, root, projectId);
+  }
+  // The same on a layer over the desktop (one that plays what the simulated desktop does not).
+  Call callOn(platform::Platform& platform, Operation operation, const std::string& name = "alpha",
+              const std::string& root = kAlphaRoot, const std::string& projectId = "42") {
     Call c;
     c.operation = operation;
     c.name = name;
     c.root = root;
     c.projectId = projectId;
-    Pruner context{desk(), host(), sessions};
+    Pruner context{platform, host(), sessions};
     execute(context, c);
     return c;
   }

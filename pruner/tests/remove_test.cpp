@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "codex_desk.h"
+#include "tests/support/interposer.h"
 
 namespace pruner::testing {
 namespace {
@@ -247,6 +248,99 @@ TEST_F(RemoveVariant, LosingFocusDuringTheHoverStops) {
   EXPECT_EQ(presses("cx-confirm-alpha-remove"), 0);
   // The pointer was still where the hover put it, so it went back to the row.
   EXPECT_EQ(sim.desk.pointer(), centreOf("cx-row-alpha"));
+}
+
+// The desktops the simulated one does not play, as layers over it: a system before macOS 14
+// (no cooperative hand-over), a pointer whose position cannot be read from the N-th reading on,
+// and an interface that raises an exception at one request.
+struct OlderSystem : testsupport::Interposer {
+  using Interposer::Interposer;
+  bool cooperativeActivation() override { return false; }
+};
+struct BlindPointer : testsupport::Interposer {
+  BlindPointer(platform::Platform& inner, int readable) : Interposer(inner), readable(readable) {}
+  std::optional<platform::Point> pointerLocation() override {
+    if (++reads > readable) return std::nullopt;
+    return Interposer::pointerLocation();
+  }
+  int readable, reads = 0;
+};
+struct RaisingInterface : testsupport::Interposer {
+  RaisingInterface(platform::Platform& inner, std::string at) : Interposer(inner), at(at) {}
+  void raiseAt(const std::string& request) {
+    if (request == at) throw platform::PlatformException("NSInternalInconsistencyException");
+  }
+  std::vector<platform::RunningApp> runningApplications(const std::string& id) override {
+    raiseAt("runningApplications");
+    return Interposer::runningApplications(id);
+  }
+  bool activateFrom(platform::Pid pid, platform::Pid from, uint32_t options) override {
+    raiseAt("activateFrom");  // on the host's main thread
+    return Interposer::activateFrom(pid, from, options);
+  }
+  std::string at;
+};
+
+TEST_F(Remove, BeforeCooperativeActivationCodexIsActivatedIgnoringOtherApps) {
+  OlderSystem older(desk());
+  Call c = callOn(older, Operation::Remove);
+  EXPECT_EQ(c.error, "");
+  EXPECT_EQ(pressed(), kAlphaPresses);
+  EXPECT_EQ(mainThreadSteps, 1);
+  EXPECT_EQ(sim.desk.frontmost(), pid("codex"));
+  auto log = sim.desk.log();
+  EXPECT_EQ(log.count("activate"), 1);
+  EXPECT_EQ(log.count("yieldActivation"), 0);
+  EXPECT_EQ(log.count("activateFrom"), 0);
+}
+
+TEST_F(Remove, BeforeCooperativeActivationTheHostMustStillBeActive) {
+  sim.desk.userActivate(pid("chatgpt"));
+  OlderSystem older(desk());
+  Call c = callOn(older, Operation::Remove);
+  EXPECT_EQ(c.error, "请保持Corvane窗口可见后重试。");
+  EXPECT_EQ(sim.desk.log().count("activate"), 0);
+  EXPECT_EQ(sim.desk.frontmost(), pid("chatgpt"));
+}
+
+// The pointer is read before the hover over the folder's name and after it: either reading
+// failing ends the remove before anything is confirmed, and the pointer is not moved blindly.
+class RemoveBlind : public Remove {
+ protected:
+  void expectStopped(int readable, int64_t mouseEvents) {
+    BlindPointer blind(desk(), readable);
+    Call c = callOn(blind, Operation::Remove);
+    EXPECT_EQ(c.error, "无法读取鼠标位置。");
+    EXPECT_STREQ(rejectionCode(c), kNotSubmitted);
+    EXPECT_EQ(sim.desk.log().count("postMouse"), mouseEvents);
+    EXPECT_EQ(presses("cx-edit-alpha-remove-local"), 0);
+    EXPECT_EQ(presses("cx-confirm-alpha-remove"), 0);
+  }
+};
+TEST_F(RemoveBlind, BeforeTheHover) {
+  expectStopped(0, 1);
+}  // the row's hover only
+TEST_F(RemoveBlind, AfterTheHover) {
+  expectStopped(1, 2);
+}  // and the name's, not back
+
+// An exception of the desktop's interface, on the worker or on the host's main thread, ends the
+// call with the message for it; nothing was submitted.
+class RemoveRaising : public Remove {
+ protected:
+  void expectEnded(const char* at) {
+    RaisingInterface raising(desk(), at);
+    Call c = callOn(raising, Operation::Remove);
+    EXPECT_EQ(c.error, kInterfaceUnavailable);
+    EXPECT_STREQ(rejectionCode(c), kNotSubmitted);
+    EXPECT_EQ(presses("cx-confirm-alpha-remove"), 0);
+  }
+};
+TEST_F(RemoveRaising, OnTheWorker) {
+  expectEnded("runningApplications");
+}
+TEST_F(RemoveRaising, OnTheHostsMainThread) {
+  expectEnded("activateFrom");
 }
 
 TEST(RejectionCode, FollowsTheFlagsInOrder) {

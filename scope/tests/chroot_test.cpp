@@ -15,6 +15,7 @@
 
 #include "scope/scope_keeper.h"
 #include "scope/tests/temp_tree.h"
+#include "tests/support/case_names.h"
 
 namespace scope {
 namespace {
@@ -117,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(Roots, ChangedRoot,
                                            RootCase{"/tmp", true, true},
                                            RootCase{"/tmp", true, false},
                                            RootCase{"/dev/shm", false, true},
-                                           RootCase{"/dev/shm", true, false}));
+                                           RootCase{"/dev/shm", true, false}),
+                         [](const auto& info) {
+                           const RootCase& c = info.param;
+                           return testsupport::caseName(
+                               std::string(c.base) + (c.withProc ? " with proc" : " without proc") +
+                               (c.byHandle ? " by handle" : " by search"));
+                         });
 
 }  // namespace
 }  // namespace scope

@@ -18,6 +18,7 @@
 #include "simdesk/server/record.h"
 #include "simdesk/server/server.h"
 #include "simdesk/server/trace_page.h"
+#include "simdesk/server/usage.h"
 #include "simdesk/trace.h"
 
 namespace simdesk::server {
@@ -28,43 +29,19 @@ using platform::sim::Connection;
 using platform::sim::Op;
 using platform::sim::Writer;
 
-constexpr const char* kUsage =
-    "usage: simdesk serve SCENE.json --socket PATH [--bundles DIR] [--real-time]\n"
-    "                     [--latency S] [--input-latency S] [--pasteboard-latency S]\n"
-    "                     [--trace DIR]\n"
-    "       simdesk trace DIR --html FILE   the page of a trace\n"
-    "       simdesk [--socket PATH] COMMAND\n"
-    "commands (the socket defaults to $SIMDESK_SOCKET):\n"
-    "  dump [APP]        the element trees (of one application)\n"
-    "  front APP         the user brings APP to the front\n"
-    "  copy TEXT         the user copies TEXT to the pasteboard\n"
-    "  type TEXT         the user types TEXT into the focused element\n"
-    "  pointer X Y       the user moves the pointer to X, Y\n"
-    "  advance SECONDS   the virtual clock moves on, firing what comes due; prints the time\n"
-    "  quit APP          APP quits\n"
-    "  log               every request and event so far\n"
-    "  counters          requests and events per operation\n"
-    "  pasteboard        the pasteboard's change count and items\n"
-    "  stop              the server stops\n"
-    "  log --json        the log as a JSON array\n"
-    "  record --app ID [--window N] [--depth D] [--with-values]\n"
-    "                    a running client's windows as a scene, on standard output\n"
-    "APP is an application's key in the scene, or its process id; KEY a node's key.\n";
-
 int usage(std::ostream& err, const std::string& why) {
-  err << "simdesk: " << why << "\n" << kUsage << kActUsage;
+  err << "simdesk: " << why << "\n" << usageText();
   return 2;
 }
 
 // The commands the desktop itself parses (commands.h).
 bool isAct(const std::string& verb) {
-  static const char* const verbs[] = {
-      "start",     "restart",       "show",    "hide",    "remove",       "focus",  "close",
-      "set",       "signal",        "trust",   "untrust", "unresponsive", "fail",   "clear-faults",
-      "fail-open", "refuse-writes", "latency", "load",    "reset",        "outcome"};
-  for (const char* v : verbs)
-    if (verb == v) return true;
-  return false;
+  const CommandRow* row = commandNamed(verb);
+  return row && row->kind == CommandKind::Act;
+}
+
+bool asksForHelp(const std::string& word) {
+  return word == "--help" || word == "-h" || word == "help";
 }
 
 std::optional<double> number(const std::string& text) {
@@ -126,6 +103,20 @@ Parsed parse(const std::vector<std::string>& args) {
     }
   }
   return p;
+}
+
+// One of `signals` (blocked in every thread) when one is pending, taken; else 0. Pending signals
+// and sigwait are there on every system (macOS has no sigtimedwait).
+int takePendingSignal(const sigset_t& signals) {
+  sigset_t pending;
+  if (sigpending(&pending) != 0) return 0;
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    if (sigismember(&signals, s) == 1 && sigismember(&pending, s) == 1) {
+      int taken = 0;
+      return sigwait(&signals, &taken) == 0 ? taken : 0;
+    }
+  }
+  return 0;
 }
 
 int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
@@ -199,8 +190,7 @@ int serve(const Parsed& p, std::ostream& out, std::ostream& err) {
 
   std::string why = "stop request";
   while (!server.waitForStopRequest(0.1)) {
-    timespec none{0, 0};
-    int s = sigtimedwait(&signals, nullptr, &none);
+    int s = takePendingSignal(signals);
     if (s > 0) {
       why = std::string("signal: ") + ::strsignal(s);
       break;
@@ -311,10 +301,23 @@ int command(const Parsed& p, const std::string& socketFromEnvironment, std::ostr
 
 }  // namespace
 
-int runCommand(const std::vector<std::string>& args, const std::string& socketFromEnvironment,
+int runCommand(const std::vector<std::string>& given, const std::string& socketFromEnvironment,
                std::ostream& out, std::ostream& err) {
-  if (!args.empty() && args[0] == "record") return runRecord(args, socketFromEnvironment, out, err);
+  // --socket PATH may come before any command, record's included.
+  std::vector<std::string> args = given;
+  std::optional<std::string> leadingSocket;
+  if (args.size() >= 2 && args[0] == "--socket") {
+    leadingSocket = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
+  if (!args.empty() && asksForHelp(args[0])) {
+    out << usageText();
+    return 0;
+  }
+  if (!args.empty() && args[0] == "record")
+    return runRecord(args, leadingSocket.value_or(socketFromEnvironment), out, err);
   Parsed p = parse(args);
+  if (!p.socket) p.socket = leadingSocket;
   if (!p.error.empty()) return usage(err, p.error);
   if (p.words.empty()) return usage(err, "no command");
   if (p.html && p.words[0] != "trace") return usage(err, "--html is for trace");

@@ -11,26 +11,6 @@
 
 namespace simdesk::server {
 
-const char* const kActUsage =
-    "  start APP | restart APP        APP starts; restarts with a new pid (prints the pid)\n"
-    "  show KEY | hide KEY | remove KEY | focus KEY | close KEY\n"
-    "                                 a node is shown, hidden, removed, focused; a window closes\n"
-    "  set KEY ATTR VALUE             an attribute takes VALUE, written as in a scene (JSON)\n"
-    "  signal APP NAME [ARG=VALUE...] the app's signal reactions fire\n"
-    "  trust TOOL | untrust TOOL      the tool's accessibility permission\n"
-    "  unresponsive APP on|off        the app stops (or resumes) answering\n"
-    "  fail TARGET OP NAME CODE [acts]\n"
-    "                                 requests (OP read, write or action; NAME or *) on a node\n"
-    "                                 or app answer CODE; with acts they act and answer late\n"
-    "  clear-faults TARGET            its faults are gone\n"
-    "  fail-open [TEXT]               starting apps fails with TEXT (none: it works again)\n"
-    "  refuse-writes on|off           the pasteboard refuses (or takes) writes\n"
-    "  latency S [INPUT [PASTEBOARD]] seconds each request costs\n"
-    "  load SCENE | reset [SCENE]     adds a scene; empties the desktop and loads the served one\n"
-    "  log --json                     the log as a JSON array\n"
-    "  outcome TOOL STATUS MESSAGE    a run of TOOL ended so (shown in a trace where it ended)\n"
-    "  shot [APP] --svg FILE          a picture of the screen (of APP's windows) as SVG\n";
-
 namespace {
 
 ActResult failed(std::string why) {

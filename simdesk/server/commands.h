@@ -24,7 +24,4 @@ struct ActResult {
 // Does what the words say. Unknown words or bad operands fail with a message naming them.
 ActResult act(Desktop& desk, const ServedScene& scene, const std::vector<std::string>& words);
 
-// One line per command, for the usage text.
-extern const char* const kActUsage;
-
 }  // namespace simdesk::server

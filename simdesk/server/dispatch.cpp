@@ -152,32 +152,32 @@ std::optional<Writer> answerPlatformRequest(platform::Platform& p, Op op, Reader
       return w;
     }
     case Op::PostKey: {
-      platform::KeyEvent event;
-      event.keyCode = in.u16();
-      event.down = in.boolean();
-      event.flags = in.u64();
-      event.text = in.text();
+      auto events = in.keyEvents();
       bool toPid = in.boolean();
       platform::Pid pid = in.i32();
       if (auto bad = rejectMalformed(op, in)) return bad;
-      bool posted = p.postKey(event, toPid ? std::optional<platform::Pid>(pid) : std::nullopt);
+      bool posted =
+          p.postKeyEvents(events, toPid ? std::optional<platform::Pid>(pid) : std::nullopt);
       return std::move(ok().boolean(posted));
     }
     case Op::PostMouse: {
-      auto type = in.i32();
-      auto at = in.point();
+      auto events = in.mouseEvents();
       if (auto bad = rejectMalformed(op, in)) return bad;
       using platform::MouseType;
-      if (type != static_cast<int>(MouseType::LeftDown) &&
-          type != static_cast<int>(MouseType::LeftUp) &&
-          type != static_cast<int>(MouseType::Moved)) {
-        return errorResponse("unknown mouse event type " + std::to_string(type));
+      for (const auto& event : events) {
+        if (event.type != MouseType::LeftDown && event.type != MouseType::LeftUp &&
+            event.type != MouseType::Moved) {
+          return errorResponse("unknown mouse event type " +
+                               std::to_string(static_cast<int>(event.type)));
+        }
       }
-      return std::move(ok().boolean(p.postMouse({static_cast<MouseType>(type), at})));
+      return std::move(ok().boolean(p.postMouseEvents(events)));
     }
     case Op::PointerLocation: {
       if (auto bad = rejectMalformed(op, in)) return bad;
-      return std::move(ok().point(p.pointerLocation()));
+      auto at = p.pointerLocation();
+      if (!at) return errorResponse("the pointer position cannot be read");
+      return std::move(ok().point(*at));
     }
     case Op::PasteboardChangeCount: {
       if (auto bad = rejectMalformed(op, in)) return bad;

@@ -222,6 +222,10 @@ int runRecord(const std::vector<std::string>& args, const std::string& socketFro
   };
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (a == "--help" || a == "-h") {
+      out << kRecordUsage;
+      return 0;
+    }
     bool takesValue = a == "--app" || a == "--window" || a == "--depth" || a == "--socket";
     if (takesValue && i + 1 == args.size()) return bad(a + " needs a value");
     if (a == "--app") {

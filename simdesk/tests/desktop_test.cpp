@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <future>
-#include <latch>
 #include <thread>
 
 #include "tests/support/scene.h"
@@ -66,14 +65,17 @@ TEST(Desktop, RealTimeModeFiresDueWorkOnPump) {
 TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
   SimDesk sim("sim-basic.json");
   ASSERT_TRUE(sim.ok()) << sim.error();
-  std::latch start(2);
+  // Each thread says it is ready, then waits for the other (std::latch needs macOS 11).
+  std::promise<void> longReady, shortReady;
+  std::future<void> longIsReady = longReady.get_future(), shortIsReady = shortReady.get_future();
   std::vector<double> shortEnds;
   double longEnd = 0;
   std::thread longWaiter([&] {
     simdesk::Desktop::Worker worker(sim.desk);
     auto& p = sim.tool("worker-a");
     p.pasteboardChangeCount();  // a request: this thread uses the desktop
-    start.arrive_and_wait();
+    longReady.set_value();
+    shortIsReady.wait();
     p.wait(8);
     longEnd = p.now();
   });
@@ -81,7 +83,8 @@ TEST(Desktop, ConcurrentWaitsOverlapOnTheVirtualClock) {
     simdesk::Desktop::Worker worker(sim.desk);
     auto& p = sim.tool("worker-b");
     p.pasteboardChangeCount();
-    start.arrive_and_wait();
+    shortReady.set_value();
+    longIsReady.wait();
     for (int i = 0; i < 3; ++i) {
       p.wait(2);
       shortEnds.push_back(p.now());

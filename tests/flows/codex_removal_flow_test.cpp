@@ -25,7 +25,7 @@ class CodexRemovalFlow : public ::testing::Test {
     words.insert(words.begin(), CORVANE_PRUNER_CALLS);
     testsupport::Environment env = {{"PRUNER_ADDON_DIR", CORVANE_LIB_DIR}};
     if (*CORVANE_NODE_PRELOAD) {
-      env.push_back({"LD_PRELOAD", CORVANE_NODE_PRELOAD});
+      env.push_back({CORVANE_PRELOAD_VARIABLE, CORVANE_NODE_PRELOAD});
       env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
     }
     return served->run(CORVANE_NODE, words, {}, env);

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/case_names.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -249,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  "未找到 TRAE Agent 的新建项目表单。",
                  {},
-                 {}}));
+                 {}}),
+    testsupport::NamedBy<&HostCase::name>());
 
 INSTANTIATE_TEST_SUITE_P(
     WorkBuddy, HostRequests,
@@ -326,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  kUnknown,
                  {},
-                 {}}));
+                 {}}),
+    testsupport::NamedBy<&HostCase::name>());
 
 INSTANTIATE_TEST_SUITE_P(
     Qwen, HostRequests,
@@ -390,6 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  kUnknown,
                  {},
-                 {}}));
+                 {}}),
+    testsupport::NamedBy<&HostCase::name>());
 
 }  // namespace

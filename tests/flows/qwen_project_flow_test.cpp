@@ -85,7 +85,7 @@ TEST_F(QwenProjectFlow, ArgumentsTheHostNeverSendsAndNoDesktopFindNoClient) {
     expectFailed(served->run("folder-enlister", args), "没有找到选定的千问客户端。");
   // No desktop to ask: no running Qwen is found, before the right is asked for.
   expectFailed(testsupport::runProcess("folder-enlister", {"finish", bundle(), folder}, {},
-                                       {{"SIMDESK_SOCKET", ""}}),
+                                       testsupport::noDesktop()),
                "没有找到选定的千问客户端。");
   EXPECT_EQ(sim.desk.log().count("runningApplications"), 0);
 }

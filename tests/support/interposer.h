@@ -72,14 +72,21 @@ class Interposer : public platform::Platform {
   bool activateFrom(platform::Pid a, platform::Pid b, uint32_t o) override {
     return inner_.activateFrom(a, b, o);
   }
+  bool cooperativeActivation() override { return inner_.cooperativeActivation(); }
+  std::optional<platform::RunningApp> currentApplication() override {
+    return inner_.currentApplication();
+  }
   std::optional<std::string> openWithArguments(const std::vector<std::string>& a) override {
     return inner_.openWithArguments(a);
   }
-  bool postKey(const platform::KeyEvent& e, std::optional<platform::Pid> pid) override {
-    return inner_.postKey(e, pid);
+  bool postKeyEvents(const std::vector<platform::KeyEvent>& e,
+                     std::optional<platform::Pid> pid) override {
+    return inner_.postKeyEvents(e, pid);
   }
-  bool postMouse(const platform::MouseEvent& e) override { return inner_.postMouse(e); }
-  platform::Point pointerLocation() override { return inner_.pointerLocation(); }
+  bool postMouseEvents(const std::vector<platform::MouseEvent>& e) override {
+    return inner_.postMouseEvents(e);
+  }
+  std::optional<platform::Point> pointerLocation() override { return inner_.pointerLocation(); }
   int64_t pasteboardChangeCount() override { return inner_.pasteboardChangeCount(); }
   std::vector<platform::PasteboardItem> pasteboardItems() override {
     return inner_.pasteboardItems();

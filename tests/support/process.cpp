@@ -208,6 +208,12 @@ void exchange(Spawned& s, const std::string& input, double guardSeconds, Process
 
 }  // namespace
 
+Environment noDesktop() {
+  auto path = std::filesystem::temp_directory_path() /
+              ("simdesk-no-desktop-" + std::to_string(::getpid()) + ".sock");
+  return {{"SIMDESK_SOCKET", path.string()}};
+}
+
 std::string binary(const std::string& name) {
   return std::string(CORVANE_BIN_DIR) + "/" + name;
 }

@@ -26,6 +26,12 @@ struct ProcessResult {
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
+// The environment of a program that is to find no desktop: SIMDESK_SOCKET names a socket nothing
+// serves, so it answers as on a machine that denied accessibility. (Clearing the variable would
+// not do: on a Mac the program would then drive the real desktop, where accessibility may well
+// be granted.)
+Environment noDesktop();
+
 // Where a child's standard output goes: to us (captured in `out`), or somewhere that refuses the
 // answer: nowhere (the descriptor closed, as `>&-`), a device that is always full (/dev/full),
 // or a pipe whose reading end is closed before the child starts.

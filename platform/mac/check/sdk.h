@@ -19,6 +19,8 @@ extern "C" {
 // --- CoreFoundation
 typedef unsigned char Boolean;
 typedef uint8_t UInt8;
+typedef uint32_t UInt32;
+typedef int32_t SInt32;
 typedef uint16_t UniChar;
 typedef unsigned long UniCharCount;
 typedef int32_t OSStatus;
@@ -26,7 +28,7 @@ typedef long CFIndex;
 typedef unsigned long CFHashCode;
 typedef unsigned long CFTypeID;
 typedef double CFTimeInterval;
-typedef uint32_t CFStringEncoding;
+typedef UInt32 CFStringEncoding;
 typedef const void* CFTypeRef;
 typedef const struct __CFAllocator* CFAllocatorRef;
 typedef const struct __CFString* CFStringRef;
@@ -48,10 +50,14 @@ extern const CFBooleanRef kCFBooleanTrue;
 extern const CFBooleanRef kCFBooleanFalse;
 extern const CFRunLoopMode kCFRunLoopDefaultMode;
 
-enum : CFStringEncoding { kCFStringEncodingUTF8 = 0x08000100 };
-typedef CFIndex CFNumberType;
-enum : CFNumberType { kCFNumberSInt32Type = 3, kCFNumberDoubleType = 13 };
-typedef int32_t CFRunLoopRunResult;
+enum CFStringBuiltInEncodings : CFStringEncoding { kCFStringEncodingUTF8 = 0x08000100 };
+enum CFNumberType : CFIndex { kCFNumberSInt32Type = 3, kCFNumberDoubleType = 13 };
+enum CFRunLoopRunResult : SInt32 {
+  kCFRunLoopRunFinished = 1,
+  kCFRunLoopRunStopped = 2,
+  kCFRunLoopRunTimedOut = 3,
+  kCFRunLoopRunHandledSource = 4,
+};
 
 CFTypeRef CFRetain(CFTypeRef cf);
 void CFRelease(CFTypeRef cf);
@@ -118,12 +124,13 @@ typedef struct __CGEvent* CGEventRef;
 typedef struct __CGEventSource* CGEventSourceRef;
 typedef uint16_t CGKeyCode;
 typedef uint64_t CGEventFlags;
-typedef uint32_t CGEventType;
-enum : CGEventType { kCGEventLeftMouseDown = 1, kCGEventLeftMouseUp = 2, kCGEventMouseMoved = 5 };
-typedef uint32_t CGMouseButton;
-enum : CGMouseButton { kCGMouseButtonLeft = 0 };
-typedef uint32_t CGEventTapLocation;
-enum : CGEventTapLocation { kCGHIDEventTap = 0 };
+enum CGEventType : uint32_t {
+  kCGEventLeftMouseDown = 1,
+  kCGEventLeftMouseUp = 2,
+  kCGEventMouseMoved = 5
+};
+enum CGMouseButton : uint32_t { kCGMouseButtonLeft = 0 };
+enum CGEventTapLocation : uint32_t { kCGHIDEventTap = 0 };
 
 CGEventRef _Nullable CGEventCreate(CGEventSourceRef _Nullable source);
 CGEventRef _Nullable CGEventCreateKeyboardEvent(CGEventSourceRef _Nullable source,
@@ -150,15 +157,19 @@ enum AXError : int32_t {
   kAXErrorAttributeUnsupported = -25205,
   kAXErrorNoValue = -25212,
 };
-enum AXValueType : uint32_t {
-  kAXValueIllegalType = 0,
-  kAXValueCGPointType = 1,
-  kAXValueCGSizeType = 2,
-  kAXValueCGRectType = 3,
-  kAXValueCFRangeType = 4,
-  kAXValueAXErrorType = 5,
+enum AXValueType : UInt32 {
+  kAXValueTypeCGPoint = 1,
+  kAXValueTypeCGSize = 2,
+  kAXValueTypeCGRect = 3,
+  kAXValueTypeCFRange = 4,
+  kAXValueTypeAXError = 5,
+  kAXValueTypeIllegal = 0,
 };
-typedef uint32_t AXCopyMultipleAttributeOptions;
+// The legacy names are plain numbers, not AXValueType: a call taking AXValueType refuses them.
+static const UInt32 kAXValueCGPointType = kAXValueTypeCGPoint;
+static const UInt32 kAXValueCGSizeType = kAXValueTypeCGSize;
+static const UInt32 kAXValueAXErrorType = kAXValueTypeAXError;
+typedef UInt32 AXCopyMultipleAttributeOptions;
 
 Boolean AXIsProcessTrusted(void);
 AXUIElementRef AXUIElementCreateApplication(pid_t pid);
@@ -202,6 +213,11 @@ OSStatus SecCodeCheckValidity(SecCodeRef staticCode, SecCSFlags flags,
 enum { O_EVTONLY = 0x00008000, F_GETPATH = 50, SO_NOSIGPIPE = 0x1022 };
 enum : unsigned int { RENAME_EXCL = 0x00000004 };
 int renamex_np(const char* from, const char* to, unsigned int flags);
+// posix_spawn's flag that starts the child with no descriptor but those its file actions name
+// (sys/spawn.h).
+#define POSIX_SPAWN_CLOEXEC_DEFAULT 0x4000
+// Nonzero on the process's main thread (pthread.h).
+int pthread_main_np(void);
 // The process's environment, for code that may be part of a plug-in (crt_externs.h).
 char* _Nullable* _Nonnull* _Nonnull _NSGetEnviron(void);
 
@@ -209,7 +225,12 @@ char* _Nullable* _Nonnull* _Nonnull _NSGetEnviron(void);
 
 #ifdef __OBJC__
 // --- Foundation and AppKit (Objective-C)
+// As objc.h has it: bool on Apple silicon, signed char on Intel.
+#if defined(__arm64__) || defined(__aarch64__)
+typedef bool BOOL;
+#else
 typedef signed char BOOL;
+#endif
 #define YES ((BOOL)1)
 #define NO ((BOOL)0)
 #define nil nullptr
@@ -245,6 +266,12 @@ typedef long NSInteger;
 @interface NSError : NSObject
 @end
 
+typedef NSString* NSExceptionName;
+@interface NSException : NSObject
+@property(readonly, copy) NSExceptionName name;
+@property(nullable, readonly, copy) NSString* reason;
+@end
+
 typedef NSString* NSURLResourceKey;
 typedef NSUInteger NSURLBookmarkCreationOptions;
 typedef NSUInteger NSURLBookmarkResolutionOptions;
@@ -269,15 +296,14 @@ enum : NSURLBookmarkResolutionOptions {
 @end
 
 typedef NSUInteger NSApplicationActivationOptions;
-typedef NSInteger NSApplicationActivationPolicy;
-enum : NSApplicationActivationPolicy {
+enum NSApplicationActivationPolicy : NSInteger {
   NSApplicationActivationPolicyRegular = 0,
   NSApplicationActivationPolicyAccessory = 1,
   NSApplicationActivationPolicyProhibited = 2,
 };
 
 @interface NSRunningApplication : NSObject
-@property(class, readonly, strong) NSRunningApplication* currentApplication;
+@property(class, readonly, strong) __kindof NSRunningApplication* currentApplication;
 + (NSArray<NSRunningApplication*>*)runningApplicationsWithBundleIdentifier:
     (NSString*)bundleIdentifier;
 + (nullable instancetype)runningApplicationWithProcessIdentifier:(pid_t)pid;
@@ -294,13 +320,25 @@ enum : NSApplicationActivationPolicy {
 - (BOOL)unhide;
 @end
 
+@interface NSWorkspaceOpenConfiguration : NSObject
++ (instancetype)configuration;
+@property BOOL promptsUserIfNeeded;
+@property BOOL addsToRecentItems;
+@property BOOL activates;
+@end
+
 @interface NSWorkspace : NSObject
 @property(class, readonly, strong) NSWorkspace* sharedWorkspace;
 @property(nullable, readonly, strong) NSRunningApplication* frontmostApplication;
+- (void)openApplicationAtURL:(NSURL*)applicationURL
+               configuration:(NSWorkspaceOpenConfiguration*)configuration
+           completionHandler:(void (^_Nullable)(NSRunningApplication* _Nullable app,
+                                                NSError* _Nullable error))completionHandler
+    __attribute__((availability(macos, introduced = 10.15)));
 @end
 
 @interface NSApplication : NSObject
-+ (NSApplication*)sharedApplication;
+@property(class, readonly, strong) __kindof NSApplication* sharedApplication;
 - (void)yieldActivationToApplication:(NSRunningApplication*)application
     __attribute__((availability(macos, introduced = 14.0)));
 @end

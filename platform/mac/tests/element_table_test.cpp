@@ -14,6 +14,7 @@ struct FakeElement {
   int pid;
   int number;
   int references = 1;  // the creator's
+  float timeout = -1;  // none set
 };
 using Ref = FakeElement*;
 struct FakeTraits {
@@ -21,6 +22,7 @@ struct FakeTraits {
   static bool equal(Ref a, Ref b) { return a->pid == b->pid && a->number == b->number; }
   static void retain(Ref r) { ++r->references; }
   static void release(Ref r) { --r->references; }
+  static void setTimeout(Ref r, float seconds) { r->timeout = seconds; }
 };
 using Table = ElementTable<Ref, FakeTraits>;
 
@@ -100,6 +102,76 @@ TEST(ElementTable, AnApplicationThatCannotBeMadeHoldsNothing) {
   EXPECT_EQ(t.size(), 1u);
   t.forget(501, 1);
   EXPECT_EQ(e.references, 1);
+}
+
+// The desktop keeps a time-out per element object: the one set for a process reaches every
+// element of it the table holds or takes later, and the application element made again after it
+// was forgotten, but no element of another process.
+TEST(ElementTable, AProcessTimeoutReachesEveryElementOfIt) {
+  Fixture f;
+  Table t = f.table();
+  Ref before = f.make(501, 3), other = f.make(502, 3);
+  t.intern(before, 501);
+  t.intern(other, 502);
+  Ref app = t.acquire(501, 0);
+  t.setTimeout(501, 0.5f);
+  EXPECT_EQ(before->timeout, 0.5f);
+  EXPECT_EQ(app->timeout, -1.0f);  // the caller sets it, to learn the desktop's answer
+  EXPECT_EQ(other->timeout, -1.0f);
+  Ref after = f.make(501, 4);
+  t.intern(after, 501);
+  EXPECT_EQ(after->timeout, 0.5f);
+  Ref hit = f.make(501, 9);  // a hit test's answer, say
+  Ref again = f.make(501, 9);
+  t.intern(hit, 501);
+  hit->timeout = 2;
+  t.intern(again, 501);  // held already: not set again
+  EXPECT_EQ(hit->timeout, 2.0f);
+  EXPECT_EQ(again->timeout, -1.0f);
+  FakeTraits::release(app);
+  t.forget(501, 0);  // the application element went invalid
+  Ref remade = t.acquire(501, 0);
+  ASSERT_NE(remade, nullptr);
+  EXPECT_NE(remade, app);
+  EXPECT_EQ(remade->timeout, 0.5f);
+  FakeTraits::release(remade);
+}
+
+TEST(ElementTable, TheElementsOfAnEndedProcessAreForgottenTogether) {
+  Fixture f;
+  Table t = f.table();
+  Ref window = f.make(501, 1), row = f.make(501, 2), kept = f.make(502, 1);
+  uint64_t windowId = t.intern(window, 501), rowId = t.intern(row, 501);
+  uint64_t keptId = t.intern(kept, 502);
+  t.setTimeout(501, 1.2f);
+  Ref wide = t.acquire(0, 0);  // the system-wide element's pid is never swept
+  FakeTraits::release(wide);
+  int made = f.applicationsMade;
+  std::vector<Pid> asked;
+  t.forgetEnded([&](Pid pid) {
+    asked.push_back(pid);
+    return pid != 501;
+  });
+  EXPECT_EQ(asked, (std::vector<Pid>{501, 502}));
+  EXPECT_EQ(window->references, 1);  // the table's references given back
+  EXPECT_EQ(row->references, 1);
+  EXPECT_EQ(t.acquire(501, windowId), nullptr);
+  EXPECT_EQ(t.acquire(501, rowId), nullptr);
+  Ref stillThere = t.acquire(502, keptId);
+  EXPECT_EQ(stillThere, kept);
+  FakeTraits::release(stillThere);
+  Ref wideFound = t.acquire(0, 0);
+  EXPECT_EQ(wideFound, wide);
+  FakeTraits::release(wideFound);
+  EXPECT_EQ(f.applicationsMade, made);
+  // A new process with the same number starts afresh: new ids, no time-out of the ended one.
+  Ref newcomer = f.make(501, 1);
+  uint64_t newId = t.intern(newcomer, 501);
+  EXPECT_GT(newId, keptId);
+  EXPECT_EQ(newcomer->timeout, -1.0f);
+  Ref newApp = t.acquire(501, 0);
+  EXPECT_EQ(newApp->timeout, -1.0f);
+  FakeTraits::release(newApp);
 }
 
 }  // namespace

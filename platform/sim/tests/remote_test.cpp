@@ -9,16 +9,16 @@
 namespace platform::sim {
 namespace {
 
-// Without a desktop every service answers as on a machine that denied accessibility.
+// Without a desktop every service answers as on a machine that denied accessibility: no socket
+// named, or one where nothing listens (the system's platform for SIMDESK_SOCKET on every system).
 TEST(NoDesktop, AnswersAsWithoutAccessibility) {
   auto missing = (std::filesystem::temp_directory_path() / "simdesk-none-here.sock").string();
-  ::unsetenv("SIMDESK_SOCKET");
-  std::unique_ptr<Platform> fromEnvironment = systemPlatform("agent-courier");
+  RemotePlatform noSocket("", "agent-courier");
   ::setenv("SIMDESK_SOCKET", missing.c_str(), 1);
   std::unique_ptr<Platform> nothingListening = systemPlatform("agent-courier");
   ::unsetenv("SIMDESK_SOCKET");
 
-  for (Platform* p : {fromEnvironment.get(), nothingListening.get()}) {
+  for (Platform* p : {static_cast<Platform*>(&noSocket), nothingListening.get()}) {
     Element app = p->applicationElement(501);
     EXPECT_FALSE(p->isProcessTrusted());
     EXPECT_EQ(copyAttribute(app, "AXRole").error, kAXErrorAPIDisabled);
@@ -34,6 +34,7 @@ TEST(NoDesktop, AnswersAsWithoutAccessibility) {
     EXPECT_FALSE(p->activate(501, kActivateIgnoringOtherApps));
     EXPECT_FALSE(p->postKey({9, true, kFlagCommand, ""}));
     EXPECT_FALSE(p->postMouse({MouseType::Moved, {1, 2}}));
+    EXPECT_EQ(p->pointerLocation(), std::nullopt);
     EXPECT_FALSE(p->writePasteboard({}));
     EXPECT_TRUE(p->pasteboardItems().empty());
     EXPECT_TRUE(p->openWithArguments({"-g", "-a", "/Applications/TRAE.app"}).has_value());

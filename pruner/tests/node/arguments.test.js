@@ -5,7 +5,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 
-delete process.env.SIMDESK_SOCKET;
+// A socket nothing serves: no desktop on every system (with the variable cleared, the addon on a
+// Mac would drive the real desktop).
+process.env.SIMDESK_SOCKET = path.join(require('node:os').tmpdir(), `simdesk-no-desktop-${process.pid}.sock`);
 const pruner = require(path.join(process.env.PRUNER_ADDON_DIR, 'sidebar-pruner.node'));
 
 const invalid = { name: 'TypeError', message: '项目名称、绝对路径或桌面项目编号无效。' };

@@ -3,52 +3,17 @@
 'use strict';
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
-const { spawn, execFileSync } = require('node:child_process');
-const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { servedDesk, presses } = require('./served-desk');
 
-const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pruner-node-'));
-const socket = path.join(dir, 'desk.sock');
-const scene = path.join(process.env.CORVANE_SCENES_DIR, 'codex-main.json');
-let server;
-
-function simdesk(...args) {
-  return execFileSync(process.env.SIMDESK_BIN, ['--socket', socket, ...args], { encoding: 'utf8' });
-}
-
-function stopServer() {
-  if (server && server.exitCode === null && server.signalCode === null) server.kill('SIGTERM');
-  fs.rmSync(dir, { recursive: true, force: true });
-}
-// The server goes with this process on every way out: the suite's end, a failed hook, an
-// exception. (If the process is killed outright, the server sees its parent end and stops.)
-process.on('exit', stopServer);
+const desk = servedDesk();
+const simdesk = desk.simdesk;
 
 // The hooks belong to a suite, not to the file: a file's own `after` hook waits for an empty
 // event loop on some node versions, which the server's pipe never gives.
 describe('the addon against a served Codex', () => {
-  before(async () => {
-    server = spawn(process.env.SIMDESK_BIN, ['serve', scene, '--socket', socket], {
-      stdio: ['ignore', 'pipe', 'pipe'],
-    });
-    server.stderr.pipe(process.stderr);
-    await new Promise((resolve, reject) => {
-      server.on('error', reject);
-      server.on('exit', (status) => reject(new Error(`simdesk ended with ${status}`)));
-      server.stdout.on('data', (chunk) => {
-        if (chunk.toString().includes('simdesk: serving')) resolve();
-      });
-    });
-    process.env.SIMDESK_SOCKET = socket;  // read when the addon is loaded
-  });
-
-  after(stopServer);
-
-  // AXPress requests on the node with this key, in the desktop's log.
-  function presses(log, key) {
-    return log.split('\n').filter((line) => line.includes(`[${key}] AXPress`)).length;
-  }
+  before(desk.start);
+  after(desk.stop);
 
   const alphaRoot = '/Users/mei/Projects/alpha';
   const qwRoot = '/Users/mei/项目/千问实验';

@@ -10,6 +10,7 @@
 
 #include "platform/sim/remote.h"
 #include "simdesk/server/commands.h"
+#include "simdesk/server/usage.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -60,7 +61,7 @@ TEST(ServedDesktop, TrustFollowsTheToolName) {
   EXPECT_TRUE(other.isProcessTrusted());
 
   ProcessResult absent = testsupport::runProcess(testsupport::binary("simdesk_walk"), {}, "",
-                                                 {{"SIMDESK_SOCKET", ""}});
+                                                 testsupport::noDesktop());
   EXPECT_EQ(absent.status, 3);
 }
 
@@ -183,6 +184,17 @@ TEST(SimdeskCommand, ServesAndIsDrivenByHand) {
   ProcessResult unknown = simdesk({"quit", "nobody"});
   EXPECT_EQ(unknown.status, 1);
   EXPECT_EQ(unknown.err, "simdesk: quit: no running application \"nobody\"\n");
+
+  // The socket named before the command, as the usage writes it, for every command.
+  const testsupport::Environment none = {{"SIMDESK_SOCKET", ""}};
+  ProcessResult named =
+      testsupport::runProcess("simdesk", {"--socket", socket, "dump", "other"}, "", none);
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(contains(named.out, "app other com.example.other [front]\n")) << named.out;
+  ProcessResult recorded = testsupport::runProcess(
+      "simdesk", {"--socket", socket, "record", "--app", "com.example.other"}, "", none);
+  EXPECT_EQ(recorded.status, 0) << recorded.err;
+  EXPECT_TRUE(contains(recorded.out, "\"Other\"")) << recorded.out;
 
   ProcessResult stop = simdesk({"stop"});
   EXPECT_EQ(stop.status, 0) << stop.err;
@@ -423,6 +435,8 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
        1,
        "exists and is not a socket"},
       {{"dump"}, 2, "no socket: give --socket PATH or set SIMDESK_SOCKET"},
+      {{"--socket", socket, "dance"}, 2, "bad use of \"dance\""},
+      {{"--socket", socket, "record"}, 2, "record needs --app BUNDLE_ID"},
   };
   for (const auto& c : cases) {
     ProcessResult r = testsupport::runProcess("simdesk", c.args, "", {{"SIMDESK_SOCKET", ""}});
@@ -432,6 +446,22 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
     EXPECT_TRUE(contains(r.err, c.err)) << line << "\n" << r.err;
     EXPECT_FALSE(std::filesystem::exists(socket)) << line;
   }
+}
+
+// The usage is made from the table of commands: each is listed once, and every command the
+// served desktop parses itself is one the program passes on to it.
+TEST(SimdeskCommand, UsageListsEveryCommandOnce) {
+  const std::string usage = simdesk::server::usageText();
+  for (const auto& row : simdesk::server::commandRows()) {
+    const std::string head = "\n  " + std::string(row.name) + (row.operands.empty() ? "" : " ");
+    size_t first = usage.find(head);
+    EXPECT_NE(first, std::string::npos) << row.name;
+    EXPECT_EQ(usage.find(head, first + 1), std::string::npos) << row.name << " twice";
+  }
+  ProcessResult help = testsupport::runProcess("simdesk", {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(testsupport::runProcess("simdesk", {"--socket", "/nowhere", "help"}).out, usage);
 }
 
 }  // namespace

@@ -132,19 +132,24 @@ class FakePlatform : public platform::Platform {
     return openFailure;
   }
 
-  bool postKey(const platform::KeyEvent& event, std::optional<platform::Pid> pid) override {
+  bool postKeyEvents(const std::vector<platform::KeyEvent>& events,
+                     std::optional<platform::Pid> pid) override {
     std::lock_guard lock(mutex_);
-    keys.push_back(event);
-    keyPids.push_back(pid);
+    for (const auto& event : events) {
+      keys.push_back(event);
+      keyPids.push_back(pid);
+    }
     return true;
   }
-  bool postMouse(const platform::MouseEvent& event) override {
+  bool postMouseEvents(const std::vector<platform::MouseEvent>& events) override {
     std::lock_guard lock(mutex_);
-    mice.push_back(event);
-    pointer = event.at;
+    for (const auto& event : events) {
+      mice.push_back(event);
+      pointer = event.at;
+    }
     return true;
   }
-  platform::Point pointerLocation() override { return pointer; }
+  std::optional<platform::Point> pointerLocation() override { return pointer; }
 
   int64_t pasteboardChangeCount() override { return changeCount; }
   std::vector<platform::PasteboardItem> pasteboardItems() override { return pasteboard; }

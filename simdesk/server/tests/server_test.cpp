@@ -323,7 +323,9 @@ TEST_F(Served, MalformedFramesGetClearErrors) {
       {"negative wait",
        goodHello + request(Op::Wait, std::string("\x00\x00\x00\x00\x00\x00\xf0\xbf", 8)),
        "wait of -1", true},
-      {"mouse type", goodHello + request(Op::PostMouse, std::string(20, '\0')),
+      {"mouse type",
+       goodHello +
+           request(Op::PostMouse, std::string("\x01\x00\x00\x00", 4) + std::string(20, '\0')),
        "unknown mouse event type 0", true},
   };
   for (const auto& c : cases) {
