@@ -42,11 +42,13 @@ void fieldKeys(const simdesk::NodeSpec& n, std::set<std::string>& out) {
   for (const auto& c : n.children) fieldKeys(c, out);
 }
 
-std::map<std::string, std::optional<platform::Value>> drafts(SimDesk& sim,
-                                                             const std::set<std::string>& keys) {
-  std::map<std::string, std::optional<platform::Value>> out;
+// The texts they hold (a field whose value is no text, such as a check box made a text area, is
+// left out).
+std::map<std::string, std::string> drafts(SimDesk& sim, const std::set<std::string>& keys) {
+  std::map<std::string, std::string> out;
   for (const auto& key : keys)
-    if (sim.desk.find(key)) out[key] = sim.desk.attribute(key, "AXValue");
+    if (auto value = sim.desk.attribute(key, "AXValue"))
+      if (const auto* text = value->as<std::string>()) out[key] = *text;
   return out;
 }
 
@@ -167,38 +169,86 @@ TEST_P(PageFuzz, WhateverThePageTheStepAnswersOnceAndLosesNothing) {
   std::cout << "\n";
 }
 
-// What the fuzzer found, each run again: twins of controls that the tools' own rules take as
-// the first match (the flows' firstMatches).
-TEST(PageFuzzFindings, TwinsOfControlsTakenAsTheFirstMatch) {
-  const struct {
-    const char* flow;
-    unsigned seed;
-  } found[] = {
-      {"WorkBuddy create", 8},              // the new task control in a duplicated sidebar
-      {"WorkBuddy create", 74},             // the project picker
-      {"WorkBuddy create", 152},            // the send button, its copy first
-      {"WorkBuddy group prepare", 51},      // the link-folder button, its copy first
-      {"WorkBuddy group prepare", 117},     // the sidebar-expand button in a duplicated shell
-      {"WorkBuddy group finish", 42},       // the group selector in a duplicated pane, copy first
-      {"TRAE prepareProject", 48},          // the new-local-project entry
-      {"TRAE prepareProject", 89},          // the sidebar show button in a duplicated web area
-      {"TRAE prepareProject", 186},         // the form's add-folder button
-      {"TRAE finishProject", 460},          // the form's create button, its copy first
-      {"TRAE create", 259},                 // the project row in a duplicated sidebar
-      {"Qwen create", 80},                  // the product switch in a duplicated top bar
-      {"Qwen create", 88},                  // the new task control
-      {"Qwen local project prepare", 395},  // the mode switch to Qwen Go, its copy first
-  };
+// A run the fuzzer found something in: the flow step and the seed.
+struct Found {
+  const char* flow;
+  unsigned seed;
+};
+
+// Runs each found step again on its seed and hands over how the run went.
+void runAgain(const std::vector<Found>& found,
+              const std::function<void(const Found&, PageRun, const PageMutation&)>& expect) {
   const auto steps = testsupport::flowSteps();
   for (const auto& f : found) {
     auto step = std::find_if(steps.begin(), steps.end(),
                              [&](const FlowStep& s) { return s.name == f.flow; });
     ASSERT_NE(step, steps.end()) << f.flow;
     PageMutation mutation;
-    EXPECT_NE(runOnPage(*step, f.seed, mutation), PageRun::StoppedEarlier)
-        << f.flow << " " << f.seed;
-    EXPECT_EQ(mutation.kind, PageMutation::Kind::Duplicate) << f.flow << " " << f.seed;
+    const PageRun run = runOnPage(*step, f.seed, mutation);
+    expect(f, run, mutation);
   }
+}
+
+// What the fuzzer found, each run again: twins of controls that the tools' own rules take as
+// the first match (the flows' firstMatches).
+TEST(PageFuzzFindings, TwinsOfControlsTakenAsTheFirstMatch) {
+  runAgain(
+      {
+          {"WorkBuddy create", 8},           // the new task control in a duplicated sidebar
+          {"WorkBuddy create", 74},          // the project picker
+          {"WorkBuddy create", 152},         // the send button, its copy first
+          {"WorkBuddy group prepare", 51},   // the link-folder button, its copy first
+          {"WorkBuddy group prepare", 117},  // the sidebar-expand button in a duplicated shell
+          {"WorkBuddy group finish", 42},    // the group selector in a duplicated pane, copy first
+          {"TRAE prepareProject", 48},       // the new-local-project entry
+          {"TRAE prepareProject", 89},       // the sidebar show button in a duplicated web area
+          {"TRAE prepareProject", 186},      // the form's add-folder button
+          {"TRAE finishProject", 460},       // the form's create button, its copy first
+          {"TRAE create", 259},              // the project row in a duplicated sidebar
+          {"Qwen create", 80},               // the product switch in a duplicated top bar
+          {"Qwen create", 88},               // the new task control
+          {"Qwen local project prepare", 395},  // the mode switch to Qwen Go, its copy first
+          {"Qwen local project prepare", 547},  // the local-mode check box, its copy first
+          {"Qwen local project prepare", 575},  // the new-project button
+          {"WorkBuddy group finish", 521},      // the group selector, its copy first
+          {"TRAE prepareProject", 700},         // the form's name field in a duplicated row
+          {"Qwen create", 733},                 // the send button
+      },
+      [](const Found& f, PageRun run, const PageMutation& mutation) {
+        EXPECT_NE(run, PageRun::StoppedEarlier) << f.flow << " " << f.seed;
+        EXPECT_EQ(mutation.kind, PageMutation::Kind::Duplicate) << f.flow << " " << f.seed;
+      });
+}
+
+// agent-courier acting after a failed check on a changed page with a lasting failure: after a
+// failed multiple-attribute read it focuses an element (AXFocused written), after a failed
+// AXSize read too, and after a failed AXParent read it presses. Each run again; to be enabled
+// once the courier stops there.
+TEST(PageFuzzFindings, DISABLED_CourierActsNothingAfterAFailedCheck) {
+  runAgain(
+      {
+          {"TRAE open", 41},
+          {"TRAE open", 109},
+          {"TRAE open", 180},
+          {"TRAE open", 370},
+          {"TRAE open", 376},
+          {"TRAE open", 506},
+          {"TRAE open", 665},
+          {"TRAE list", 127},
+          {"TRAE list", 128},
+          {"TRAE list", 225},
+          {"TRAE list", 464},
+          {"TRAE list", 665},
+          {"TRAE verify", 84},
+          {"TRAE verify", 292},
+          {"TRAE verify", 358},
+          {"TRAE verify", 515},
+          {"TRAE create", 340},
+          {"TRAE create", 485},
+      },
+      [](const Found& f, PageRun run, const PageMutation&) {
+        EXPECT_EQ(run, PageRun::Faulted) << f.flow << " " << f.seed;
+      });
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, PageFuzz, ::testing::ValuesIn(testsupport::flowSteps()),
