@@ -13,6 +13,9 @@
 
 namespace courier {
 
+// The page cannot be read, or not whole: no answer may rest on it.
+inline constexpr const char* kPageUnreadable = "客户端窗口未显示可操作的项目页面。";
+
 // The client of one run, made once the client has been activated.
 struct Client {
   Request request;
@@ -20,6 +23,8 @@ struct Client {
   platform::Platform& desktop;
   // Set just before the final send action; a failure after it may have sent the message.
   bool submitted = false;
+  // The last namedScope found other projects of the same name: the name alone shows nothing.
+  bool scopeHasNamesakes = false;
   // The web area the start-up found: the first call of web() takes it instead of finding it
   // again, since every action reads the page before it acts.
   std::optional<Element> startArea = std::nullopt;

@@ -41,6 +41,8 @@ constexpr const char* kWorkspaceSelectorClass = "workWorkspaceSelectorButton";
 const std::vector<std::string> kNewTraeTaskLabels = {"新建任务", "添加任务", "New Task", "New task",
                                                      "Add task"};
 
+constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
+
 // Qwen.
 const std::vector<std::string> kLocalModeLabel = {"本地"};
 const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"};
@@ -77,26 +79,40 @@ bool isMenu(const Read& entry) {
 }
 
 // The project's item in the open picker menu: a control when exactly one control is named like
-// the project, else the only element so named (a static text), else none. The whole page is
-// read: a second control of that name anywhere makes the choice ambiguous.
-std::optional<Element> projectMenuItem(Client& client) {
+// the project, else the only element so named (a static text). The whole page is read: a second
+// control of that name anywhere makes the choice ambiguous. Several of that name, or namesakes
+// in the sidebar (`namesakes`), are told apart by the project's folder or identifier that an
+// item carries, as the sidebar's projects are; `ambiguous` says that with namesakes none or
+// several do.
+struct MenuChoice {
+  std::optional<Element> item;
+  bool ambiguous = false;
+};
+MenuChoice projectMenuItem(Client& client, bool namesakes) {
   auto area = web(client);
-  if (!area) return std::nullopt;
+  if (!area) return {};
   const std::vector<std::string> names{client.request.project};
   const Reading page = readTree(*area);
   // Whether an item lies in a menu is told from the reading's entries above it.
   ClassInAncestry inMenu(page, ClassInAncestry::ReadTest(isMenu));
-  std::vector<Element> items, controls;
+  std::vector<size_t> items, controls;
   for (size_t i = 0; i < page.entries.size(); ++i) {
     const Read& r = page.entries[i];
     if (isOneOf(r.role, kMenuItemRoles) && r.labelled(names) && inMenu(i)) {
-      items.push_back(r.element);
-      if (r.role != "AXStaticText") controls.push_back(r.element);
+      items.push_back(i);
+      if (r.role != "AXStaticText") controls.push_back(i);
     }
   }
-  if (controls.size() == 1) return controls.front();
-  if (items.size() == 1) return items.front();
-  return std::nullopt;
+  const std::vector<size_t>& named = controls.empty() ? items : controls;
+  if (named.empty()) return {};
+  if (named.size() == 1 && !namesakes) return {page.entries[named.front()].element};
+  std::vector<size_t> confirmed;
+  for (size_t i : named)
+    if (carriesProjectIdentity(client, subtree(page, i))) confirmed.push_back(i);
+  if (confirmed.size() == 1) return {page.entries[confirmed.front()].element};
+  // Without namesakes in the sidebar two items of the name are no choice either; the wait for
+  // one goes on.
+  return {std::nullopt, namesakes};
 }
 
 // The picker shows the project: itself or an element inside it is named like it.
@@ -133,10 +149,10 @@ std::optional<size_t> pickerAt(const Reading& page) {
   return std::nullopt;
 }
 
-// What the page shows before anything is done, read in one walk: the composer input (when
-// exactly one), the project picker, the controls that open a new task.
+// What the page shows before anything is done, read in one walk: the project picker and the
+// controls that open a new task (the draft guard looks at the same reading).
 struct StartPage {
-  std::optional<Element> input, newTask, newTaskOther;
+  std::optional<Element> newTask, newTaskOther;
   std::optional<size_t> picker;  // its entry
   Reading reading;               // the whole page, as these were found in it
 };
@@ -144,18 +160,12 @@ StartPage startPageOf(Reading reading) {
   StartPage page;
   page.reading = std::move(reading);
   page.picker = pickerAt(page.reading);
-  bool severalInputs = false;
   for (const Read& r : page.reading.entries) {
-    if (r.role == "AXTextArea" && !isDisabled(r.element)) {
-      severalInputs = severalInputs || page.input.has_value();
-      page.input = r.element;
-    }
     if (isActionableRole(r.role)) {
       if (!page.newTask && r.labelled(kNewTaskLabels)) page.newTask = r.element;
       if (!page.newTaskOther && r.labelled(kNewTaskLabelOther)) page.newTaskOther = r.element;
     }
   }
-  if (severalInputs) page.input.reset();
   return page;
 }
 StartPage readStartPage(Client& client) {
@@ -163,9 +173,13 @@ StartPage readStartPage(Client& client) {
   return startPageOf(area ? readTree(*area) : Reading{});
 }
 
-// The draft guard: a composer input that holds anything but blanks or its placeholder.
-void refuseDraft(const std::optional<Element>& composer) {
-  if (composer && !blank(*composer)) fail("客户端有未发送的草稿，请先保存草稿。");
+// The draft guard: every enabled text area of the page, since a second one makes the composer
+// ambiguous and may be the one that holds the user's draft. One that holds anything but blanks
+// or its placeholder stops the run.
+void refuseDraft(const Reading& page) {
+  for (const Read& r : page.entries)
+    if (r.role == "AXTextArea" && !isDisabled(r.element) && !blank(r.element))
+      fail("客户端有未发送的草稿，请先保存草稿。");
 }
 
 // The first picker of nodes(root) as its walk read it, the walk stopping there.
@@ -187,6 +201,9 @@ std::optional<Reading> confirmedIn(Reading page, const std::string& project) {
 
 void chooseProjectInPicker(Client& client, StartPage& page) {
   const std::string& project = client.request.project;
+  // Two projects of the name in the sidebar: the picker showing the name may show the other,
+  // so the project is chosen in the menu by its folder or identifier.
+  const bool namesakes = projectsNamedIn(client, page.reading) >= 2;
   std::optional<Read> shown;
   if (page.picker) {
     shown = page.reading.entries[*page.picker];
@@ -201,11 +218,15 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
     if (!shown) fail("未进入空白任务的项目选择页。");
   }
 
-  if (!shown->labelled({project})) {
+  if (namesakes || !shown->labelled({project})) {
     click(client, shown->element);
-    auto item = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
-                                    [&] { return projectMenuItem(client); });
-    click(client, item);
+    MenuChoice choice;
+    platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
+      choice = projectMenuItem(client, namesakes);
+      return choice.item || choice.ambiguous;
+    });
+    if (choice.ambiguous) fail(kSameName);
+    click(client, choice.item);
   }
 
   // Every pass of the confirmation reads the page afresh, even where the start page already
@@ -425,12 +446,12 @@ void prepare(Client& client) {
     // The draft guard reads the whole page (the composer input must be the only one); that
     // reading is the page in which the project's row is looked for next.
     Reading page = pageReading(client);
-    refuseDraft(inputIn(page));
+    refuseDraft(page);
     client.pageReading = std::move(page);
     return openNewTraeSession(client);
   }
   StartPage page = readStartPage(client);
-  refuseDraft(page.input);
+  refuseDraft(page.reading);
   // Turning Qwen's local mode on changes the page: what it shows afterwards is the page the
   // mode was confirmed in.
   if (provider == "qianwen")

@@ -61,7 +61,7 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   selectAgentWindow(*client);
   client->startArea =
       platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); });
-  if (!client->startArea) fail("客户端窗口未显示可操作的项目页面。");
+  if (!client->startArea) fail(kPageUnreadable);
 
   return dispatch(*client, actions);
 }

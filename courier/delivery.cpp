@@ -31,6 +31,8 @@ constexpr const char* kSendClassStart = "sendButton";
 constexpr const char* kInputContainerClass = "cr-input-container";
 constexpr const char* kWorkBuddySendClass = "cr-send-button";
 
+constexpr double kSentTimeout = 4;
+
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
@@ -172,6 +174,40 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
   return workBuddyComposerIn(client, *in);
 }
 
+// The send took effect: the composer that held the message reads without it, or, when it is
+// gone, a whole reading of the page shows no text area holding it. A read that fails shows
+// nothing either way.
+bool messageLeftComposer(Client& client, const Element& composer) {
+  if (auto shown = platform::readText(composer, "AXValue")) return !matchesMessage(client, *shown);
+  auto area = web(client);
+  if (!area) return false;
+  Reading page = readTree(*area);
+  if (anyFailed(page)) return false;
+  return std::none_of(page.entries.begin(), page.entries.end(), [&](const Read& r) {
+    return r.role == "AXTextArea" && matchesMessage(client, r.value);
+  });
+}
+
+// After the send action: the composer is watched until the message has left it.
+void confirmSent(Client& client, const Element& composer) {
+  client.forgetReadings();
+  if (!platform::pollUntil(client.desktop, kSentTimeout, kSlice,
+                           [&] { return messageLeftComposer(client, composer); }))
+    fail("未能确认消息已发出，可能尚未发送，请在客户端核对草稿。");
+}
+
+// WorkBuddy's editor shows the brief followed by the typed space (or the non-breaking space it
+// renders a trailing one as). A brief that ends with a line break takes the space in its last,
+// empty paragraph: the editor then shows the brief as written followed by the space.
+bool showsTrailingSpace(const Client& client, const std::string& value) {
+  const std::string& message = *client.request.message;
+  const std::string shown = workBuddyBriefText(value);
+  const std::string brief = workBuddyBriefText(message);
+  for (const char* space : {" ", "\u00A0"})
+    if (shown == brief + space || shown == workBuddyBriefText(message + space)) return true;
+  return false;
+}
+
 void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
@@ -189,15 +225,12 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
     // typed and taken back, makes it see the content. The input was read and matched by the
     // pass that found the button.
     editKey(client, platform::kKeySpace, found->input);
-    const std::string brief = workBuddyBriefText(*client.request.message);
     auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
                                       [&]() -> std::optional<Element> {
                                         auto in = currentInput(client);
-                                        if (!in) return std::nullopt;
-                                        auto shown = workBuddyBriefText(in->input().value);
-                                        if (shown == brief + " " || shown == brief + "\u00A0")
-                                          return in->input().element;
-                                        return std::nullopt;
+                                        if (!in || !showsTrailingSpace(client, in->input().value))
+                                          return std::nullopt;
+                                        return in->input().element;
                                       });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
     editKey(client, platform::kKeyDelete, *edited);
@@ -215,6 +248,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   assertFront(client);
   client.submitted = true;
   click(client, ready);
+  confirmSent(client, found->input);
 }
 
 bool looksLikeSendButton(const Read& r) {
@@ -280,14 +314,15 @@ void sendNearby(Client& client, const Element& confirmed, std::optional<Reading>
   if (button) {
     client.submitted = true;
     click(client, button);
-    return;
+  } else {
+    // No button of this composer: Return sends, but only into the input that still has focus.
+    if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
+    client.submitted = true;
+    client.forgetReadings();
+    if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
+      platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
   }
-  // No button of this composer: Return sends, but only into the input that still has focus.
-  if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
-  client.submitted = true;
-  client.forgetReadings();
-  if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
-    platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
+  confirmSent(client, confirmed);
 }
 
 // A paragraph of nothing but zero-width characters (or nothing at all).
@@ -385,8 +420,14 @@ void restorePasteboard(platform::Platform& desktop, const PasteboardSnapshot& sn
   }
 }
 
+void checkMessage(const Client& client) {
+  const auto& message = client.request.message;
+  if (!message || plainText(*message).empty()) fail(kNotReady);
+  if (message->size() > kMostMessageBytes) fail("说明过长，无法填入新会话。");
+}
+
 void send(Client& client) {
-  if (!client.request.message) fail(kNotReady);
+  checkMessage(client);
   const std::string& message = *client.request.message;
 
   auto shown = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,

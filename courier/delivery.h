@@ -13,8 +13,18 @@
 
 namespace courier {
 
+// The longest message delivered, in bytes: a brief is a page or two, and a longer text would
+// hold the user's pasteboard (and the client's editor) for no purpose.
+inline constexpr size_t kMostMessageBytes = 1u << 20;
+
+// Refuses, before anything is clicked or borrowed, a request whose message is missing, blank
+// (nothing would be sent, and a late paste would send the user's own pasteboard) or longer than
+// kMostMessageBytes.
+void checkMessage(const Client& client);
+
 // Puts the message in, confirms the composer shows exactly it, and makes the one send action
-// (the send button, or Return), setting `submitted` just before it.
+// (the send button, or Return), setting `submitted` just before it; then waits until the
+// composer no longer holds the message, and fails (after the send) when it still does.
 void send(Client& client);
 
 // The composer holds the message: both in the brief form for WorkBuddy, the plain form else.

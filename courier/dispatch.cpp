@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "courier/delivery.h"
 #include "courier/queries.h"
 #include "courier/step.h"
 #include "platform/polling.h"
@@ -24,12 +25,17 @@ std::string freshNeedle() {
 }  // namespace
 
 bool markerSearch(Client& client) {
-  // A search that ends without a match answers false; it is not a failure.
+  // A search that ends without a match answers false, but only when its last look read the
+  // whole page: a marker that a failed read hid is not absent.
+  bool lastWhole = false;
   auto match =
       platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
         bool found = false;
+        lastWhole = false;
         if (auto area = web(client)) {
+          lastWhole = true;
           walkRead(*area, [&](const Read& r) {
+            lastWhole = lastWhole && !r.failed;
             if (r.role != "AXStaticText") return false;
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
             // marker is no marker, since every text contains it and would prove nothing.
@@ -42,6 +48,7 @@ bool markerSearch(Client& client) {
         if (!found) return std::nullopt;
         return true;
       });
+  if (!match && !lastWhole) fail(kPageUnreadable);
   return match.has_value();
 }
 
@@ -73,6 +80,7 @@ nlohmann::json dispatch(Client& client, const Actions& actions) {
     return nlohmann::json::object();
   }
   if (action == "create") {
+    checkMessage(client);
     actions.prepare(client);
     actions.send(client);
     return {{"submitted", true}};

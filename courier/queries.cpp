@@ -43,8 +43,15 @@ Read readOf(const platform::WalkNode& node) {
   Read r;
   r.element = node.element;
   r.role = node.role;
-  if (!node.readable) return r;
+  if (!node.readable) {
+    r.failed = true;
+    return r;
+  }
   const auto& v = node.values;
+  // The role and the children decide what the walk sees: a broken slot there hides the subtree.
+  for (size_t slot : {size_t{0}, size_t{1}})
+    if (const auto* broken = std::get_if<platform::ErrorSlot>(&v[slot].data))
+      r.failed = r.failed || !platform::isAbsence(broken->code);
   auto textAt = [&](size_t i) { return platform::textOf(v[i]).value_or(""); };
   r.children = platform::elementsOf(v[1], ListPolicy::Strict).value_or(std::vector<Element>{});
   r.classes = platform::textsOf(v[2], ListPolicy::Strict).value_or(std::vector<std::string>{});
@@ -141,6 +148,11 @@ Reading readTreeUntil(const Element& root, const std::function<bool(const Read&)
     }
   }
   return reading;
+}
+
+bool anyFailed(const Reading& reading) {
+  return std::any_of(reading.entries.begin(), reading.entries.end(),
+                     [](const Read& r) { return r.failed; });
 }
 
 bool wholeIn(const Reading& reading, size_t i) {

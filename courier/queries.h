@@ -77,6 +77,9 @@ struct Read {
   std::string title, description, value;
   std::string help, identifier, domIdentifier;
   std::string subrole;
+  // The request failed (or answered a broken slot): nothing is known of the element, nor of what
+  // lies below it.
+  bool failed = false;
 
   std::string label() const;                                   // as `label`
   bool labelled(const std::vector<std::string>& names) const;  // as `match`
@@ -102,6 +105,9 @@ struct Reading {
   bool stopped = false;  // readTreeUntil: the last entry is the one it stopped at
 };
 Reading readTree(const Element& root);
+// Some element of the reading could not be read: what it shows is not the whole page, so an
+// answer that rests on not finding something in it is no answer.
+bool anyFailed(const Reading& reading);
 // readTree up to the first element `stopAt` accepts: a first-match search whose reading, when
 // nothing matched, is the whole walk and serves the next questions about the same page. A
 // reading that stopped is not complete.

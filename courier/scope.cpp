@@ -72,8 +72,8 @@ std::vector<Candidate> candidatesByName(const Client& client, const Reading& pag
 
 // Stage two: some element of the candidate carries the project's folder or identifier. An
 // empty text is no identity: it would equal every attribute the element lacks.
-bool carriesIdentity(const Candidate& candidate, const std::vector<std::string>& identities) {
-  for (const auto& r : candidate.below.entries)
+bool carriesIdentity(const Reading& below, const std::vector<std::string>& identities) {
+  for (const auto& r : below.entries)
     for (const auto* value : {&r.help, &r.description, &r.identifier, &r.domIdentifier})
       if (!value->empty() &&
           std::find(identities.begin(), identities.end(), *value) != identities.end())
@@ -81,16 +81,21 @@ bool carriesIdentity(const Candidate& candidate, const std::vector<std::string>&
   return false;
 }
 
-// The indices of the confirmed candidates.
-std::vector<size_t> confirmedByIdentity(const Client& client,
-                                        const std::vector<Candidate>& candidates) {
+std::vector<std::string> identitiesOf(const Client& client) {
   std::vector<std::string> identities;
   for (const auto& identity :
        {client.request.root, client.request.projectId, identifierTail(client.request.projectId)})
     if (!identity.empty()) identities.push_back(identity);
+  return identities;
+}
+
+// The indices of the confirmed candidates.
+std::vector<size_t> confirmedByIdentity(const Client& client,
+                                        const std::vector<Candidate>& candidates) {
+  const std::vector<std::string> identities = identitiesOf(client);
   std::vector<size_t> out;
   for (size_t i = 0; i < candidates.size(); ++i)
-    if (carriesIdentity(candidates[i], identities)) out.push_back(i);
+    if (carriesIdentity(candidates[i].below, identities)) out.push_back(i);
   return out;
 }
 
@@ -168,6 +173,14 @@ std::string identifierTail(const std::string& projectId) {
   return tail;
 }
 
+size_t projectsNamedIn(const Client& client, const Reading& page) {
+  return candidatesByName(client, page).size();
+}
+
+bool carriesProjectIdentity(const Client& client, const Reading& reading) {
+  return carriesIdentity(reading, identitiesOf(client));
+}
+
 Reading scopeReading(Client& client, const Element& scope) {
   auto kept = std::exchange(client.scopeReading, std::nullopt);
   if (kept && !kept->entries.empty() && kept->entries.front().element == scope)
@@ -193,8 +206,11 @@ Element namedScope(Client& client) {
   // only one so named, so no search may stop early): the one the caller has just taken, else a
   // fresh one; in TRAE the one that showing the sidebar took.
   std::optional<Reading> page = isTrae(client) ? showTraeSidebar(client) : pageReading(client);
+  // A project hidden by a read that failed could be the one asked for, or its namesake.
+  if (page->entries.empty() || anyFailed(*page)) fail(kPageUnreadable);
 
   std::vector<Candidate> candidates = candidatesByName(client, *page);
+  client.scopeHasNamesakes = candidates.size() >= 2;
   // Nothing has acted while the scope was found by name or identity: what was read of it and of
   // the page is what the next search would read.
   auto found = [&](Candidate& candidate) {

@@ -25,6 +25,13 @@ Reading pageReading(Client& client);
 // TRAE's project details dialog, when one is open.
 std::optional<Element> editor(Client& client);
 
+// How many elements of a page reading carry the project's name, as the first stage of
+// namedScope counts them: two or more are namesakes that a name cannot tell apart.
+size_t projectsNamedIn(const Client& client, const Reading& page);
+// Some element of the reading carries the project's folder, identifier or identifier tail in
+// one of the identity attributes, as namedScope's second stage tells its candidates apart.
+bool carriesProjectIdentity(const Client& client, const Reading& reading);
+
 // The last non-empty ":"-separated piece of a project identifier ("" when there is none).
 std::string identifierTail(const std::string& projectId);
 

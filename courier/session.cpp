@@ -70,7 +70,7 @@ void openTask(Client& client) {
 
   Element scope = namedScope(client);
   // TRAE's list is expanded first; its rows are the ones to look in.
-  auto rows = r.provider == "trae" ? traeTasks(client, scope) : tasks(client, scope);
+  auto rows = r.provider == "trae" ? traeTasks(client, scope) : soundRows(client, scope).rows;
   if (auto row = findRow(client, rows)) return click(client, row);
 
   if (r.provider == "qianwen") {
@@ -82,7 +82,11 @@ void openTask(Client& client) {
       // The project found before stays in use.
     }
     auto row = platform::pollUntil(client.desktop, kExpandedRowsTimeout, kSlice,
-                                   [&] { return findRow(client, tasks(client, scope)); });
+                                   [&]() -> std::optional<Element> {
+                                     Rows now = readRows(client, scope);
+                                     if (now.failed) return std::nullopt;
+                                     return findRow(client, now.rows);
+                                   });
     if (row) return click(client, row);
   }
   fail("未在所选项目下定位到这条会话，请刷新已有会话列表。");
@@ -103,7 +107,7 @@ void openTraeSession(Client& client) {
     auto grown =
         platform::pollUntil(client.desktop, kMoreRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
           Rows now = readRows(client, scope);
-          if (now.rows.size() <= before) return std::nullopt;
+          if (now.failed || now.rows.size() <= before) return std::nullopt;
           return now;
         });
     if (!grown) break;

@@ -6,6 +6,7 @@
 #include "courier/page_classes.h"
 #include "courier/pointer.h"
 #include "courier/scope.h"
+#include "courier/step.h"
 #include "platform/polling.h"
 
 namespace courier {
@@ -20,20 +21,35 @@ const std::vector<std::string> kExpandLabels = {"展开任务", "Expand tasks", 
 constexpr double kExpandControlTimeout = 1;
 constexpr double kRowsTimeout = 4;
 
+// The element's parent, none at the top; a read that fails (rather than finding no parent)
+// marks `failed`.
+std::optional<Element> parentOf(const Element& element, bool& failed) {
+  auto answer = element.owner->copyAttribute(element, "AXParent");
+  if (!answer.ok()) {
+    failed = failed || !platform::isAbsence(answer.error);
+    return std::nullopt;
+  }
+  return platform::elementOf(answer.value);
+}
+
 // Where a project's rows are. Qwen lists a project's sessions beside the project's own item,
 // as the next sibling of the item that holds its button; a next sibling that is another item
-// of the sidebar means the project is collapsed (none: nothing to search).
-std::optional<Element> searchRoot(const Client& client, const Element& scope) {
+// of the sidebar means the project is collapsed (none: nothing to search). A read on the way
+// that fails marks `failed`: the scope is then no stand-in for the rows' root.
+std::optional<Element> searchRoot(const Client& client, const Element& scope, bool& failed) {
   if (client.request.provider != "qianwen") return scope;
-  auto item = parent(scope);
-  auto list = item ? parent(*item) : std::nullopt;
+  auto item = parentOf(scope, failed);
+  auto list = item ? parentOf(*item, failed) : std::nullopt;
   if (!list) return scope;
-  auto siblings = children(*list);
+  const Read listRead = readOne(*list);
+  failed = failed || listRead.failed;
+  const auto& siblings = listRead.children;
   for (size_t i = 0; i + 1 < siblings.size(); ++i) {
     if (!(siblings[i] == *item)) continue;
-    const Element& next = siblings[i + 1];
-    if (has(next, kQwenItemClass)) return std::nullopt;
-    return next;
+    const Read next = readOne(siblings[i + 1]);
+    failed = failed || next.failed;
+    if (next.has(kQwenItemClass)) return std::nullopt;
+    return next.element;
   }
   return scope;
 }
@@ -114,17 +130,32 @@ Rows readRows(Client& client, const Element& scope) {
     if (auto beside = qwenRowsRootIn(*page, scope)) {
       if (beside->collapsed) return out;
       out.reading = std::move(beside->reading);
+      out.failed = anyFailed(out.reading);
       out.rows = rowsIn(client, out.reading);
       return out;
     }
   }
-  auto root = searchRoot(client, scope);
+  auto root = searchRoot(client, scope, out.failed);
   if (!root) return out;
   // One reading of the search root; a row's own elements are looked at in it. The scope's own
   // subtree may just have been read on the way to the scope.
   out.reading = *root == scope ? scopeReading(client, scope) : readTree(*root);
+  out.failed = out.failed || anyFailed(out.reading);
   out.rows = rowsIn(client, out.reading);
   return out;
+}
+
+Rows soundRows(Client& client, const Element& scope) {
+  Rows first = readRows(client, scope);
+  if (!first.failed) return first;
+  auto sound =
+      platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
+        Rows now = readRows(client, scope);
+        if (now.failed) return std::nullopt;
+        return now;
+      });
+  if (!sound) fail(kPageUnreadable);
+  return std::move(*sound);
 }
 
 std::vector<TaskRow> tasks(Client& client, const Element& scope) {
@@ -136,7 +167,8 @@ std::vector<TaskRow> traeTasks(Client& client, const Element& scope) {
 }
 
 Rows traeRows(Client& client, const Element& scope) {
-  Rows first = readRows(client, scope);
+  // Nothing is acted on after a read that failed: what it hid is not known.
+  Rows first = soundRows(client, scope);
   if (!first.rows.empty()) return first;
   const Reading& shown = first.reading;
 
@@ -157,17 +189,30 @@ Rows traeRows(Client& client, const Element& scope) {
   }
   client.forgetReadings();
   if (title) platform::setAttribute(*title, "AXFocused", true);
+  // A pass whose reading failed may have missed the control: the wait goes on, and one that
+  // ends on such a pass is no sign that there is none.
+  bool expandUnread = false;
   auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
-                                    [&] { return firstControl(scope, kExpandLabels); });
+                                    [&]() -> std::optional<Element> {
+                                      Reading now = readTree(scope);
+                                      expandUnread = anyFailed(now);
+                                      return controlIn(now, kExpandLabels);
+                                    });
+  if (expandUnread && !expand) fail(kPageUnreadable);
   if (expand) pressTrae(client, *expand);
 
+  // The last reading stays with the rows, also without any: what else the list shows (its
+  // load-more control) is looked at there.
+  Rows last;
   auto rows =
       platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
-        Rows now = readRows(client, scope);
-        if (now.rows.empty()) return std::nullopt;
-        return now;
+        last = readRows(client, scope);
+        if (last.failed || last.rows.empty()) return std::nullopt;
+        return std::move(last);
       });
-  return rows ? std::move(*rows) : Rows{};
+  if (rows) return std::move(*rows);
+  if (last.failed) fail(kPageUnreadable);
+  return last;
 }
 
 }  // namespace courier

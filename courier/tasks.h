@@ -23,13 +23,18 @@ std::vector<TaskRow> tasks(Client& client, const Element& scope);
 struct Rows {
   Reading reading;
   std::vector<TaskRow> rows;
+  // A read the rows rest on failed: rows may be missing, so they are no answer.
+  bool failed = false;
 };
 Rows readRows(Client& client, const Element& scope);
+// readRows once every read it rests on succeeded: a failed reading is read again for up to 4 s,
+// then the run stops with the unreadable page's message.
+Rows soundRows(Client& client, const Element& scope);
 // The rows of a reading of a project's list.
 std::vector<TaskRow> rowsIn(const Client& client, const Reading& reading);
 
 // The rows, after asking the client to expand the project's task list when it shows none;
-// the empty list when none appear.
+// the empty list when none appear and the last reading of the list was whole.
 std::vector<TaskRow> traeTasks(Client& client, const Element& scope);
 Rows traeRows(Client& client, const Element& scope);
 

@@ -32,11 +32,16 @@ bool showingProject(Client& client) {
   return area && showingProjectIn(client, readTree(*area));
 }
 
-bool showingProjectIn(const Client& client, const Reading& page) {
+bool showingProjectIn(const Client& client, const Reading& page, bool byIdentity) {
   const std::string& project = client.request.project;
   // The middle dot is U+00B7.
   const std::vector<std::string> titles = {project, "项目专属 · TRAE 宝 " + project,
                                            "Project-specific · TRAE Bot " + project};
+  auto shows = [&](const Reading& header) {
+    bool titled = false;
+    for (const auto& entry : header.entries) titled = titled || entry.labelled(titles);
+    return titled && (!byIdentity || carriesProjectIdentity(client, header));
+  };
   // Every details button counts, so the whole page is looked at; the header around each one is
   // looked at in the same reading when it holds the header whole (a reading cut short may end
   // inside it, before the title).
@@ -44,18 +49,11 @@ bool showingProjectIn(const Client& client, const Reading& page) {
     const Read& r = page.entries[i];
     if (r.role != "AXButton" || !r.labelled(kDetailsLabels)) continue;
     if (auto header = parentIn(page, i); header && wholeIn(page, *header)) {
-      for (size_t k = *header; k < *header + page.extent[*header]; ++k)
-        if (page.entries[k].labelled(titles)) return true;
+      if (shows(subtree(page, *header))) return true;
       continue;
     }
     auto header = parent(r.element);
-    if (!header) continue;
-    bool titled = false;
-    walkRead(*header, [&](const Read& below) {
-      titled = below.labelled(titles);
-      return titled;
-    });
-    if (titled) return true;
+    if (header && shows(readTree(*header))) return true;
   }
   return false;
 }
@@ -67,7 +65,13 @@ void openTraeProject(Client& client) {
   const Element scope = namedScope(client);
   auto entry = controlIn(scopeReading(client, scope), entryTexts(project));
   if (!entry) fail("未找到这个项目的 TRAE 宝入口。");
-  if (showingProjectIn(client, pageReading(client))) return;
+  const Reading page = pageReading(client);
+  if (showingProjectIn(client, page)) {
+    // Another project of the name shows the same title: the page open may be that one's, and
+    // only a header that carries this project's folder or identifier tells.
+    if (!client.scopeHasNamesakes || showingProjectIn(client, page, true)) return;
+    fail("客户端中有同名项目，无法确认这个窗口对应的文件夹。");
+  }
 
   pressTrae(client, *entry);
   auto shown = [&] { return showingProject(client); };

@@ -12,7 +12,8 @@ void openTraeProject(Client& client);
 
 // The page's header shows the request's project: its title sits next to a details button.
 bool showingProject(Client& client);
-// The same, in a reading of the whole page.
-bool showingProjectIn(const Client& client, const Reading& page);
+// The same, in a reading of the whole page; `byIdentity`: the header also carries the
+// project's folder or identifier, which tells it from another project of the same name.
+bool showingProjectIn(const Client& client, const Reading& page, bool byIdentity = false);
 
 }  // namespace courier

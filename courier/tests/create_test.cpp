@@ -1,6 +1,7 @@
 // Whole "create" runs in-process over the WorkBuddy home composer scene: a new task of the
 // project, the brief pasted through the borrowed pasteboard, the trailing edit, the send; and
 // every way it can stop, with what is left behind and the exit status of its moment.
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -82,7 +83,16 @@ class CreateTest : public DeskTest {
 };
 
 TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
-  loadHome();
+  // What the editor held when the send button was pressed.
+  auto sentValue = std::make_shared<std::string>("<not sent>");
+  loadHome([sentValue](simdesk::Scene& s) {
+    react(s, "wb-home-send", simdesk::Trigger::Press,
+          {simdesk::call([sentValue](simdesk::Context& c) {
+            auto v = c.desk.attribute("wb-editor", "AXValue");
+            const auto* text = v ? v->as<std::string>() : nullptr;
+            *sentValue = text ? *text : "<none>";
+          })});
+  });
   Outcome o = create();
   EXPECT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(o.out, "{\"submitted\":true}\n");
@@ -99,7 +109,9 @@ TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
             join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
                   clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
                   clickOn("wb-home-send")}));
-  EXPECT_EQ(editor(), kBrief);
+  // The brief was sent exactly, and the run ended once it had left the editor.
+  EXPECT_EQ(*sentValue, kBrief);
+  EXPECT_EQ(editor(), "");
   EXPECT_TRUE(desk.shown("wb-sent"));
   expectBetaUntouched();
 }
@@ -198,7 +210,7 @@ TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
 
 // What one stop leaves: its message and exit status, and the composer empty or holding the
 // brief as a draft (or not opened at all).
-enum class Left { NoHome, Empty, Draft, DraftAndSpace };
+enum class Left { NoHome, Empty, Draft };
 struct Stop {
   const char* name;
   std::function<void(simdesk::Scene&)> change;  // made to the scene before it is loaded
@@ -244,9 +256,6 @@ TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
       break;
     case Left::Draft:
       EXPECT_EQ(editor(), c.brief);
-      break;
-    case Left::DraftAndSpace:
-      EXPECT_EQ(editor(), c.brief + std::string(" "));
       break;
   }
   EXPECT_FALSE(desk.shown("wb-sent"));
@@ -354,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
              "未确认新任务已选中此项目。",
              kFailed,
              Left::Empty},
-        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::Empty, nullptr},
+        Stop{"NoMessage", {}, {}, "新会话输入框未就绪或已有草稿。", kFailed, Left::NoHome, nullptr},
         Stop{"PasteboardThatRefusesTheBrief",
              {},
              [](simdesk::Desktop& d) { d.refusePasteboardWrites(true); },
@@ -384,16 +393,6 @@ INSTANTIATE_TEST_SUITE_P(
              "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
              kFailed,
              Left::Draft},
-        // The typed space lands in the brief's last, empty paragraph, so the value is never the
-        // brief followed by a space: the edit is not confirmed and the brief stays a draft, with
-        // that space.
-        Stop{"BriefEndingWithALineBreak",
-             {},
-             {},
-             "WorkBuddy 未确认简报的末尾编辑，请核对草稿。",
-             kFailed,
-             Left::DraftAndSpace,
-             "先读 README。\n"},
         Stop{"SendButtonOfNoProjectComposer",
              [](simdesk::Scene& s) {
                setAttr(s, "wb-home-send", "AXDOMClassList", platform::Value::List{"send-btn"});
@@ -416,6 +415,114 @@ INSTANTIATE_TEST_SUITE_P(
              kFailedAfterSend,
              Left::Draft}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A brief that ends with a line break: the typed space lands in its last, empty paragraph, so
+// the editor shows the brief as written followed by the space; that is taken as the trailing
+// edit, the space taken back, and the brief sent exactly.
+class BriefEndingWithALineBreak : public CreateTest,
+                                  public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BriefEndingWithALineBreak, IsSentExactlyAsWritten) {
+  auto sentValue = std::make_shared<std::string>("<not sent>");
+  loadHome([sentValue](simdesk::Scene& s) {
+    react(s, "wb-home-send", simdesk::Trigger::Press,
+          {simdesk::call([sentValue](simdesk::Context& c) {
+            auto v = c.desk.attribute("wb-editor", "AXValue");
+            const auto* text = v ? v->as<std::string>() : nullptr;
+            *sentValue = text ? *text : "<none>";
+          })});
+  });
+  Outcome o = create(request(GetParam()));
+  EXPECT_EQ(o.status, kDone) << o.err;
+  EXPECT_EQ(*sentValue, GetParam());
+  EXPECT_EQ(desk.log().events(),
+            join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                  clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
+                  clickOn("wb-home-send")}));
+  EXPECT_EQ(desk.pasteboard(), saved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Briefs, BriefEndingWithALineBreak,
+                         ::testing::Values("先读 README。\n", "第一段\r\n\r\n第二段\r\n",
+                                           "brief\n\n"));
+
+// Two projects of the name in the sidebar: the picker showing the name is no proof, so the
+// project is chosen in the picker's menu by the folder its item carries; when no item carries
+// it, the run stops before anything is pasted.
+struct Namesake {
+  const char* name;
+  const char* pickerShows;
+  bool menuItemCarriesFolder;
+  const char* message;  // "" when the brief is sent
+};
+void PrintTo(const Namesake& n, std::ostream* os) {
+  *os << n.name;
+}
+class SameNameProjects : public CreateTest, public ::testing::WithParamInterface<Namesake> {};
+
+TEST_P(SameNameProjects, AreToldApartByTheFolderOrNotUsed) {
+  const Namesake& c = GetParam();
+  loadHome([&](simdesk::Scene& s) {
+    findNode(s, "wb-projects")
+        ->child(node("AXButton", "wb-project-corvane-work")
+                    .title("corvane")
+                    .help("/Users/mei/Work/corvane")
+                    .frame(8, 340, 244, 28));
+    // The other project's item comes first in the menu, and is told by nothing but its name.
+    auto* menu = findNode(s, "wb-picker-menu");
+    menu->children.insert(menu->children.begin() + 2, node("AXButton", "wb-menu-corvane-work")
+                                                          .title("corvane")
+                                                          .help("/Users/mei/Work/corvane")
+                                                          .frame(364, 332, 300, 32));
+    if (c.menuItemCarriesFolder)
+      findNode(s, "wb-menu-corvane")->help("/Users/mei/Projects/corvane");
+    setAttr(s, "wb-picker", "AXTitle", c.pickerShows);
+  });
+  Outcome o = create();
+  EXPECT_EQ(o.err, c.message);
+  if (*c.message) {
+    EXPECT_EQ(o.status, kFailed);
+    EXPECT_EQ(desk.log().count("writePasteboard"), 0);
+    EXPECT_FALSE(desk.shown("wb-sent"));
+  } else {
+    EXPECT_EQ(o.status, kDone);
+    EXPECT_EQ(desk.log().events(),
+              join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                    clickOn("wb-editor"), stroke(9, "0x100000"), stroke(49), stroke(51),
+                    clickOn("wb-home-send")}));
+  }
+}
+
+constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
+INSTANTIATE_TEST_SUITE_P(
+    WorkBuddy, SameNameProjects,
+    ::testing::Values(Namesake{"PickerShowingTheNameIsNotTaken", "corvane", false, kSameName},
+                      Namesake{"MenuItemsWithoutFolder", "notes", false, kSameName},
+                      Namesake{"MenuItemOfTheFolderChosen", "corvane", true, ""},
+                      Namesake{"MenuItemOfTheFolderChosenFromAnother", "notes", true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A page with two text areas has no one composer, and either may hold the user's draft: a
+// draft in either stops the run before anything is done.
+class DraftInATextArea : public CreateTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(DraftInATextArea, StopsTheRunBeforeAnyAct) {
+  const char* key = GetParam();
+  loadHome([](simdesk::Scene& s) {
+    findNode(s, "wb-task-composer")
+        ->child(node("AXTextArea", "wb-second-input").value("").frame(290, 600, 960, 50));
+  });
+  desk.set(key, "AXValue", "还没发出去的想法");
+  desk.clearLog();
+  Outcome o = create();
+  EXPECT_EQ(o.status, kFailed);
+  EXPECT_EQ(o.err, "客户端有未发送的草稿，请先保存草稿。");
+  EXPECT_EQ(desk.log().events(), Events{});
+  EXPECT_EQ(desk.attribute(key, "AXValue"), platform::Value("还没发出去的想法"));
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkBuddy, DraftInATextArea,
+                         ::testing::Values("wb-task-input", "wb-second-input"));
 
 // The user switches to another application just before each of the run's front checks in
 // turn: the run stops there with the focus message (the first check is the start-up's wait for

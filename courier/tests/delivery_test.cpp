@@ -82,6 +82,8 @@ simdesk::Scene nestedComposer(Nested n) {
                    .placeholder("发消息或按住空格说话...")
                    .frame(20, 500, 700, 60);
   if (!n.onPaste.empty()) input.on(simdesk::Trigger::ValueWrite, std::move(n.onPaste));
+  // Return sends what the input holds, and the client empties it.
+  input.onKey(36, 0, {simdesk::setAttr("input", "AXValue", "").after(0.5)});
   simdesk::NodeSpec inner = node("AXGroup", "g7").frame(10, 480, 780, 110).kids({input});
   for (auto& e : n.nearInput) inner.child(std::move(e));
   for (int depth = 6; depth >= 1; --depth)
@@ -100,11 +102,16 @@ simdesk::Scene nestedComposer(Nested n) {
   return s;
 }
 
+// A button that sends what the input holds when pressed: the client empties the input.
+simdesk::NodeSpec sending(simdesk::NodeSpec button) {
+  button.on(simdesk::Trigger::Press, {simdesk::setAttr("input", "AXValue", "").after(0.5)});
+  return button;
+}
 simdesk::NodeSpec farSend() {
-  return node("AXButton", "far").title("发送").frame(700, 10, 60, 24);
+  return sending(node("AXButton", "far").title("发送").frame(700, 10, 60, 24));
 }
 simdesk::NodeSpec nearButton(const std::string& key) {
-  return node("AXButton", key).frame(740, 560, 28, 28);
+  return sending(node("AXButton", key).frame(740, 560, 28, 28));
 }
 
 struct ReturnCase {
@@ -140,7 +147,9 @@ TEST_P(SendAction, ClicksTheComposersSendButtonElseReturnsIntoTheFocusedInput) {
     EXPECT_EQ(events(), typed);
     EXPECT_FALSE(qwen.submitted);
   }
-  EXPECT_EQ(desk.attribute("input", "AXValue"), platform::Value(kMessage));
+  // Sent, the message has left the input; else it stays there as a draft.
+  const bool sent = qwen.submitted;
+  EXPECT_EQ(desk.attribute("input", "AXValue"), platform::Value(sent ? "" : kMessage));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,8 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReturnCase{
             "LabelledButtonUnderTheEighthEntry",
-            nestedComposer({.top = {node("AXButton", "top").title("发送").frame(740, 420, 28, 28)},
-                            .outside = {farSend()}}),
+            nestedComposer(
+                {.top = {sending(node("AXButton", "top").title("发送").frame(740, 420, 28, 28))},
+                 .outside = {farSend()}}),
             "top", ""},
         ReturnCase{"SendButtonOnlyUnderTheNinthEntry", nestedComposer({.outside = {farSend()}}), "",
                    ""},

@@ -217,6 +217,17 @@ INSTANTIATE_TEST_SUITE_P(
                      changing(kMore, [](simdesk::NodeSpec& b) { b.reactions.clear(); }),
                      kNotUnique,
                      {kMore}},
+        // The group shows no rows at first, only its load-more control: it is pressed.
+        TraeOpenCase{"OnlyTheLoadMoreControlShown",
+                     "task-3f9a08",
+                     std::nullopt,
+                     [](simdesk::Scene& s) {
+                       for (int row = 1; row <= 5; ++row)
+                         changing("trae-group-site-task-" + std::to_string(row),
+                                  [](simdesk::NodeSpec& n) { n.hidden = true; })(s);
+                     },
+                     "",
+                     {kMore, kMore, "trae-group-site-task-8"}},
         TraeOpenCase{"NeverSelected",
                      "task-3f9a01",
                      std::nullopt,

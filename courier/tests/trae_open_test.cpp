@@ -158,6 +158,35 @@ TEST_F(TraeOpenProjectTest, ProjectWithoutAChatEntry) {
   EXPECT_EQ(desk.log().count("performAction"), 0);
 }
 
+// Two projects named corvane, told apart in the sidebar by the folder one of them carries: the
+// open page's header shows only the name, which the other project's page shows too. It may be
+// that one's, so nothing is pressed and the run stops; a header that carries the project's
+// folder shows the project.
+class NamesakePage : public TraeOpenProjectTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NamesakePage, IsTakenForTheProjectOnlyByItsFolder) {
+  const bool headerCarriesFolder = GetParam();
+  loadTrae([&](simdesk::Scene& s) {
+    testsupport::findNode(s, "trae-group-corvane-chat")->help("/Users/demo/Projects/corvane");
+    if (headerCarriesFolder)
+      testsupport::findNode(s, "trae-page-header")->help("/Users/demo/Projects/corvane");
+  });
+  desk.set("trae-page-title", "AXValue", "项目专属 · TRAE 宝 corvane");
+  const std::string outcome = openProject("corvane");
+  if (headerCarriesFolder) {
+    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(desk.log().count("performAction", {}, "AXPress"), 0);
+  } else {
+    EXPECT_EQ(outcome, "客户端中有同名项目，无法确认这个窗口对应的文件夹。");
+    EXPECT_EQ(desk.log().count("performAction", {}, "AXPress"), 0);
+    EXPECT_EQ(keys(), Keys{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Header, NamesakePage, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "WithTheFolder" : "WithTheNameAlone");
+});
+
 TEST_F(TraeOpenProjectTest, SameNameProjectsAreNeverOpenedOnAGuess) {
   loadTrae();
   EXPECT_EQ(openProject("corvane"), "客户端中有同名项目，无法确认这个窗口对应的文件夹。");

@@ -80,7 +80,7 @@ std::optional<RunningApp> MacPlatform::currentApplication() {
 // the active application may yield it to another. A tool started from the host is not an
 // application, so nothing can yield to it; what still brings a running application forward for
 // any process is Launch Services opening it, as the Dock and /usr/bin/open do (with no new copy,
-// no prompt, not added to the recent items). The Part's call is made first in every case.
+// no prompt, not added to the recent items). activateWithOptions: is asked first in every case.
 bool MacPlatform::activate(Pid pid, uint32_t options) {
   return guarded([&]() -> bool {
     NSRunningApplication* app = running(pid);

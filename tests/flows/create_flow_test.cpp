@@ -22,9 +22,10 @@ struct Flow {
   const char* scene;
   const char* provider;
   const char* bundle;
-  const char* otherCopy;  // the app key of another copy of the client, never touched
-  const char* editor;     // the composer the brief lands in
-  const char* sent;       // what the client shows once the brief is sent
+  const char* otherCopy;   // the app key of another copy of the client, never touched
+  const char* editor;      // the composer the brief lands in
+  const char* sent;        // what the client shows once the brief is sent
+  const char* sendButton;  // the control the brief is sent with
   const char* brief;
   // Where the new session shows its project: an element and its label attribute.
   const char* projectShownBy;
@@ -37,7 +38,22 @@ void PrintTo(const Flow& f, std::ostream* os) {
 class CreateFlow : public ::testing::TestWithParam<Flow> {
  protected:
   void SetUp() override {
-    auto error = sim.desk.loadFile(testsupport::scenePath(GetParam().scene), sim.root.path());
+    // The editor's text is noted as the send button is pressed: the client empties it after.
+    std::string readError;
+    auto scene = testsupport::readScene(
+        GetParam().scene,
+        [this](simdesk::Scene& s) {
+          auto* button = testsupport::findNode(s, GetParam().sendButton);
+          ASSERT_TRUE(button);
+          button->on(simdesk::Trigger::Press, {simdesk::call([this](simdesk::Context& c) {
+                       auto v = c.desk.attribute(GetParam().editor, "AXValue");
+                       const auto* text = v ? v->as<std::string>() : nullptr;
+                       sentText = text ? *text : "<none>";
+                     })});
+        },
+        readError);
+    ASSERT_TRUE(scene) << readError;
+    auto error = sim.desk.load(*scene, sim.root.path());
     ASSERT_FALSE(error) << *error;
     served = std::make_unique<testsupport::ServedDesktop>(sim.desk);
     ASSERT_TRUE(served->ok()) << served->error();
@@ -56,6 +72,7 @@ class CreateFlow : public ::testing::TestWithParam<Flow> {
 
   testsupport::SimDesk sim;
   std::unique_ptr<testsupport::ServedDesktop> served;
+  std::string sentText = "<not sent>";
 };
 
 TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
@@ -72,7 +89,9 @@ TEST_P(CreateFlow, OpensANewSessionOfTheProjectAndSendsTheBrief) {
   const Items brief = {{{{platform::kPlainTextType, f.brief}, {platform::kTransientType, "1"}}}};
   EXPECT_EQ(log.pasteboardWrites(), (std::vector<Items>{brief, saved}));
   EXPECT_EQ(sim.desk.pasteboard(), saved);
-  EXPECT_EQ(sim.desk.attribute(f.editor, "AXValue"), platform::Value(f.brief));
+  // The brief was sent exactly as written, and the run ended once it had left the editor.
+  EXPECT_EQ(sentText, f.brief);
+  EXPECT_EQ(sim.desk.attribute(f.editor, "AXValue"), platform::Value(""));
   EXPECT_TRUE(sim.desk.shown(f.sent));
   EXPECT_EQ(sim.desk.attribute(f.projectShownBy, f.projectAttribute), platform::Value("corvane"));
 
@@ -108,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
     Clients, CreateFlow,
     ::testing::Values(
         Flow{"WorkBuddy", "workbuddy-home.json", "workbuddy", "WorkBuddy.app", "workbuddy-beta",
-             "wb-editor", "wb-sent",
+             "wb-editor", "wb-sent", "wb-home-send",
              "请先读 docs/architecture.md。\r\n\r\n然后运行 scripts/test，\r\n把失败的用例列出来。",
              "wb-picker", "AXTitle"},
         Flow{"Qwen", "qwen-local.json", "qianwen", "千问.app", "qwen-copy", "qw-go-input",
-             "qw-go-sent", "检查 README\n\n然后  提交", "qw-go-picker", "AXTitle"},
+             "qw-go-sent", "qw-go-send", "检查 README\n\n然后  提交", "qw-go-picker", "AXTitle"},
         Flow{"TRAE", "trae-new-task.json", "trae", "TRAE.app", "trae-copy", "trae-new-input",
-             "trae-sent", "为 corvane 写一个发布清单。\n\n- 版本号\n- 变更记录",
+             "trae-sent", "trae-new-send", "为 corvane 写一个发布清单。\n\n- 版本号\n- 变更记录",
              "trae-new-workspace-name", "AXValue"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -152,7 +152,9 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
 
 // One agent-courier request on a scene of its own; the request's bundle is a name under the
 // desktop's bundle root. A control the hit test does not find at its point is pressed through
-// accessibility instead (a link never is), also when the hit test itself failed.
+// accessibility instead (a link never is), also when the hit test itself or the climb from the
+// element it found failed; a control whose enabled state cannot be read is clicked; a row title
+// whose frame cannot be read is focused and scrolled into view before its hover.
 void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const char* scene,
                     json request) {
   steps.push_back({name,
@@ -165,7 +167,11 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                    },
                    {2, 3},
                    nullptr,
-                   {{Op::ElementAtPosition, {}}},
+                   {{Op::ElementAtPosition, {}},
+                    {Op::CopyAttribute, "AXParent"},
+                    {Op::CopyAttribute, "AXEnabled"},
+                    {Op::CopyAttribute, "AXPosition"},
+                    {Op::CopyAttribute, "AXSize"}},
                    kCourierFirstMatches});
 }
 

@@ -5,9 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 
-// A socket nothing serves: no desktop on every system (with the variable cleared, the addon on a
-// Mac would drive the real desktop).
-process.env.SIMDESK_SOCKET = path.join(require('node:os').tmpdir(), `simdesk-no-desktop-${process.pid}.sock`);
+process.env.SIMDESK_SOCKET = require('./served-desk').noDesktopSocket();  // no desktop
 const pruner = require(path.join(process.env.PRUNER_ADDON_DIR, 'sidebar-pruner.node'));
 
 const invalid = { name: 'TypeError', message: '项目名称、绝对路径或桌面项目编号无效。' };

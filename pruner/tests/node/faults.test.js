@@ -6,7 +6,7 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert');
 const { spawnSync } = require('node:child_process');
-const { servedDesk } = require('./served-desk');
+const { servedDesk, noDesktopSocket } = require('./served-desk');
 
 const cannotStart = '无法开始 Codex 项目操作。';
 const untrusted = '请先允许Corvane使用 macOS「辅助功能」。';
@@ -38,8 +38,7 @@ const host = `
 
 function run(faults, call, socket) {
   const env = { ...process.env, PRUNER_NAPI_FAULTS: faults };
-  delete env.SIMDESK_SOCKET;
-  if (socket) env.SIMDESK_SOCKET = socket;
+  env.SIMDESK_SOCKET = socket || noDesktopSocket();
   const child = spawnSync(process.execPath, ['-e', host, JSON.stringify(call)], {
     env,
     encoding: 'utf8',

@@ -46,8 +46,15 @@ function servedDesk(sceneName = 'codex-main.json') {
 }
 
 // AXPress requests on the node with this key, in the desktop's log.
+// A socket nothing serves: the addon pointed at it finds no desktop and answers as without the
+// accessibility right, on every system (with SIMDESK_SOCKET cleared, the addon on a Mac would
+// drive the real desktop).
+function noDesktopSocket() {
+  return path.join(os.tmpdir(), `simdesk-no-desktop-${process.pid}.sock`);
+}
+
 function presses(log, key) {
   return log.split('\n').filter((line) => line.includes(`[${key}] AXPress`)).length;
 }
 
-module.exports = { servedDesk, presses };
+module.exports = { servedDesk, presses, noDesktopSocket };
