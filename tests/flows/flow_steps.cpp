@@ -26,14 +26,30 @@ using Op = platform::sim::Op;
 
 // The scenes' elements that agent-courier's own finders take as the first of their matches, so
 // that a twin on the page does not stop the act: controls found by their labels (the sidebar
-// show button, the new-local-project entry and the form's add-folder button, the new task
-// controls, Qwen's product switch and local mode control, the form's create button), the TRAE
-// form's name field, the send buttons (WorkBuddy's, Qwen's), WorkBuddy's project picker, and the
-// TRAE project row that is the first whose details show the folder.
-const std::vector<std::string> kCourierFirstMatches = {
-    "trae-show-sidebar",     "trae-menu-local",  "trae-form-add-folder", "wb-new-task", "wb-picker",
-    "wb-home-send",          "qw-go-new-task",   "qw-product-go",        "qw-product",  "qw-local",
-    "trae-row-corvane-name", "trae-form-create", "trae-form-name",       "qw-go-send"};
+// show button, the new-project button, the new-local-project entry and the form's add-folder and
+// create buttons, the new task controls, Qwen's product switch and local mode control, TRAE's
+// load-more control), the TRAE form's name field, the send buttons (WorkBuddy's, Qwen's),
+// WorkBuddy's project picker, and TRAE's project groups and rows, each same-name one looked at in
+// turn until the first whose details show the folder. Of two web areas the courier takes the
+// one its hit test finds (AXWebArea).
+const std::vector<std::string> kCourierFirstMatches = {"trae-show-sidebar",
+                                                       "trae-new-project",
+                                                       "trae-menu-local",
+                                                       "trae-form-add-folder",
+                                                       "trae-form-create",
+                                                       "trae-form-name",
+                                                       "wb-new-task",
+                                                       "wb-picker",
+                                                       "wb-home-send",
+                                                       "qw-go-new-task",
+                                                       "qw-product-go",
+                                                       "qw-product",
+                                                       "qw-local",
+                                                       "qw-go-send",
+                                                       "trae-group-site-load-more",
+                                                       "trae-row-corvane-name",
+                                                       "trae-group-site-title",
+                                                       "AXWebArea"};
 
 ToolAnswer courierRun(P& p, const json& request) {
   return {
@@ -327,11 +343,12 @@ std::vector<FlowStep> flowSteps() {
   };
   // group-binder's snapshots take an element whose read fails as missing with its subtree, and
   // its press refuses only a control that reads as disabled.
-  // Its selector, the sidebar-expand button and the form's link-folder button are the first
-  // nodes so labelled.
+  // Its selector, the sidebar-expand button, the menu's create item and the form's link-folder
+  // and save buttons are the first nodes so labelled.
   addPanelFlow(steps, "WorkBuddy group", kGroup,
                {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}},
-               {"wb-group-selector", "wb-expand-sidebar", "wb-link-folder"});
+               {"wb-group-selector", "wb-expand-sidebar", "wb-menu-create", "wb-link-folder",
+                "wb-form-save"});
   // Its mode switch to Qwen Go, the local-mode check box and the new-project button are the first
   // elements so labelled.
   addPanelFlow(steps, "Qwen local project", kQwenProject, {},

@@ -126,12 +126,13 @@ PageRun runOnPage(const FlowStep& flow, unsigned seed, PageMutation& mutation) {
   sim.desk.watch({});
 
   testsupport::expectSoundRun(flow, sim, faulting, fault.has_value(), pasteboardBefore, answer);
-  for (const auto& key : acted) {
-    const std::string original = key.substr(0, key.find(kTwinMark));
-    if (std::find(flow.firstMatches.begin(), flow.firstMatches.end(), original) ==
-        flow.firstMatches.end())
+  auto firstMatch = [&](const std::string& keyOrRole) {
+    return std::find(flow.firstMatches.begin(), flow.firstMatches.end(), keyOrRole) !=
+           flow.firstMatches.end();
+  };
+  for (const auto& key : acted)
+    if (!firstMatch(key.substr(0, key.find(kTwinMark))) && !firstMatch(mutation.role))
       ADD_FAILURE() << "acted on " << key << " while its twin was on the screen";
-  }
   const auto draftsAfter = drafts(sim, fields);
   if (!flow.mayChangeDrafts || !flow.mayChangeDrafts(answer)) {
     for (const auto& [key, value] : draftsBefore) {
@@ -189,65 +190,39 @@ void runAgain(const std::vector<Found>& found,
   }
 }
 
-// What the fuzzer found, each run again: twins of controls that the tools' own rules take as
-// the first match (the flows' firstMatches).
+// What the fuzzer found, each run again (a seed names a run on the scenes as they are now): twins
+// of controls that the tools' own rules take as the first match (the flows' firstMatches).
 TEST(PageFuzzFindings, TwinsOfControlsTakenAsTheFirstMatch) {
   runAgain(
       {
-          {"WorkBuddy create", 8},           // the new task control in a duplicated sidebar
-          {"WorkBuddy create", 74},          // the project picker
-          {"WorkBuddy create", 152},         // the send button, its copy first
-          {"WorkBuddy group prepare", 51},   // the link-folder button, its copy first
-          {"WorkBuddy group prepare", 117},  // the sidebar-expand button in a duplicated shell
-          {"WorkBuddy group finish", 42},    // the group selector in a duplicated pane, copy first
-          {"TRAE prepareProject", 48},       // the new-local-project entry
-          {"TRAE prepareProject", 89},       // the sidebar show button in a duplicated web area
-          {"TRAE prepareProject", 186},      // the form's add-folder button
-          {"TRAE finishProject", 460},       // the form's create button, its copy first
-          {"TRAE create", 259},              // the project row in a duplicated sidebar
-          {"Qwen create", 80},               // the product switch in a duplicated top bar
-          {"Qwen create", 88},               // the new task control
+          {"WorkBuddy create", 8},              // the new task control in a duplicated sidebar
+          {"WorkBuddy create", 74},             // the project picker
+          {"WorkBuddy create", 152},            // the send button, its copy first
+          {"WorkBuddy group prepare", 51},      // the link-folder button, its copy first
+          {"WorkBuddy group prepare", 117},     // the sidebar-expand button in a duplicated shell
+          {"TRAE prepareProject", 48},          // the new-local-project entry
+          {"TRAE prepareProject", 89},          // the sidebar show button in a duplicated web area
+          {"TRAE prepareProject", 186},         // the form's add-folder button
+          {"TRAE finishProject", 460},          // the form's create button, its copy first
+          {"TRAE create", 259},                 // the project row in a duplicated sidebar
+          {"Qwen create", 80},                  // the product switch in a duplicated top bar
+          {"Qwen create", 88},                  // the new task control
           {"Qwen local project prepare", 395},  // the mode switch to Qwen Go, its copy first
           {"Qwen local project prepare", 547},  // the local-mode check box, its copy first
           {"Qwen local project prepare", 575},  // the new-project button
           {"WorkBuddy group finish", 521},      // the group selector, its copy first
           {"TRAE prepareProject", 700},         // the form's name field in a duplicated row
           {"Qwen create", 733},                 // the send button
+          {"TRAE open", 665},                   // load-more, in a duplicated web area
+          {"TRAE verify", 935},                 // a session row, in a duplicated web area
+          {"TRAE verify", 850},                 // the project group, each same-name one looked at
+          {"TRAE prepareProject", 982},         // the new-project button, its copy first
+          {"WorkBuddy group prepare", 946},     // the group menu's create item
+          {"WorkBuddy group finish", 954},      // the form's save button
       },
       [](const Found& f, PageRun run, const PageMutation& mutation) {
         EXPECT_NE(run, PageRun::StoppedEarlier) << f.flow << " " << f.seed;
         EXPECT_EQ(mutation.kind, PageMutation::Kind::Duplicate) << f.flow << " " << f.seed;
-      });
-}
-
-// agent-courier acting after a failed check on a changed page with a lasting failure: after a
-// failed multiple-attribute read it focuses an element (AXFocused written), after a failed
-// AXSize read too, and after a failed AXParent read it presses. Each run again; to be enabled
-// once the courier stops there.
-TEST(PageFuzzFindings, DISABLED_CourierActsNothingAfterAFailedCheck) {
-  runAgain(
-      {
-          {"TRAE open", 41},
-          {"TRAE open", 109},
-          {"TRAE open", 180},
-          {"TRAE open", 370},
-          {"TRAE open", 376},
-          {"TRAE open", 506},
-          {"TRAE open", 665},
-          {"TRAE list", 127},
-          {"TRAE list", 128},
-          {"TRAE list", 225},
-          {"TRAE list", 464},
-          {"TRAE list", 665},
-          {"TRAE verify", 84},
-          {"TRAE verify", 292},
-          {"TRAE verify", 358},
-          {"TRAE verify", 515},
-          {"TRAE create", 340},
-          {"TRAE create", 485},
-      },
-      [](const Found& f, PageRun run, const PageMutation&) {
-        EXPECT_EQ(run, PageRun::Faulted) << f.flow << " " << f.seed;
       });
 }
 

@@ -95,6 +95,7 @@ class Mutator {
     PageMutation m;
     m.kind = kind;
     m.key = site.node().key;
+    m.role = site.node().role;
     apply(m, site);
     return m;
   }

@@ -20,6 +20,7 @@ struct PageMutation {
   enum class Kind { Label, Classes, Identifier, Role, Duplicate, Remove, Move, Reorder, Late };
   Kind kind = Kind::Label;
   std::string key;   // the node changed (or whose children were reordered)
+  std::string role;  // its role (before a Role change)
   std::string what;  // a readable account, for a failure's message
   // Duplicate: the keys of the node and its descendants, and of their copies (the twins).
   std::vector<std::string> twins;
