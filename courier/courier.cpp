@@ -13,6 +13,7 @@
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
+#include "platform/standard_streams.h"
 
 namespace courier {
 
@@ -35,13 +36,14 @@ bool mayStartTrae(const Request& r, const std::string& identifier) {
 // status.
 nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Actions& actions,
                        std::optional<Client>& client) {
-  std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Request r = decodeRequest(input);
+  Request r = decodeRequest(readRequestText(in));
   if (!isSupported(r.provider)) fail("不支持此客户端。");
 
   const BundleLocation bundle = bundleLocation(r.bundle);
   const bool trusted = desktop.isProcessTrusted();
   const auto identifier = platform::bundleIdentifier(bundle.path);
+  // One sentence for three causes: accessibility not granted, a bundle that cannot be read, or
+  // one without an identifier.
   if (!trusted || !identifier) fail("请打开客户端并在系统设置中允许Corvane使用辅助功能。");
 
   if (!runningClient(desktop, *identifier, bundle) && mayStartTrae(r, *identifier)) {
@@ -89,8 +91,10 @@ int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::o
     err << error.what() << std::flush;
     return status();
   }
-  out << line << '\n' << std::flush;
-  return kDone;
+  // A result that never reached the host is no success; after the send it is status 3.
+  if (platform::writeAll(out, line + "\n")) return kDone;
+  err << platform::kAnswerNotWritten << std::flush;
+  return status();
 }
 
 }  // namespace courier

@@ -1,5 +1,8 @@
 #include "courier/delivery.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -67,8 +70,44 @@ bool focused(const Element& element) {
   return truth(element, "AXFocused") == true;
 }
 
+// The signals that end a tool from outside (the host stopping it, a closed terminal, Control-C).
+// While the pasteboard is lent they are held back, so that the user's items are put back first;
+// one that came meanwhile is taken once they are, and ends the tool with its usual status.
+class HeldEndingSignals {
+ public:
+  HeldEndingSignals() {
+    sigset_t ending = endingSignals();
+    held_ = ::pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+  }
+  ~HeldEndingSignals() {
+    if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+  }
+  HeldEndingSignals(const HeldEndingSignals&) = delete;
+  HeldEndingSignals& operator=(const HeldEndingSignals&) = delete;
+
+  // One of them has come and waits.
+  bool arrived() const {
+    sigset_t pending;
+    if (::sigpending(&pending) != 0) return false;
+    for (int s : kEnding)
+      if (::sigismember(&pending, s) == 1) return true;
+    return false;
+  }
+
+ private:
+  static constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
+  static sigset_t endingSignals() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (int s : kEnding) ::sigaddset(&set, s);
+    return set;
+  }
+  sigset_t before_{};
+  bool held_ = false;
+};
+
 // The pasteboard lent to the message. It is put back on every way out, failures included,
-// until it has been given back once.
+// until it has been given back once; the signals that would end the tool wait until then.
 class BorrowedPasteboard {
  public:
   explicit BorrowedPasteboard(platform::Platform& desktop)
@@ -93,8 +132,13 @@ class BorrowedPasteboard {
     lent_ = false;
     restorePasteboard(desktop_, saved_, changeCount_);
   }
+  // The tool is being stopped: the lending ends, and the tool with it once the items are back.
+  bool interrupted() const { return signals_.arrived(); }
 
  private:
+  // First made, last undone: the signals are held from before the write until after the
+  // restore.
+  HeldEndingSignals signals_;
   platform::Platform& desktop_;
   PasteboardSnapshot saved_;
   int64_t changeCount_ = 0;
@@ -452,6 +496,7 @@ void send(Client& client) {
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
     bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
+      if (pasteboard.interrupted()) fail(kInputNotReady);
       auto in = currentInput(client);
       return in && shows(client, *in);
     });

@@ -4,9 +4,11 @@
 
 #include "courier/courier.h"
 #include "courier/usage.h"
+#include "platform/standard_streams.h"
 #include "platform/usage.h"
 
 int main(int argc, char** argv) {
+  platform::guardStandardStreams();
   // The request comes on standard input alone: an argument is a wrong call, but for --help.
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (platform::asksForHelp(args)) return platform::printUsage(std::cout, courier::kUsageText);

@@ -2,9 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <istream>
+#include <string>
 
 #include "courier/step.h"
 
@@ -71,6 +74,52 @@ bool isJsonNumber(const std::string& t) {
   return i == t.size();
 }
 
+// The first byte at which `text` stops being UTF-8 (shortest forms, no surrogates, at most
+// U+10FFFF); none when all of it is.
+std::optional<size_t> firstNonUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t length = b < 0x80           ? 1
+                    : (b >> 5) == 0x6  ? 2
+                    : (b >> 4) == 0xE  ? 3
+                    : (b >> 3) == 0x1E ? 4
+                                       : 0;
+    if (length == 0 || i + length > text.size()) return i;
+    char32_t c = length == 1 ? b : b & (0x7F >> length);
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next >> 6) != 0x2) return i;
+      c = (c << 6) | (next & 0x3F);
+    }
+    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
+    i += length;
+  }
+  return std::nullopt;
+}
+
+// The deepest nesting of arrays and objects, texts skipped.
+int nestingDepth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool inText = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inText) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inText = false;
+    } else if (c == '"') {
+      inText = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 // The decoder cannot hold a number beyond the range of a double and refuses the whole text for
 // it. No member the request uses is a number and the others are ignored, so such a number is
 // read as 0: a member the request uses is then still refused as not a text.
@@ -106,10 +155,29 @@ std::string withOverflowingNumbersAsZero(std::string_view text) {
 
 }  // namespace
 
+std::string readRequestText(std::istream& in) {
+  std::string text;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    text.append(chunk, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMostRequestBytes)
+      refuse("the request is longer than " + std::to_string(kMostRequestBytes >> 20) + " MiB");
+  }
+  return text;
+}
+
 Request decodeRequest(std::string_view text) {
   // The decoder takes a NUL byte for the end of the input, which would let anything follow it.
   if (text.find('\0') != std::string_view::npos) refuse("the request holds a NUL byte");
   if (onlyWhiteSpace(text)) refuse("standard input holds no request: one JSON object is read");
+  // The decoder's message would quote the bytes it stopped at, and the message must be UTF-8.
+  if (auto at = firstNonUtf8(text))
+    refuse("the request is not UTF-8 text (byte " + std::to_string(*at) + ")");
+  if (text.size() > kMostRequestBytes)
+    refuse("the request is longer than " + std::to_string(kMostRequestBytes >> 20) + " MiB");
+  if (nestingDepth(text) > kMostRequestDepth)
+    refuse("the request nests arrays and objects deeper than " + std::to_string(kMostRequestDepth) +
+           " levels");
   json object;
   try {
     object = json::parse(withOverflowingNumbersAsZero(text));

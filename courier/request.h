@@ -1,6 +1,7 @@
 // The request the host writes to standard input, and its decoding.
 #pragma once
 
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ struct Request {
   std::optional<std::string> message;
   std::optional<std::string> marker;
 };
+
+// The most read from standard input, and the deepest nesting of arrays and objects a request
+// may have: a request is a few texts, and neither bound is near it.
+inline constexpr size_t kMostRequestBytes = 16u << 20;
+inline constexpr int kMostRequestDepth = 64;
+
+// Standard input read to its end, refused (as a request that cannot be decoded) once it holds
+// more than kMostRequestBytes.
+std::string readRequestText(std::istream& in);
 
 // Decodes one JSON object. The six required members must be texts; the optional ones may be
 // absent or null; other members are ignored. Throws a Step carrying the decoder's description.

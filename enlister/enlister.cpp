@@ -23,6 +23,8 @@ constexpr double kMessagingTimeout = 0.7;
 constexpr double kMainWindowTimeout = 6;
 constexpr double kListedTimeout = 5;
 
+// A command line other than a verb, a bundle and an absolute folder, or no Qwen running from
+// the bundle.
 constexpr const char* kNoClient = "没有找到选定的千问客户端。";
 
 struct Arguments {

@@ -1,6 +1,7 @@
 // The argument-taking tools under a fuzzer: the input is their arguments, NUL-separated, and the
 // run is on a desktop without their client (or without any desktop), so every run must end
-// with status 1 and a message on standard error only.
+// with status 1 and a message on standard error only; the one exception is the usage asked for
+// alone ("--help"), status 0 and the usage on standard output only.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/usage.h"
 
 namespace fuzzing {
 
@@ -29,8 +31,13 @@ template <class Run>
 void expectOneFailure(Run run, platform::Platform& desktop, const uint8_t* data, size_t size) {
   std::istringstream in;
   std::ostringstream out, err;
-  int status = run(desktop, argumentsOf(data, size), in, out, err);
-  if (status != 1 || !out.str().empty() || err.str().empty()) std::abort();
+  std::vector<std::string> args = argumentsOf(data, size);
+  int status = run(desktop, args, in, out, err);
+  if (platform::asksForHelp(args)) {
+    if (status != 0 || out.str().empty() || !err.str().empty()) std::abort();
+  } else if (status != 1 || !out.str().empty() || err.str().empty()) {
+    std::abort();
+  }
 }
 
 }  // namespace fuzzing

@@ -45,15 +45,25 @@ void bringForward(const WorkBuddy& wb) {
   }
 }
 
-// The page that shows a web area: WorkBuddy is signed in and shows its tasks.
-Snapshot waitForTaskPage(const WorkBuddy& wb) {
+// The page that shows a web area: WorkBuddy is signed in and shows its tasks. While WorkBuddy's
+// open panel is focused the page is the panel's; when it is still up at the end, the user is told
+// of the panel, not asked to sign in.
+Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
+  bool panel = false;
   auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
     Snapshot page = wb.page();
-    if (std::none_of(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; }))
+    if (std::none_of(page.begin(), page.end(),
+                     [](const Node& n) { return n.role == "AXWebArea"; })) {
+      panel = wb.showsOpenPanel();
       return std::nullopt;
+    }
     return page;
   });
-  if (!shown) fail(kNoTaskPage);
+  if (!shown) {
+    // The open panel is still up: finish comes after it, prepare meets it as another dialog.
+    if (panel) fail(verb == Verb::Finish ? kPanelStillOpen : kOtherDialog);
+    fail(kNoTaskPage);
+  }
   return std::move(*shown);
 }
 
@@ -61,8 +71,15 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   platform::RunningApp client = findClient(desk, args.bundle);
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
   const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
-  if (args.verb == Verb::Prepare) bringForward(wb);
-  Snapshot page = waitForTaskPage(wb);
+  if (args.verb == Verb::Prepare) {
+    // WorkBuddy's open panel is another dialog, although a window of its own that no snapshot of
+    // the main window shows. It is looked for before anything is raised over it or pressed: the
+    // panel would lose the focus panel-pilot needs, a form cancelled under it would leave it
+    // choosing for no form, and the link-folder button would ask for a second one.
+    if (wb.showsOpenPanel()) fail(kOtherDialog);
+    bringForward(wb);
+  }
+  Snapshot page = waitForTaskPage(wb, args.verb);
   if (args.verb == Verb::Prepare) {
     wb.prepare(args.name, std::move(page));
     return "picker";

@@ -16,11 +16,24 @@ constexpr double kClosedTimeout = 8;
 constexpr double kFinishSelectorTimeout = 4;
 constexpr double kFinishMenuTimeout = 5;
 
-bool showsFolder(const GroupForm& form, const std::string& root) {
-  // The folder's own name, as the form may show it instead of its path.
-  const std::string name = platform::lastPathComponent(root);
+// The folder as the form may show it: its path and its own name, as given and with symbolic
+// links resolved (the open panel hands WorkBuddy the folder a link leads to).
+std::vector<std::string> folderTexts(const std::string& root) {
+  std::vector<std::string> texts = {root, platform::lastPathComponent(root)};
+  if (auto resolved = platform::canonicalPath(root)) {
+    texts.push_back(*resolved);
+    texts.push_back(platform::lastPathComponent(*resolved));
+  }
+  return texts;
+}
+
+// The folder is shown where the form shows a chosen folder: in a text that is none of the form's
+// own (a folder named like the form's heading is not shown by the heading).
+bool showsFolder(const GroupForm& form, const std::vector<std::string>& folder) {
   return std::any_of(form.contents.begin(), form.contents.end(), [&](const Node& n) {
-    return n.role == "AXStaticText" && (sameName(n.value, root) || sameName(n.value, name));
+    return n.role == "AXStaticText" && !isOwnText(n.value) &&
+           std::any_of(folder.begin(), folder.end(),
+                       [&](const std::string& text) { return sameName(n.value, text); });
   });
 }
 
@@ -28,12 +41,13 @@ bool showsFolder(const GroupForm& form, const std::string& root) {
 
 std::string WorkBuddy::finish(const std::string& name, const std::string& root,
                               Snapshot current) const {
+  const std::vector<std::string> folder = folderTexts(root);
   std::optional<Snapshot> first = std::move(current);
   auto ready = waitFor(desk, kReadyTimeout, [&]() -> std::optional<GroupForm> {
     auto shown = groupForm(first ? std::move(*first) : page());
     first.reset();
     if (!shown || !sameName(shown->input.value, name) || shown->save.enabled != true ||
-        !showsFolder(*shown, root))
+        !showsFolder(*shown, folder))
       return std::nullopt;
     return shown;
   });

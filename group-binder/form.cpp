@@ -72,6 +72,12 @@ std::optional<GroupForm> groupForm(const Snapshot& page) {
   return form;
 }
 
+bool isOwnText(const std::string& value) {
+  static const std::vector<std::string> known = knownLabels();
+  const std::string text = platform::trim(value);
+  return text.empty() || among(text, known) || isHint(text);
+}
+
 bool reusable(const GroupForm& form, const std::string& name) {
   if (!form.input.value.empty() && !sameName(form.input.value, name)) return false;
   if (!form.attach) return false;
@@ -79,10 +85,7 @@ bool reusable(const GroupForm& form, const std::string& name) {
   for (const auto& n : form.contents) {
     if (n.role == "AXTextField" && !(n.element == form.input.element)) return false;
     if (n.role == "AXButton" && !n.labelled(known)) return false;
-    if (n.role == "AXStaticText") {
-      const std::string text = platform::trim(n.value);
-      if (!text.empty() && !among(text, known) && !isHint(text)) return false;
-    }
+    if (n.role == "AXStaticText" && !isOwnText(n.value)) return false;
   }
   return true;
 }

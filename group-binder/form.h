@@ -33,6 +33,10 @@ std::optional<GroupForm> groupForm(const Snapshot& page);
 // further field or button.
 bool reusable(const GroupForm& form, const std::string& name);
 
+// A static text's value is one the form shows of its own, untouched (trimmed: empty, one of its
+// labels or a hint text). Any other text of the form is the user's: the chosen folder shows so.
+bool isOwnText(const std::string& value);
+
 // The page's composer holds unsent text, an enabled send button or an attachment.
 bool composerHasDraft(const Snapshot& page);
 

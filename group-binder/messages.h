@@ -12,6 +12,10 @@ inline constexpr const char* kNotTrusted =
     "请在系统设置的「辅助功能」里允许Corvane控制 WorkBuddy。";
 // No web area in the window.
 inline constexpr const char* kNoTaskPage = "WorkBuddy 没有显示任务页面，请先打开客户端并完成登录。";
+// finish: no web area because WorkBuddy's open panel is still up (the folder not chosen yet, or
+// left in it for the user to confirm).
+inline constexpr const char* kPanelStillOpen =
+    "WorkBuddy 仍显示文件夹选择窗口，请先完成或取消，再重试。";
 // Another application is in front.
 inline constexpr const char* kNotFront = "WorkBuddy 窗口已切换，请回到Corvane重试。";
 // The client process ended.
@@ -24,7 +28,7 @@ inline constexpr const char* kFilledForm = "WorkBuddy 有已填写的其他分�
 inline constexpr const char* kCannotCancelForm = "无法从当前空分组表单继续。";
 // The cancelled form still shows.
 inline constexpr const char* kOldFormOpen = "WorkBuddy 尚未关闭旧的分组表单。";
-// A sheet or dialog is open.
+// A sheet or dialog is open, or WorkBuddy's open panel.
 inline constexpr const char* kOtherDialog = "WorkBuddy 已经打开了另一个对话框，请处理后重试。";
 // The composer holds a draft.
 inline constexpr const char* kDraft = "WorkBuddy 有未发送的内容，请先处理草稿后重试。";

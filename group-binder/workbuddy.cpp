@@ -18,6 +18,7 @@ const std::vector<std::string> kMenuRoles = {"AXMenuItem", "AXMenuItemRadio", "A
 namespace {
 
 constexpr const char* kSelectorClass = "cr-workspace-picker";
+constexpr const char* kOpenPanelIdentifier = "open-panel";
 
 // The window a snapshot starts from: focused, else main, else the first standard window.
 std::optional<Element> window(const Element& app) {
@@ -42,6 +43,13 @@ Snapshot WorkBuddy::page() const {
   auto root = window(app);
   if (!root) return {};
   return snapshot(*root);
+}
+
+bool WorkBuddy::showsOpenPanel() const {
+  auto windows = platform::readElements(app, "AXWindows", platform::ListPolicy::Strict);
+  return windows && std::any_of(windows->begin(), windows->end(), [](const Element& w) {
+           return platform::readText(w, "AXIdentifier") == kOpenPanelIdentifier;
+         });
 }
 
 void WorkBuddy::press(const Node& node, const std::string& message) const {

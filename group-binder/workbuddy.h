@@ -31,6 +31,9 @@ struct WorkBuddy {
   // empty without a window. Fails when WorkBuddy has quit or the page is too large.
   Snapshot page() const;
   std::optional<GroupForm> form() const { return groupForm(page()); }
+  // One of WorkBuddy's windows is its open panel (identifier "open-panel"), which a snapshot of
+  // the main window does not show.
+  bool showsOpenPanel() const;
   // AXPress on the node's element, after checking that it is WorkBuddy's and not disabled;
   // fails with `message`.
   void press(const Node& node, const std::string& message) const;
@@ -45,7 +48,8 @@ struct WorkBuddy {
   // first page they look at, so it is not walked again.
   void prepare(const std::string& name, Snapshot current) const;
   GroupForm fillName(const std::string& name, const GroupForm& form) const;
-  // `root` is the folder's path; the form may show it or its last component.
+  // `root` is the folder's path; the form may show it or its last component, as given or with
+  // symbolic links resolved.
   std::string finish(const std::string& name, const std::string& root, Snapshot current) const;
 };
 

@@ -37,6 +37,7 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   bool accepted = identifier == platform::kWorkBuddyIdentifier ||
                   identifier == platform::kQwenIdentifier ||
                   (args.adapter && identifier == platform::kTraeIdentifier);
+  // A bundle that cannot be read, one without an identifier, or a client this mode does not take.
   if (!accepted) fail("无法识别接入的客户端。");
   if (args.folder.empty() || args.folder[0] != '/' || !platform::isValidUtf8(args.folder) ||
       !isDirectory(args.folder))
@@ -85,7 +86,10 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   state.popup = seen.current
                     ? seen.parts.popup
                     : controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
-  state.folderName = platform::nfc(platform::lastPathComponent(args.folder));
+  // The panel goes to the folder a symbolic link leads to and shows that folder's name: the name
+  // is taken from the canonical path, as the selection is checked against it.
+  const std::optional<std::string> canonical = platform::canonicalPath(args.folder);
+  state.folderName = platform::nfc(platform::lastPathComponent(canonical.value_or(args.folder)));
   bool looked = true;
   if (!platform::pollUntil(desktop, 4.0, kSlice, [&] {
         if (!looked) seen = look(state, LookFor::FolderShown);
@@ -96,7 +100,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
   if (!args.adapter) return "prepared";
 
-  state.canonicalFolder = platform::canonicalPath(args.folder).value_or("");
+  state.canonicalFolder = canonical.value_or("");
   // The first try is over the look folderShown held on: nothing was done since.
   looked = true;
   auto button = platform::pollUntil(desktop, 4.0, kSlice, [&] {

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "courier/courier.h"
+#include "courier/delivery.h"
 #include "courier/tests/desk_fixture.h"
 #include "tests/support/scene.h"
 
@@ -91,6 +92,20 @@ INSTANTIATE_TEST_SUITE_P(
         Blank{&kWorkBuddy, "\u200B\n\u200B", "WorkBuddyZeroWidth"},
         Blank{&kQwen, "   ", "QwenBlanks"}, Blank{&kQwen, "\r\n\t", "QwenLineBreaks"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A message over the stated size is refused as a blank one is, before anything is borrowed: a
+// frame the desktop refuses must not cost the user's pasteboard.
+TEST_F(AnswerTest, MessageOverTheLimitIsRefusedBeforeAnyAct) {
+  loadScene(kWorkBuddy.scene);
+  const auto pasteboard = desk.pasteboard();
+  Outcome o = runRequest(createRequest(kWorkBuddy, std::string(kMostMessageBytes + 1, 'a')));
+  EXPECT_EQ(o.status, kFailed);
+  EXPECT_EQ(o.err, "说明过长，无法填入新会话。");
+  const simdesk::Log log = desk.log();
+  EXPECT_EQ(log.events(), std::vector<std::string>{});
+  EXPECT_EQ(log.count("writePasteboard") + log.count("clearPasteboard"), 0);
+  EXPECT_EQ(desk.pasteboard(), pasteboard);
+}
 
 // The send action made, the run waits for the message to leave the composer. When it stays
 // (the button never enables and Return does nothing, or the press is ignored), the run ends

@@ -442,9 +442,14 @@ TEST_P(BriefEndingWithALineBreak, IsSentExactlyAsWritten) {
   EXPECT_EQ(desk.pasteboard(), saved);
 }
 
+std::string briefName(const ::testing::TestParamInfo<const char*>& info) {
+  static const char* const names[] = {"OneLineFeed", "CarriageReturnsAndLineFeeds", "TwoLineFeeds"};
+  return names[info.index];
+}
 INSTANTIATE_TEST_SUITE_P(Briefs, BriefEndingWithALineBreak,
                          ::testing::Values("先读 README。\n", "第一段\r\n\r\n第二段\r\n",
-                                           "brief\n\n"));
+                                           "brief\n\n"),
+                         briefName);
 
 // Two projects of the name in the sidebar: the picker showing the name is no proof, so the
 // project is chosen in the picker's menu by the folder its item carries; when no item carries
@@ -522,7 +527,8 @@ TEST_P(DraftInATextArea, StopsTheRunBeforeAnyAct) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkBuddy, DraftInATextArea,
-                         ::testing::Values("wb-task-input", "wb-second-input"));
+                         ::testing::Values("wb-task-input", "wb-second-input"),
+                         [](const auto& info) { return testsupport::caseName(info.param); });
 
 // The user switches to another application just before each of the run's front checks in
 // turn: the run stops there with the focus message (the first check is the start-up's wait for

@@ -1,9 +1,12 @@
 // The real agent-courier binary against a desktop served on a socket: what the host sees.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -127,6 +130,98 @@ TEST(CourierProcessTest, StartsTraeInTheBackgroundInAgentMode) {
   EXPECT_EQ(sim.desk.launchArguments(sim.pid("trae")),
             (std::vector<std::string>{"--mode", "agent"}));
   EXPECT_EQ(sim.desk.frontmost(), sim.pid("trae"));
+}
+
+json create(testsupport::SimDesk& sim) {
+  return {{"provider", "workbuddy"},
+          {"bundle", sim.bundle("WorkBuddy.app")},
+          {"root", "/Users/mei/Projects/corvane"},
+          {"project", "corvane"},
+          {"projectId", "ws-1:p-corvane"},
+          {"action", "create"},
+          {"message", "先读 README，再跑测试。"}};
+}
+
+// The processes this test process started and has not reaped: the tool it runs.
+std::vector<pid_t> ownChildren() {
+  std::vector<pid_t> out;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream in(entry.path() / "stat");
+    std::string stat;
+    if (!std::getline(in, stat)) continue;
+    // pid (comm) state ppid ...: the name may hold blanks and parentheses, the last ")" ends it.
+    auto close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 1));
+    std::string state;
+    pid_t parentPid = 0;
+    rest >> state >> parentPid;
+    if (parentPid == ::getpid()) out.push_back(std::stoi(entry.path().filename().string()));
+  }
+  return out;
+}
+
+// The host stops the tool (SIGTERM), its terminal closes (SIGHUP) or the user presses
+// Control-C (SIGINT) while the pasteboard holds the brief: the user's items are put back, and
+// the tool ends by that signal, with nothing on standard output.
+class StoppedWhileLent : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoppedWhileLent, GivesThePasteboardBackAndEndsByTheSignal) {
+  const int signal = GetParam();
+  struct sigaction now {};
+  ASSERT_EQ(::sigaction(signal, nullptr, &now), 0);
+  if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "the signal is ignored here, and so in the tool";
+  // The signal comes as the paste keystroke reaches the editor, which then shows nothing.
+  testsupport::SimDesk sim("workbuddy-home.json", [signal](simdesk::Scene& s) {
+    testsupport::findNode(s, "wb-editor")
+        ->onKey(9, platform::kFlagCommand, {simdesk::call([signal](simdesk::Context&) {
+                  for (pid_t child : ownChildren()) ::kill(child, signal);
+                })});
+  });
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  const auto saved = sim.desk.pasteboard();
+  testsupport::ServedDesktop served(sim.desk);
+  ASSERT_TRUE(served.ok()) << served.error();
+  auto r = served.run("agent-courier", {}, create(sim).dump());
+  EXPECT_EQ(r.status, 128 + signal) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(sim.desk.pasteboard(), saved);
+  EXPECT_FALSE(sim.desk.shown("wb-sent"));
+  // Given back once: the brief written, then the user's items.
+  EXPECT_EQ(sim.desk.log().pasteboardWrites().size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StoppedWhileLent, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) {
+                           return std::string(info.param == SIGTERM  ? "Term"
+                                              : info.param == SIGHUP ? "Hangup"
+                                                                     : "Interrupt");
+                         });
+
+// A result that cannot reach the host (standard output closed, full, or a pipe nobody reads) is
+// no success: the tool says so, with status 3 once the message was sent, else 2; never status 0
+// and never SIGPIPE.
+TEST(CourierProcessTest, AResultThatCannotBeWrittenIsAFailure) {
+  using testsupport::Output;
+  for (Output output : {Output::Closed, Output::Full, Output::BrokenPipe}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    testsupport::SimDesk home("workbuddy-home.json");
+    ASSERT_TRUE(home.ok()) << home.error();
+    testsupport::ServedDesktop servedHome(home.desk);
+    auto sent = servedHome.run("agent-courier", {}, create(home).dump(), {}, output);
+    EXPECT_EQ(sent.status, 3);
+    EXPECT_EQ(sent.err, "无法写出运行结果。");
+    EXPECT_TRUE(home.desk.shown("wb-sent"));
+
+    testsupport::SimDesk projects("workbuddy-projects.json");
+    ASSERT_TRUE(projects.ok()) << projects.error();
+    testsupport::ServedDesktop servedProjects(projects.desk);
+    json list = request("workbuddy", projects.bundle("WorkBuddy.app"), "list");
+    list["root"] = "/Users/demo/Projects/corvane";
+    auto listed = servedProjects.run("agent-courier", {}, list.dump(), {}, output);
+    EXPECT_EQ(listed.status, 2);
+    EXPECT_EQ(listed.err, "无法写出运行结果。");
+  }
 }
 
 TEST(CourierProcessTest, WithoutADesktopTheToolHasNoPermission) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
+
 #include "courier/step.h"
 
 namespace courier {
@@ -14,6 +17,90 @@ constexpr const char* kComplete =
 
 std::string request(const std::string& more) {
   return std::string(kComplete) + more + "}";
+}
+
+// The message of the Step that decoding `text` ends with ("" when it decodes).
+std::string refusal(const std::string& text) {
+  try {
+    decodeRequest(text);
+  } catch (const Step& step) {
+    return step.message;
+  }
+  return {};
+}
+
+// Whether a text is UTF-8: every lead byte followed by as many continuation bytes as it says.
+bool wellFormed(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    i += n;
+  }
+  return true;
+}
+
+// An endless standard input of one character, counting what was taken from it.
+class Endless : public std::streambuf {
+ public:
+  explicit Endless(char c) { chunk_.assign(1 << 16, c); }
+  size_t taken = 0;
+
+ protected:
+  int_type underflow() override {
+    taken += chunk_.size();
+    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
+    return traits_type::to_int_type(chunk_.front());
+  }
+
+ private:
+  std::string chunk_;
+};
+
+TEST(RequestTest, StandardInputIsReadOnlyUpToTheBound) {
+  Endless brackets('[');
+  std::istream in(&brackets);
+  std::string message;
+  try {
+    readRequestText(in);
+  } catch (const Step& step) {
+    message = step.message;
+  }
+  EXPECT_NE(message.find("longer than 16 MiB"), std::string::npos) << message;
+  EXPECT_LE(brackets.taken, kMostRequestBytes + (2u << 16));
+
+  std::istringstream whole(request(""));
+  EXPECT_EQ(readRequestText(whole), request(""));
+}
+
+TEST(RequestTest, NestingDeeperThanTheBoundIsRefusedBeforeDecoding) {
+  auto nested = [](int depth) {
+    return request(R"(,"extra":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']'));
+  };
+  // The request object itself is the first level.
+  EXPECT_EQ(refusal(nested(kMostRequestDepth)), "");
+  EXPECT_NE(refusal(nested(kMostRequestDepth + 1)).find("deeper than 64 levels"),
+            std::string::npos);
+  EXPECT_NE(refusal(std::string(1 << 20, '[')).find("deeper than 64 levels"), std::string::npos);
+  // Brackets inside texts are no nesting.
+  EXPECT_EQ(refusal(request(R"(,"title":")" + std::string(200, '[') + R"(")")), "");
+}
+
+TEST(RequestTest, BytesThatAreNotUtf8AreRefusedWithoutBeingQuoted) {
+  const std::string cases[] = {
+      request(R"(,"title":")" + std::string("\xFF\xFE") + R"(")"),
+      std::string("{\"provider\":\"\xC3\x28\"}"),
+      // A surrogate, and an overlong form of "/".
+      request(R"(,"title":")" + std::string("\xED\xA0\x80") + R"(")"),
+      std::string("\xC0\xAF"),
+  };
+  for (const std::string& bad : cases) {
+    const std::string message = refusal(bad);
+    EXPECT_NE(message.find("not UTF-8"), std::string::npos) << message;
+    EXPECT_TRUE(wellFormed(message)) << message;
+  }
 }
 
 TEST(RequestTest, DecodesRequiredAndOptionalMembers) {

@@ -60,6 +60,53 @@ TEST(Finish, SavesAFormShowingTheFolderByPathOrNameAndSeesTheGroupInTheMenu) {
   }
 }
 
+// A folder reached through a symbolic link: the open panel hands WorkBuddy the folder the link
+// leads to, and the form shows that folder's name or path.
+TEST(Finish, AFolderGivenThroughALinkIsSeenAsTheFolderItLeadsTo) {
+  for (bool byPath : {false, true}) {
+    SCOPED_TRACE(byPath ? "by path" : "by name");
+    Filled t("-");
+    const std::string link = t.sim.root / "Projects/site-link";
+    std::filesystem::create_directory_symlink(t.folder, link);
+    const std::string resolved = std::filesystem::canonical(t.folder);
+    t.sim.desk.set("wb-group-folder", "AXValue", byPath ? resolved : "corvane-site");
+    expectDone(t.finish("corvane-site", link), "confirmed\n");
+    EXPECT_TRUE(t.inMenu("corvane-site"));
+  }
+}
+
+// A folder whose name is one of the form's own texts is not shown by that text: with no folder
+// chosen, nothing is saved; shown where a chosen folder shows, by its path, it is.
+TEST(Finish, AFolderNamedLikeATextOfTheFormIsSeenOnlyWhereTheFolderShows) {
+  struct Case {
+    const char* name;
+    std::function<void(Filled&)> make;  // the form's own text of that name
+  } cases[] = {
+      {"新建分组", [](Filled&) {}},  // the form's heading
+      {"保存",
+       [](Filled& t) {  // the save button's own text, as Chromium exposes it
+         t.sim.desk.append("wb-form-save",
+                           simdesk::node("AXStaticText", "wb-save-text").value("保存"));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Filled t("");
+    c.make(t);
+    const std::string named = t.sim.root / (std::string("Projects/") + c.name);
+    std::filesystem::create_directories(named);
+    t.sim.desk.clearLog();
+    expectFailed(t.finish("corvane-site", named),
+                 "WorkBuddy 尚未显示对应的分组名称和所选目录，已保留草稿。");
+    EXPECT_EQ(t.sim.desk.log().count("performAction"), 0);
+    EXPECT_TRUE(t.sim.desk.shown("wb-group-form"));
+
+    t.sim.desk.set("wb-group-folder", "AXValue", named);
+    t.sim.desk.show("wb-group-folder");
+    expectDone(t.finish("corvane-site", named), "confirmed\n");
+  }
+}
+
 TEST(Finish, AFormNotShowingNameFolderAndEnabledSaveIsLeftAsItIs) {
   struct Case {
     const char* what;

@@ -336,6 +336,19 @@ TEST_F(PilotTest, DecomposedFolderNameMatchesTheComposedPopUp) {
   EXPECT_EQ(chosen_[0].second, fs::canonical(folder("Projects/" + decomposed)).string());
 }
 
+// A folder given through a symbolic link: the panel goes to the folder the link leads to and
+// shows that folder's name, which is the name checked, as the selection is checked by its path.
+TEST_F(PilotTest, FolderGivenThroughALinkIsTheFolderItLeadsTo) {
+  fs::create_directory_symlink(folder("Projects/alpha"), folder("alpha-link"));
+  load(clients());
+  openPanel("wb", showing(folder("")));
+  PilotRun run = pilot({bundle("WorkBuddy"), folder("alpha-link"), "adapter"});
+  EXPECT_EQ(run.out, "selected\n") << run.err;
+  EXPECT_EQ(desk.log().presses("openPanel.ok"), 1);
+  ASSERT_EQ(chosen_.size(), 1u);
+  EXPECT_EQ(chosen_[0].second, fs::canonical(folder("Projects/alpha")).string());
+}
+
 TEST_F(PilotTest, PopUpThatCannotBeReadFailsTheCheck) {
   load(clients());
   openPanel("wb", showing(folder("")));

@@ -487,6 +487,12 @@ std::optional<Connection> Connection::open(const std::string& path, const std::s
 }
 
 std::optional<Reader> Connection::call(Writer& request, Platform* owner, std::string* why) {
+  // The desktop refuses a frame over its limit and cannot read on after it: such a request is
+  // not sent, and fails alone.
+  if (!broken_ && request.frame().size() > 4 + static_cast<size_t>(kMaxFrame)) {
+    if (why) *why = "the request is larger than the desktop takes";
+    return std::nullopt;
+  }
   if (broken_ || !channel_->send(request)) {
     broken_ = true;
     if (why) *why = "the desktop closed the connection";

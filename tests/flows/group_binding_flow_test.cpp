@@ -16,8 +16,34 @@ class GroupBindingFlow : public testsupport::ServedFlow {
  protected:
   GroupBindingFlow() : ServedFlow("workbuddy-group.json", "WorkBuddy.app") {}
 
-  ProcessResult binder(const std::string& verb) {
-    return served->run("group-binder", {verb, bundle(), folder, name});
+  ProcessResult binder(const std::string& verb) { return binderFor(verb, folder); }
+  ProcessResult binderFor(const std::string& verb, const std::string& path) {
+    return served->run("group-binder", {verb, bundle(), path, name});
+  }
+  // The open panels the desktop shows, as `simdesk dump` lists them.
+  size_t openPanels() const {
+    const std::string dump = sim.desk.dump();
+    size_t n = 0;
+    for (size_t at = dump.find("open-panel"); at != std::string::npos;
+         at = dump.find("open-panel", at + 1))
+      ++n;
+    return n;
+  }
+  // finish while the open panel is still up: the user is told of the panel, not asked to sign
+  // in, nothing is pressed and the form is kept.
+  void expectFinishToldOfThePanel() {
+    sim.desk.clearLog();
+    const double start = sim.desk.now();
+    expectFailed(binder("finish"), "WorkBuddy 仍显示文件夹选择窗口，请先完成或取消，再重试。");
+    EXPECT_GE(sim.desk.now() - start, 8);
+    EXPECT_EQ(sim.desk.log().count("performAction"), 0);
+    EXPECT_TRUE(sim.desk.shown("openPanel"));
+    EXPECT_TRUE(sim.desk.find("wb-group-form"));
+  }
+  void userConfirmsThePanel() {
+    platform::Platform& user = sim.tool("user-test");
+    ASSERT_EQ(platform::performAction(sim.desk.handle(user, "openPanel.ok"), "AXPress"),
+              platform::kAXErrorSuccess);
   }
   std::optional<platform::Value> value(const std::string& key, const std::string& attribute) {
     return sim.desk.attribute(key, attribute);
@@ -104,6 +130,59 @@ TEST_F(GroupBindingFlow, ASecondPrepareOverTheNamedFormStopsAndKeepsIt) {
   EXPECT_EQ(value("wb-group-folder", "AXValue"), platform::Value("corvane-site"));
   // The form is still there to finish.
   expectDone(binder("finish"), "confirmed\n");
+}
+
+// panel-pilot entered the folder and left the panel for the user to confirm ("prepared").
+TEST_F(GroupBindingFlow, FinishBeforeTheUserConfirmsAPreparedPanelSaysSo) {
+  expectDone(binder("prepare"), "picker\n");
+  expectDone(served->run("panel-pilot", {bundle(), folder, "prefill"}), "prepared\n");
+  expectFinishToldOfThePanel();
+  userConfirmsThePanel();
+  expectDone(binder("finish"), "confirmed\n");
+  EXPECT_TRUE(groupSaved());
+  EXPECT_EQ(openPanels(), 0u);
+}
+
+// panel-pilot failed (the user had switched away); the host goes on to finish.
+TEST_F(GroupBindingFlow, FinishAfterPanelPilotFailedSaysThePanelIsUp) {
+  expectDone(binder("prepare"), "picker\n");
+  sim.desk.userActivate(sim.pid("notes"));
+  expectFailed(pilot(), "未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
+  sim.desk.userActivate(sim.pid("workbuddy"));
+  expectFinishToldOfThePanel();
+  expectDone(pilot(), "selected\n");
+  expectDone(binder("finish"), "confirmed\n");
+  EXPECT_TRUE(groupSaved());
+  EXPECT_EQ(openPanels(), 0u);
+}
+
+// The host retries prepare while the first prepare's panel is still up (panel-pilot failed):
+// the panel counts as another dialog, and no second panel is opened.
+TEST_F(GroupBindingFlow, ASecondPrepareWhileThePanelIsUpOpensNoSecondPanel) {
+  expectDone(binder("prepare"), "picker\n");
+  ASSERT_EQ(openPanels(), 1u);
+  sim.desk.clearLog();
+  expectFailed(binder("prepare"), "WorkBuddy 已经打开了另一个对话框，请处理后重试。");
+  EXPECT_EQ(sim.desk.log().count("performAction"), 0);  // nothing pressed, nothing raised
+  EXPECT_EQ(sim.desk.log().count("setAttribute", "wb-group-name"), 0);
+  EXPECT_EQ(openPanels(), 1u);
+
+  expectDone(pilot(), "selected\n");
+  expectDone(binder("finish"), "confirmed\n");
+  EXPECT_TRUE(groupSaved());
+  EXPECT_EQ(openPanels(), 0u);
+}
+
+// A folder given through a symbolic link is bound: the panel goes to the folder it leads to, and
+// WorkBuddy shows that folder.
+TEST_F(GroupBindingFlow, AFolderGivenThroughALinkIsBound) {
+  const std::string link = sim.root / "Projects/site-link";
+  std::filesystem::create_directory_symlink(folder, link);
+  expectDone(binderFor("prepare", link), "picker\n");
+  expectDone(served->run("panel-pilot", {bundle(), link, "adapter"}), "selected\n");
+  EXPECT_EQ(value("wb-group-folder", "AXValue"), platform::Value("corvane-site"));
+  expectDone(binderFor("finish", link), "confirmed\n");
+  EXPECT_TRUE(groupSaved());
 }
 
 }  // namespace

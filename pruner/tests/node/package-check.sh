@@ -14,7 +14,9 @@ fail() { echo "package: $*" >&2; exit 1; }
 
 # npm and tsc run as they are; only the node that loads the addon gets the sanitizers' runtime.
 preload="${LD_PRELOAD:-}"
-unset LD_PRELOAD SIMDESK_SOCKET
+unset LD_PRELOAD
+# No desktop: a socket nothing serves (an unset variable would mean the real desktop on a Mac).
+export SIMDESK_SOCKET="$work/no-desktop.sock"
 export npm_config_cache="$work/npm-cache" npm_config_update_notifier=false \
   npm_config_fund=false npm_config_audit=false
 host() { LD_PRELOAD="$preload" node "$@"; }

@@ -85,6 +85,24 @@ TEST(ServedDesktop, ElementsOfAQuitProcessAreInvalid) {
   EXPECT_EQ(copyAttributes(button, {"AXRole"}).error, kAXErrorInvalidUIElement);
 }
 
+// A request larger than the desktop takes fails alone: it is not sent, and the desktop still
+// answers the next one (the user's pasteboard can still be put back).
+TEST(ServedDesktop, RequestOverTheFrameLimitFailsAlone) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  testsupport::ServedDesktop served(sim.desk);
+  RemotePlatform remote(served.socket(), "agent-courier");
+  const auto before = sim.desk.pasteboard();
+  const std::string huge(platform::sim::kMaxFrame + 1, 'a');
+  EXPECT_FALSE(remote.writePasteboard({{{{platform::kPlainTextType, huge}}}}));
+  EXPECT_EQ(sim.desk.pasteboard(), before);
+  EXPECT_TRUE(remote.isProcessTrusted());
+  const std::vector<platform::PasteboardItem> small = {{{{platform::kPlainTextType, "x"}}}};
+  EXPECT_GE(remote.clearPasteboard(), 0);
+  EXPECT_TRUE(remote.writePasteboard(small));
+  EXPECT_EQ(sim.desk.pasteboard(), small);
+}
+
 // Waits of a tool move the virtual clock; delayed reactions fire on the way.
 TEST(ServedDesktop, ToolWaitsMoveTheVirtualClock) {
   testsupport::SimDesk sim("sim-basic.json");
