@@ -90,35 +90,62 @@ TEST_P(RequestsDoc, ExamplesAnswerAsWritten) {
   const testsupport::Environment env = {{"SIMDESK_SOCKET", socket}};
   std::unique_ptr<testsupport::ChildProcess> server;
   std::optional<ProcessResult> last;  // the last command's answer, not yet compared
+  std::vector<std::string> answers;   // the lines written under it
   std::string lastCommand;
+  // The last command's answer against the lines under it: its standard output line by line, or
+  // one "status N: TEXT" (the status and standard error).
+  auto compare = [&] {
+    if (!last) return;
+    ASSERT_FALSE(answers.empty()) << "no answer written under: " << lastCommand;
+    if (answers.front().starts_with("status ")) {
+      const std::string& answer = answers.front();
+      size_t colon = answer.find(':');
+      ASSERT_NE(colon, std::string::npos);
+      EXPECT_EQ(last->status, std::stoi(answer.substr(7, colon - 7))) << last->err;
+      std::string err = last->err;
+      if (err.ends_with('\n')) err.pop_back();
+      EXPECT_EQ(err, colon + 2 <= answer.size() ? answer.substr(colon + 2) : "");
+      EXPECT_EQ(last->out, "");
+    } else {
+      std::string out;
+      for (const auto& a : answers) out += a.empty() ? "" : a + "\n";
+      EXPECT_EQ(last->status, 0) << last->err;
+      EXPECT_EQ(last->out, out);
+      EXPECT_EQ(last->err, "");
+    }
+    last.reset();
+    answers.clear();
+  };
 
   for (size_t i = 0; i < block.lines.size(); ++i) {
     const std::string line = replaced(block.lines[i], kDemoRoot, dir.path());
     SCOPED_TRACE("docs/requests.md:" + std::to_string(block.line + i) + ": " + block.lines[i]);
     if (line.starts_with(kAnswer) || line + " " == kAnswer) {
       ASSERT_TRUE(last) << "an answer under no command";
-      std::string answer = line.size() > kAnswer.size() ? line.substr(kAnswer.size()) : "";
-      if (answer.starts_with("status ")) {
-        size_t colon = answer.find(':');
-        ASSERT_NE(colon, std::string::npos);
-        EXPECT_EQ(last->status, std::stoi(answer.substr(7, colon - 7))) << last->err;
-        std::string err = last->err;
-        if (err.ends_with('\n')) err.pop_back();
-        EXPECT_EQ(err, colon + 2 <= answer.size() ? answer.substr(colon + 2) : "");
-        EXPECT_EQ(last->out, "");
-      } else {
-        EXPECT_EQ(last->status, 0) << last->err;
-        EXPECT_EQ(last->out, answer.empty() ? "" : answer + "\n");
-        EXPECT_EQ(last->err, "");
-      }
-      last.reset();
+      answers.push_back(line.size() > kAnswer.size() ? line.substr(kAnswer.size()) : "");
       continue;
     }
-    ASSERT_FALSE(last) << "no answer written under: " << lastCommand;
+    compare();
     if (line.empty() || line.starts_with("#")) continue;
     lastCommand = block.lines[i];
     std::vector<std::string> w = words(line);
-    if (w[0] == "mkdir") {
+    if (w[0] == "node") {
+      // node pruner/calls.js CALLS: the host's calls of the addon, loaded by name.
+#ifdef CORVANE_NODE
+      ASSERT_EQ(w[1], "pruner/calls.js");
+      std::vector<std::string> args(w.begin() + 1, w.end());
+      args[0] = CORVANE_PRUNER_CALLS;
+      testsupport::Environment nodeEnv = env;
+      nodeEnv.push_back({"PRUNER_ADDON_DIR", CORVANE_LIB_DIR});
+      if (*CORVANE_NODE_PRELOAD) {
+        nodeEnv.push_back({CORVANE_PRELOAD_VARIABLE, CORVANE_NODE_PRELOAD});
+        nodeEnv.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
+      }
+      last = testsupport::runProcess(CORVANE_NODE, args, "", nodeEnv);
+#else
+      GTEST_SKIP() << "no node to load sidebar-pruner with in this build";
+#endif
+    } else if (w[0] == "mkdir") {
       for (size_t k = 2; k < w.size(); ++k) fs::create_directories(w[k]);
     } else if (line.starts_with("echo '")) {
       // echo 'REQUEST' | build/bin/agent-courier
@@ -148,7 +175,7 @@ TEST_P(RequestsDoc, ExamplesAnswerAsWritten) {
       }
     }
   }
-  EXPECT_FALSE(last) << "no answer written under: " << lastCommand;
+  compare();
   EXPECT_FALSE(server) << "the block serves a desktop it never stops";
 }
 
@@ -161,8 +188,9 @@ TEST(RequestsDocBlocks, EveryToolHasRunnableExamples) {
   for (const auto& block : shellBlocks())
     for (const auto& line : block.lines) all += line + "\n";
   for (const char* tool :
-       {"agent-courier", "group-binder", "folder-enlister", "panel-pilot", "scope-keeper"})
-    EXPECT_NE(all.find(std::string("build/bin/") + tool), std::string::npos) << tool;
+       {"build/bin/agent-courier", "build/bin/group-binder", "build/bin/folder-enlister",
+        "build/bin/panel-pilot", "build/bin/scope-keeper", "node pruner/calls.js"})
+    EXPECT_NE(all.find(tool), std::string::npos) << tool;
   for (const char* action :
        {"list", "open", "verify", "create", "openProject", "prepareProject", "finishProject"})
     EXPECT_NE(all.find(std::string("\"action\":\"") + action + "\""), std::string::npos) << action;
