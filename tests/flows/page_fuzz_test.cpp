@@ -130,15 +130,18 @@ PageRun runOnPage(const FlowStep& flow, unsigned seed, PageMutation& mutation) {
     return std::find(flow.firstMatches.begin(), flow.firstMatches.end(), keyOrRole) !=
            flow.firstMatches.end();
   };
-  for (const auto& key : acted)
-    if (!firstMatch(key.substr(0, key.find(kTwinMark))) && !firstMatch(mutation.role))
+  for (const auto& key : acted) {
+    if (!firstMatch(key.substr(0, key.find(kTwinMark))) && !firstMatch(mutation.role)) {
       ADD_FAILURE() << "acted on " << key << " while its twin was on the screen";
+    }
+  }
   const auto draftsAfter = drafts(sim, fields);
   if (!flow.mayChangeDrafts || !flow.mayChangeDrafts(answer)) {
     for (const auto& [key, value] : draftsBefore) {
       auto now = draftsAfter.find(key);
-      if (now != draftsAfter.end())
+      if (now != draftsAfter.end()) {
         EXPECT_EQ(now->second, value) << "the text in " << key << " was changed";
+      }
     }
   }
   return fault ? PageRun::Faulted : PageRun::Checked;
