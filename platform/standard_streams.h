@@ -17,7 +17,8 @@ inline constexpr const char* kAnswerNotWritten = "无法写出运行结果。";
 //   and a write to it still fails (EBADF);
 // - a write to a pipe whose reader has gone answers EPIPE instead of ending the tool by SIGPIPE.
 // The second holds for the whole process, and for the programs it starts unless they are started
-// with SIGPIPE set back to its default (posix_spawnattr_setsigdefault).
+// with SIGPIPE set back to its default (posix_spawnattr_setsigdefault, as the macOS backend
+// starts /usr/bin/open).
 void guardStandardStreams();
 
 // Writes `text` to `out` and flushes it: false when any of it was not written (a closed

@@ -2,7 +2,9 @@
 // shell, so no argument is ever read as shell text), waited for to its end. The starter gets no
 // descriptor of this process (POSIX_SPAWN_CLOEXEC_DEFAULT: a host's sockets and files stay its
 // own) and its standard streams are /dev/null: the tools' own output is their answer to the host.
+// SIGPIPE is set back to its default for it, as a tool ignores it (platform/standard_streams.h).
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -27,7 +29,13 @@ struct SpawnSetup {
       posix_spawnattr_destroy(&attributes);
       return;
     }
-    error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_CLOEXEC_DEFAULT);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (error == 0)
+      error = posix_spawnattr_setflags(&attributes,
+                                       POSIX_SPAWN_CLOEXEC_DEFAULT | POSIX_SPAWN_SETSIGDEF);
     for (int fd = 0; fd <= 2 && error == 0; ++fd)
       error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null",
                                                fd == 0 ? O_RDONLY : O_WRONLY, 0);
