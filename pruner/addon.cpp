@@ -28,7 +28,6 @@ namespace {
 
 using pruner::Operation;
 
-using pruner::kInvalidArguments;
 using pruner::kLongestArgument;
 constexpr const char* kCannotStart = "无法开始 Codex 项目操作。";
 
@@ -255,7 +254,7 @@ napi_value start(napi_env env, napi_callback_info info, Operation operation) {
   for (size_t i = 0; i < count && i < 3; ++i) texts[i] = readString(env, args[i]);
   if (!pruner::takeArguments(operation, texts, call)) {
     // As above, a throw fails only where no JavaScript runs any more.
-    napi_throw_type_error(env, nullptr, kInvalidArguments);
+    napi_throw_type_error(env, nullptr, pruner::kInvalidArguments);
     return nullptr;
   }
 
