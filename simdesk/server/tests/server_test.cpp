@@ -176,10 +176,20 @@ TEST_F(Served, InputAndPasteboardCrossUnchanged) {
   EXPECT_EQ(fake().keys[1].flags, kFlagCommand | kFlagShift);
   EXPECT_EQ(fake().keyPids[1], 501);
 
+  // A stroke's two events cross in one request, in order, with the one process they go to.
+  EXPECT_TRUE(remote.postKeyEvents({{36, true, 0, ""}, {36, false, 0, ""}}, 502));
+  ASSERT_EQ(fake().keys.size(), 4u);
+  EXPECT_TRUE(fake().keys[2].down);
+  EXPECT_FALSE(fake().keys[3].down);
+  EXPECT_EQ(fake().keyPids[3], 502);
+
   EXPECT_EQ(remote.pointerLocation(), (Point{3, 4}));
   EXPECT_TRUE(remote.postMouse({MouseType::LeftDown, {10.5, 20}}));
   EXPECT_EQ(fake().mice.at(0).type, MouseType::LeftDown);
   EXPECT_EQ(remote.pointerLocation(), (Point{10.5, 20}));
+  EXPECT_TRUE(remote.postMouseEvents({{MouseType::LeftDown, {1, 2}}, {MouseType::LeftUp, {1, 2}}}));
+  ASSERT_EQ(fake().mice.size(), 3u);
+  EXPECT_EQ(fake().mice[2].type, MouseType::LeftUp);
 
   EXPECT_EQ(remote.pasteboardChangeCount(), 5);
   EXPECT_EQ(remote.clearPasteboard(), 6);
