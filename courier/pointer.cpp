@@ -102,6 +102,7 @@ void hoverTitleOf(Client& client, const Reading& row) {
     platform::setAttribute(title, "AXFocused", true);
     platform::performAction(title, "AXScrollToVisible");
     at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
+                             "the hovered row showing its controls",
                              [&] { return hoverPoint(client, title, header); });
   }
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");

@@ -191,6 +191,8 @@ bool resolve(napi_env env, const Work& work) {
   napi_status made =
       call.operation == Operation::PrepareQuiet
           ? napi_create_string_utf8(env, call.token.data(), call.token.size(), &result)
+      : call.operation == Operation::Probe
+          ? napi_create_string_utf8(env, call.report.data(), call.report.size(), &result)
           : napi_get_undefined(env, &result);
   return made == napi_ok && napi_resolve_deferred(env, work.deferred, result) == napi_ok;
 }
@@ -300,6 +302,9 @@ napi_value commitQuiet(napi_env env, napi_callback_info info) {
 napi_value cancelQuiet(napi_env env, napi_callback_info info) {
   return start(env, info, Operation::CancelQuiet);
 }
+napi_value probe(napi_env env, napi_callback_info info) {
+  return start(env, info, Operation::Probe);
+}
 
 // A function onto this environment's JavaScript thread that does not keep its event loop alive
 // by itself. `finalize` is given `data` once the function is closed; when the function cannot
@@ -379,6 +384,7 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value e
       {"prepareQuiet", nullptr, prepareQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
       {"commitQuiet", nullptr, commitQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
       {"cancelQuiet", nullptr, cancelQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
+      {"probe", nullptr, probe, nullptr, nullptr, nullptr, napi_default, nullptr},
   };
   if (napi_define_properties(env, exports, sizeof properties / sizeof properties[0], properties) !=
       napi_ok)

@@ -94,6 +94,7 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
   platform::Platform& desk = pruner.desk;
   auto session = std::make_shared<QuietRemoval>();
   QuietRemoval& s = *session;
+  s.elements = desk.holdElements();
   s.application = codex;
   s.app = application;
   s.name = project.name;

@@ -118,7 +118,8 @@ template <class Condition>
 auto waitFor(platform::Platform& desk, const std::string& message, Deadline deadline,
              Condition&& condition) -> decltype(condition()) {
   auto yielded =
-      platform::pollUntil(desk, deadline - desk.now(), kSlice, std::forward<Condition>(condition));
+      platform::pollUntil(desk, deadline - desk.now(), kSlice, "what fails with: " + message,
+                          std::forward<Condition>(condition));
   if (!yielded) fail(message);
   return yielded;
 }
