@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -39,14 +40,22 @@ bool holdsTyping(const std::string& role) {
 constexpr int kDeepest = 250;
 constexpr size_t kMostElements = 50000;
 
+// A number as a scene writes it: a whole number without a fraction.
+Json number(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+    return Json(static_cast<int64_t>(d));
+  return Json(d);
+}
+
 // An attribute's value in the scene's JSON form; none for what a scene cannot hold (elements).
 std::optional<Json> sceneValue(const Value& v) {
   if (auto* s = v.as<std::string>()) return Json(*s);
   if (auto* b = v.as<bool>()) return Json(*b);
-  if (auto* d = v.as<double>()) return Json(*d);
+  if (auto* d = v.as<double>()) return number(*d);
   if (auto* u = v.as<platform::Url>()) return Json{{"url", u->text}};
-  if (auto* p = v.as<platform::Point>()) return Json{{"point", {p->x, p->y}}};
-  if (auto* z = v.as<platform::Size>()) return Json{{"size", {z->width, z->height}}};
+  if (auto* p = v.as<platform::Point>()) return Json{{"point", {number(p->x), number(p->y)}}};
+  if (auto* z = v.as<platform::Size>())
+    return Json{{"size", {number(z->width), number(z->height)}}};
   if (auto* e = v.as<platform::ErrorSlot>(); e && e->code == platform::kAXErrorNoValue)
     return Json(nullptr);  // present, with no value
   if (auto* list = v.as<Value::List>()) {
@@ -121,7 +130,9 @@ struct Walk {
     if (auto key = keys.of(values, holdsTyping(*role) && !options.withValues)) out["key"] = *key;
     const auto* position = values[kPosition].as<platform::Point>();
     const auto* size = values[kSize].as<platform::Size>();
-    if (position && size) out["frame"] = {position->x, position->y, size->width, size->height};
+    if (position && size)
+      out["frame"] = {number(position->x), number(position->y), number(size->width),
+                      number(size->height)};
     Json attrs = Json::object();
     for (size_t i = kRole + 1; i < kChildren; ++i) {
       if ((i == kPosition || i == kSize) && position && size) continue;
