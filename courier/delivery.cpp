@@ -90,7 +90,7 @@ class HeldEndingSignals {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return false;
     for (int s : kEnding)
-      if (::sigismember(&pending, s) == 1) return true;
+      if (sigismember(&pending, s) == 1) return true;
     return false;
   }
 
@@ -98,8 +98,8 @@ class HeldEndingSignals {
   static constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
   static sigset_t endingSignals() {
     sigset_t set;
-    ::sigemptyset(&set);
-    for (int s : kEnding) ::sigaddset(&set, s);
+    sigemptyset(&set);
+    for (int s : kEnding) sigaddset(&set, s);
     return set;
   }
   sigset_t before_{};
