@@ -220,7 +220,7 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
 
 // The send took effect: the composer that held the message reads without it, or, when it is
 // gone, a whole reading of the page shows no text area holding it. A read that fails shows
-// nothing either way.
+// nothing either way: a text area whose text could not be read may still hold the message.
 bool messageLeftComposer(Client& client, const Element& composer) {
   if (auto shown = platform::readText(composer, "AXValue")) return !matchesMessage(client, *shown);
   auto area = web(client);
@@ -228,7 +228,7 @@ bool messageLeftComposer(Client& client, const Element& composer) {
   Reading page = readTree(*area);
   if (anyFailed(page)) return false;
   return std::none_of(page.entries.begin(), page.entries.end(), [&](const Read& r) {
-    return r.role == "AXTextArea" && matchesMessage(client, r.value);
+    return r.role == "AXTextArea" && (r.valueFailed || matchesMessage(client, r.value));
   });
 }
 

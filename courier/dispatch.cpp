@@ -38,6 +38,8 @@ bool markerSearch(Client& client) {
           walkRead(*area, [&](const Read& r) {
             lastWhole = lastWhole && !r.failed;
             if (r.role != "AXStaticText") return false;
+            // A text that could not be read may be the one holding the marker.
+            lastWhole = lastWhole && !r.valueFailed;
             // Without a marker nothing may match: a fresh random needle stands in for it. An empty
             // marker is no marker, since every text contains it and would prove nothing.
             const auto& marker = client.request.marker;

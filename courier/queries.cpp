@@ -52,6 +52,8 @@ Read readOf(const platform::WalkNode& node) {
   for (size_t slot : {size_t{0}, size_t{1}})
     if (const auto* broken = std::get_if<platform::ErrorSlot>(&v[slot].data))
       r.failed = r.failed || !platform::isAbsence(broken->code);
+  if (const auto* broken = std::get_if<platform::ErrorSlot>(&v[5].data))
+    r.valueFailed = !platform::isAbsence(broken->code);
   auto textAt = [&](size_t i) { return platform::textOf(v[i]).value_or(""); };
   r.children = platform::elementsOf(v[1], ListPolicy::Strict).value_or(std::vector<Element>{});
   r.classes = platform::textsOf(v[2], ListPolicy::Strict).value_or(std::vector<std::string>{});

@@ -80,6 +80,9 @@ struct Read {
   // The request failed (or answered a broken slot): nothing is known of the element, nor of what
   // lies below it.
   bool failed = false;
+  // Its AXValue alone could not be read: `value` is empty, but what the element shows is not
+  // known.
+  bool valueFailed = false;
 
   std::string label() const;                                   // as `label`
   bool labelled(const std::vector<std::string>& names) const;  // as `match`

@@ -138,6 +138,15 @@ void neverEnabled(simdesk::Scene& s, const Composer& c) {
 void pressIgnored(simdesk::Scene& s, const Composer& c) {
   findNode(s, c.send)->reactions.clear();
 }
+// The press is ignored, and from then on the client answers no read of the composer's text:
+// what it shows is not known, so it is no sign that the message has left.
+void pressIgnoredTextUnread(simdesk::Scene& s, const Composer& c) {
+  findNode(s, c.send)->reactions.clear();
+  findNode(s, c.send)->on(
+      simdesk::Trigger::Press, {simdesk::call([input = std::string(c.input)](simdesk::Context& t) {
+        t.desk.fail(input, {simdesk::Fault::Op::Read, "AXValue", platform::kAXErrorCannotComplete});
+      })});
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Clients, UnsentMessage,
@@ -145,19 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
                       Unsent{"QwenSendButtonNeverEnabled", &kQwen, neverEnabled},
                       Unsent{"TraeSendIgnored", &kTrae, pressIgnored},
                       Unsent{"QwenSendIgnored", &kQwen, pressIgnored},
-                      Unsent{"WorkBuddySendIgnored", &kWorkBuddy, pressIgnored}),
+                      Unsent{"WorkBuddySendIgnored", &kWorkBuddy, pressIgnored},
+                      Unsent{"TraeSendIgnoredTextUnread", &kTrae, pressIgnoredTextUnread},
+                      Unsent{"QwenSendIgnoredTextUnread", &kQwen, pressIgnoredTextUnread},
+                      Unsent{"WorkBuddySendIgnoredTextUnread", &kWorkBuddy,
+                             pressIgnoredTextUnread}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A read that fails is no answer: the rows it hid may be the ones asked for (a lone
 // "未命名任务" is one of two of that title), and a marker it hid is not absent. Each run has one
-// element of its page answer -25204 to every read, from the start or from the moment `from`
-// is pressed.
+// element of its page answer -25204 to every read (or to reads of `attribute` alone), from the
+// start or from the moment `from` is pressed.
 struct Unread {
   const char* name;
   const char* scene;
   json request;
   const char* failing;
   const char* from = nullptr;
+  const char* attribute = "";
 };
 void PrintTo(const Unread& u, std::ostream* os) {
   *os << u.name;
@@ -166,7 +180,8 @@ class FailedRead : public AnswerTest, public ::testing::WithParamInterface<Unrea
 
 TEST_P(FailedRead, IsNoAnswer) {
   const Unread& c = GetParam();
-  const simdesk::Fault fault{simdesk::Fault::Op::Read, "", platform::kAXErrorCannotComplete};
+  const simdesk::Fault fault{simdesk::Fault::Op::Read, c.attribute,
+                             platform::kAXErrorCannotComplete};
   loadScene(c.scene, [&](simdesk::Scene& s) {
     if (!c.from) return;
     auto* pressed = findNode(s, c.from);
@@ -206,6 +221,11 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"external", "task-3f9a02"},
                                    {"marker", "[corvane:brief-site-2]"}}),
                              "trae-chat-user", "trae-group-site-task-2"},
+                      Unread{"TraeVerifyWithTheChatsTextUnread", "trae-agent-sidebar.json",
+                             site({{"action", "verify"},
+                                   {"external", "task-3f9a02"},
+                                   {"marker", "[corvane:brief-site-2]"}}),
+                             "trae-chat-user", "trae-group-site-task-2", "AXValue"},
                       Unread{"WorkBuddyVerifyWithTheMessageUnread",
                              "workbuddy-main.json",
                              {{"provider", "workbuddy"},
@@ -216,6 +236,18 @@ INSTANTIATE_TEST_SUITE_P(
                               {"action", "verify"},
                               {"marker", "brief-2f1c"}},
                              "wb-message-1-text"},
+                      Unread{"WorkBuddyVerifyWithTheMessagesTextUnread",
+                             "workbuddy-main.json",
+                             {{"provider", "workbuddy"},
+                              {"bundle", "WorkBuddy.app"},
+                              {"root", "/tmp"},
+                              {"project", "p"},
+                              {"projectId", "1"},
+                              {"action", "verify"},
+                              {"marker", "brief-2f1c"}},
+                             "wb-message-1-text",
+                             nullptr,
+                             "AXValue"},
                       Unread{"WorkBuddyListWithARowUnread",
                              "workbuddy-projects.json",
                              {{"provider", "workbuddy"},
