@@ -132,18 +132,20 @@ void selectAgentWindow(Client& client) {
     std::optional<Element> window, button;
     explicit operator bool() const { return window || button; }
   };
-  Found found = platform::pollUntil(client.desktop, kFindAgentTimeout, kSlice, [&] {
-    Found pass;
-    pass.window = agentWindow(application);
-    if (!pass.window) pass.button = agentTabInIDE(application);
-    return pass;
-  });
+  Found found = platform::pollUntil(client.desktop, kFindAgentTimeout, kSlice,
+                                    "the client's agent window", [&] {
+                                      Found pass;
+                                      pass.window = agentWindow(application);
+                                      if (!pass.window) pass.button = agentTabInIDE(application);
+                                      return pass;
+                                    });
   if (!found) fail("未找到 TRAE 的 Agent 窗口或切换入口。");
 
   std::optional<Element> window = found.window;
   if (!window) {
     pressTrae(client, *found.button);
     window = platform::pollUntil(client.desktop, kSwitchTimeout, kSlice,
+                                 "TRAE's Agent window after the switch",
                                  [&] { return agentWindow(application); });
     if (!window) fail("TRAE 未切换到 Agent 窗口，请重试。");
   }
@@ -151,6 +153,7 @@ void selectAgentWindow(Client& client) {
   platform::setAttribute(*window, "AXMinimized", false);
   platform::performAction(*window, "AXRaise");
   bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
+                                     "the Agent window focused",
                                      [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
 }

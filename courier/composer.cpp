@@ -210,21 +210,22 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
   } else {
     // The first choice of label wins over the second wherever each stands on the page.
     click(client, page.newTask ? page.newTask : page.newTaskOther);
-    shown =
-        platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&]() -> std::optional<Read> {
-          auto area = web(client);
-          return area ? pickerRead(*area) : std::nullopt;
-        });
+    shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                "the composer's project picker", [&]() -> std::optional<Read> {
+                                  auto area = web(client);
+                                  return area ? pickerRead(*area) : std::nullopt;
+                                });
     if (!shown) fail("未进入空白任务的项目选择页。");
   }
 
   if (namesakes || !shown->labelled({project})) {
     click(client, shown->element);
     MenuChoice choice;
-    platform::pollUntil(client.desktop, kComposerTimeout, kSlice, [&] {
-      choice = projectMenuItem(client, namesakes);
-      return choice.item || choice.ambiguous;
-    });
+    platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                        "the project in the picker's menu", [&] {
+                          choice = projectMenuItem(client, namesakes);
+                          return choice.item || choice.ambiguous;
+                        });
     if (choice.ambiguous) fail(kSameName);
     click(client, choice.item);
   }
@@ -232,12 +233,13 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
   // Every pass of the confirmation reads the page afresh, even where the start page already
   // showed the project. The whole page is read: the composer input that sending looks for next
   // must be the page's only one, and it is looked for in this reading.
-  auto confirmed = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
-                                       [&]() -> std::optional<Reading> {
-                                         auto area = web(client);
-                                         if (!area) return std::nullopt;
-                                         return confirmedIn(readTree(*area), project);
-                                       });
+  auto confirmed =
+      platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                          "the picker showing the project", [&]() -> std::optional<Reading> {
+                            auto area = web(client);
+                            if (!area) return std::nullopt;
+                            return confirmedIn(readTree(*area), project);
+                          });
   if (!confirmed) fail("未确认新任务已选中此项目。");
   client.pageReading = std::move(*confirmed);
 }
@@ -275,6 +277,7 @@ std::optional<Reading> newTraeSessionPage(Client& client) {
 void openNewTraeSession(Client& client) {
   pressTrae(client, newTraeTaskButton(client));
   auto shown = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+                                   "TRAE's new session page of the project",
                                    [&] { return newTraeSessionPage(client); });
   if (!shown) fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
   // Sending starts at once from this page.
@@ -374,6 +377,10 @@ void qwenLocal(Client& client) {
   if (auto shown = qwenLocalMode(client, nullptr)) client.pageReading = std::move(*shown);
 }
 
+std::optional<Element> qwenLocalModeControl(const Reading& page) {
+  return controlIn(page, kLocalModeLabel);
+}
+
 std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   auto localMode = [&]() -> std::optional<Element> {
     auto area = web(client);
@@ -383,7 +390,7 @@ std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   // the caller's, else a walk that stops at the local-mode control.
   std::optional<Element> local, productSwitch;
   if (page) {
-    local = controlIn(*page, kLocalModeLabel);
+    local = qwenLocalModeControl(*page);
     if (!local) productSwitch = controlIn(*page, kProductSwitchLabels);
   } else if (auto area = web(client)) {
     Reading shown = readTreeUntil(*area, [](const Read& r) {
@@ -398,19 +405,20 @@ std::optional<Reading> qwenLocalMode(Client& client, const Reading* page) {
   if (!local) {
     click(client, productSwitch);
     acted = true;
-    local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, localMode);
+    local = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, "Qwen's local mode",
+                                localMode);
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
   // Already on when first seen: nothing was done, so nothing is waited for.
   if (!acted && isOn(*local)) return std::nullopt;
   if (!isOn(*local)) click(client, local);
   // The whole page is read: the composer's searches that follow look at this reading.
-  auto on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice,
+  auto on = platform::pollUntil(client.desktop, kComposerTimeout, kSlice, "Qwen's local mode on",
                                 [&]() -> std::optional<Reading> {
                                   auto area = web(client);
                                   if (!area) return std::nullopt;
                                   Reading shown = readTree(*area);
-                                  auto current = controlIn(shown, kLocalModeLabel);
+                                  auto current = qwenLocalModeControl(shown);
                                   if (!current || !isOn(*current)) return std::nullopt;
                                   return shown;
                                 });
@@ -433,7 +441,7 @@ Element newTraeTaskButton(Client& client) {
       continue;
     }
     auto shown = platform::pollUntil(client.desktop, kRevealTimeout, kSlice,
-                                     [&] { return addButton(scope); });
+                                     "the project's add button", [&] { return addButton(scope); });
     if (shown) return *shown;
   }
   if (auto button = addButton(namedScope(client))) return *button;

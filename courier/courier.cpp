@@ -4,15 +4,18 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "courier/client.h"
 #include "courier/dispatch.h"
+#include "courier/probe.h"
 #include "courier/request.h"
 #include "courier/step.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
+#include "platform/run_note.h"
 #include "platform/standard_streams.h"
 
 namespace courier {
@@ -53,16 +56,24 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   }
 
   auto app = platform::pollUntil(desktop, kClientTimeout, kSlice,
+                                 "the client running from the given bundle",
                                  [&] { return runningClient(desktop, *identifier, bundle); });
   if (!app) fail("没有找到正在运行的客户端。");
+  // The probe looks at the client as it is: it is not even brought forward.
+  if (r.action == "probe") {
+    client.emplace(Client{std::move(r), *app, desktop});
+    return probe(*client);
+  }
   desktop.activate(app->pid, platform::kActivateIgnoringOtherApps);
   client.emplace(Client{std::move(r), *app, desktop});
 
-  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, [&] { return isFront(*client); }))
+  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, "the client in front",
+                           [&] { return isFront(*client); }))
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
   client->startArea =
-      platform::pollUntil(desktop, kPageTimeout, kSlice, [&] { return web(*client); });
+      platform::pollUntil(desktop, kPageTimeout, kSlice, "the client's web area (its project page)",
+                          [&] { return web(*client); });
   if (!client->startArea) fail(kPageUnreadable);
 
   return dispatch(*client, actions);
@@ -70,12 +81,10 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
 
 }  // namespace
 
-int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err) {
-  return run(desktop, in, out, err, builtActions());
-}
+namespace {
 
-int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
-        const Actions& actions) {
+int answer(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
+           const Actions& actions) {
   std::optional<Client> client;
   auto status = [&] { return client && client->submitted ? kFailedAfterSend : kFailed; };
   std::string line;
@@ -95,6 +104,21 @@ int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::o
   if (platform::writeAll(out, line + "\n")) return kDone;
   err << platform::kAnswerNotWritten << std::flush;
   return status();
+}
+
+}  // namespace
+
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err) {
+  return run(desktop, in, out, err, builtActions());
+}
+
+int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
+        const Actions& actions) {
+  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return platform::noteRun(desktop, input, out, err, [&](std::ostream& o, std::ostream& e) {
+    std::istringstream request(input);
+    return answer(desktop, request, o, e, actions);
+  });
 }
 
 }  // namespace courier

@@ -90,7 +90,7 @@ class HeldEndingSignals {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return false;
     for (int s : kEnding)
-      if (::sigismember(&pending, s) == 1) return true;
+      if (sigismember(&pending, s) == 1) return true;
     return false;
   }
 
@@ -98,8 +98,8 @@ class HeldEndingSignals {
   static constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
   static sigset_t endingSignals() {
     sigset_t set;
-    ::sigemptyset(&set);
-    for (int s : kEnding) ::sigaddset(&set, s);
+    sigemptyset(&set);
+    for (int s : kEnding) sigaddset(&set, s);
     return set;
   }
   sigset_t before_{};
@@ -255,10 +255,12 @@ bool showsTrailingSpace(const Client& client, const std::string& value) {
 void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   // The first pass takes the input just confirmed and its reading; later ones read afresh.
   bool firstPass = true;
-  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice, [&] {
-    if (std::exchange(firstPass, false)) return workBuddyComposerIn(client, confirmed);
-    return currentWorkBuddyComposer(client);
-  });
+  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
+                                   "WorkBuddy's composer and its send button", [&] {
+                                     if (std::exchange(firstPass, false))
+                                       return workBuddyComposerIn(client, confirmed);
+                                     return currentWorkBuddyComposer(client);
+                                   });
   if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
 
   std::optional<Element> ready;
@@ -270,6 +272,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
     // pass that found the button.
     editKey(client, platform::kKeySpace, found->input);
     auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
+                                      "the trailing edit shown in the composer",
                                       [&]() -> std::optional<Element> {
                                         auto in = currentInput(client);
                                         if (!in || !showsTrailingSpace(client, in->input().value))
@@ -281,7 +284,7 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   }
   if (!ready) {
     ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
-                                [&]() -> std::optional<Element> {
+                                "the send button enabled", [&]() -> std::optional<Element> {
                                   auto current = currentWorkBuddyComposer(client);
                                   if (!current || truth(current->button, "AXEnabled") != true)
                                     return std::nullopt;
@@ -336,7 +339,8 @@ bool isSendButtonNear(const Read& r, const std::function<bool()>& shares) {
 void sendNearby(Client& client, const Element& confirmed, std::optional<Reading> page) {
   const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
   auto button = platform::pollUntil(
-      client.desktop, kNearbyButtonTimeout, kSlice, [&]() -> std::optional<Element> {
+      client.desktop, kNearbyButtonTimeout, kSlice, "the send button beside the composer",
+      [&]() -> std::optional<Element> {
         if (auto kept = std::exchange(page, std::nullopt)) {
           for (size_t i = 0; i < kept->entries.size(); ++i) {
             const Read& r = kept->entries[i];
@@ -474,8 +478,9 @@ void send(Client& client) {
   checkMessage(client);
   const std::string& message = *client.request.message;
 
-  auto shown = platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice,
-                                   [&] { return currentInput(client); });
+  auto shown =
+      platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice, "the blank composer input",
+                          [&] { return currentInput(client); });
   std::optional<Element> composer;
   if (shown) composer = shown->input().element;
   if (!composer || !blank(*composer)) fail(kNotReady);
@@ -483,7 +488,7 @@ void send(Client& client) {
   click(client, composer);
   platform::setAttribute(*composer, "AXFocused", true);
   if (!platform::pollUntil(client.desktop, kComposerFocusTimeout, kSlice,
-                           [&] { return focused(*composer); }))
+                           "the composer input focused", [&] { return focused(*composer); }))
     fail(kInputNotReady);
   if (!blank(*composer)) fail(kInputNotReady);
 
@@ -495,11 +500,12 @@ void send(Client& client) {
     client.forgetReadings();
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
-    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice, [&] {
-      if (pasteboard.interrupted()) fail(kInputNotReady);
-      auto in = currentInput(client);
-      return in && shows(client, *in);
-    });
+    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice,
+                                      "the pasted brief shown in the composer", [&] {
+                                        if (pasteboard.interrupted()) fail(kInputNotReady);
+                                        auto in = currentInput(client);
+                                        return in && shows(client, *in);
+                                      });
     if (!pasted) fail("未能核对输入框中的项目说明。");
     pasteboard.giveBack();
   }

@@ -28,8 +28,9 @@ bool markerSearch(Client& client) {
   // A search that ends without a match answers false, but only when its last look read the
   // whole page: a marker that a failed read hid is not absent.
   bool lastWhole = false;
-  auto match =
-      platform::pollUntil(client.desktop, kMarkerTimeout, kSlice, [&]() -> std::optional<bool> {
+  auto match = platform::pollUntil(
+      client.desktop, kMarkerTimeout, kSlice, "the marker in a session of the project",
+      [&]() -> std::optional<bool> {
         bool found = false;
         lastWhole = false;
         if (auto area = web(client)) {

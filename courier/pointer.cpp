@@ -51,7 +51,8 @@ void click(Client& client, const std::optional<Element>& element) {
   auto at = point(*element);
   if (!at) fail("客户端控件当前不可点击。");
   if (platform::showsAt(client.desktop, *at, *element, kMostAncestors)) {
-    platform::click(client.desktop, *at);
+    // Events the input service refuses are no click: nothing was done.
+    if (!platform::click(client.desktop, *at)) fail("客户端控件当前不可点击。");
     return;
   }
   // Covered or moved: a link is never pressed blind, other controls are pressed instead.
@@ -101,6 +102,7 @@ void hoverTitleOf(Client& client, const Reading& row) {
     platform::setAttribute(title, "AXFocused", true);
     platform::performAction(title, "AXScrollToVisible");
     at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
+                             "the hovered row showing its controls",
                              [&] { return hoverPoint(client, title, header); });
   }
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");

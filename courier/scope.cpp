@@ -121,7 +121,7 @@ void closeDetails(Client& client, const Element& dialog) {
     platform::pressKey(client.desktop, {platform::kKeyEscape}, client.app.pid);
   }
   if (!platform::pollUntil(client.desktop, kEditorCloseTimeout, kSlice,
-                           [&] { return !editor(client); }))
+                           "TRAE's project details closed", [&] { return !editor(client); }))
     fail("请关闭 TRAE 项目详情后重试。");
 }
 
@@ -131,14 +131,15 @@ void closeDetails(Client& client, const Element& dialog) {
 std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
                                     const std::string& rootFolder) {
   hoverTraeRow(client, candidate);
-  auto more = platform::pollUntil(client.desktop, kMoreButtonTimeout, kSlice, [&] {
-    return firstRead(candidate, [](const Read& r) { return r.has(kMoreButtonClass); });
-  });
+  auto more = platform::pollUntil(
+      client.desktop, kMoreButtonTimeout, kSlice, "the project row's more button",
+      [&] { return firstRead(candidate, [](const Read& r) { return r.has(kMoreButtonClass); }); });
   if (!more) return std::nullopt;
   click(client, more);
 
   auto menu = platform::pollUntil(
-      client.desktop, kScopeMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+      client.desktop, kScopeMenuTimeout, kSlice, "the project row's menu",
+      [&]() -> std::optional<Element> {
         auto area = web(client);
         if (!area) return std::nullopt;
         return firstRead(*area, [](const Read& r) { return r.hasExactly(kGroupMenuClass); });
@@ -150,7 +151,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   click(client, edit);
 
   auto dialog =
-      platform::pollUntil(client.desktop, kEditorTimeout, kSlice, [&] { return editor(client); });
+      platform::pollUntil(client.desktop, kEditorTimeout, kSlice, "TRAE's project details dialog",
+                          [&] { return editor(client); });
   if (!dialog) fail("未能读取 TRAE 的项目详情。");
   bool shown = false;
   for (const auto& folder : folderTexts(readTree(*dialog)))
@@ -173,8 +175,14 @@ std::string identifierTail(const std::string& projectId) {
   return tail;
 }
 
+std::vector<Element> projectsNamed(const Client& client, const Reading& page) {
+  std::vector<Element> out;
+  for (const auto& candidate : candidatesByName(client, page)) out.push_back(candidate.element);
+  return out;
+}
+
 size_t projectsNamedIn(const Client& client, const Reading& page) {
-  return candidatesByName(client, page).size();
+  return projectsNamed(client, page).size();
 }
 
 bool carriesProjectIdentity(const Client& client, const Reading& reading) {

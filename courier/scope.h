@@ -14,6 +14,9 @@ namespace courier {
 
 // The project's scope element; fails with a message when none or several remain.
 Element namedScope(Client& client);
+// The elements of the page that carry the project's name, as namedScope finds them first (its
+// first stage, by name alone), in page order.
+std::vector<Element> projectsNamed(const Client& client, const Reading& page);
 
 // The reading of the scope's subtree: the one namedScope took on its way when nothing has acted
 // since, else a fresh one.

@@ -192,24 +192,25 @@ Rows traeRows(Client& client, const Element& scope) {
   // A pass whose reading failed may have missed the control: the wait goes on, and one that
   // ends on such a pass is no sign that there is none.
   bool expandUnread = false;
-  auto expand = platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
-                                    [&]() -> std::optional<Element> {
-                                      Reading now = readTree(scope);
-                                      expandUnread = anyFailed(now);
-                                      return controlIn(now, kExpandLabels);
-                                    });
+  auto expand =
+      platform::pollUntil(client.desktop, kExpandControlTimeout, kSlice,
+                          "the project's expand control", [&]() -> std::optional<Element> {
+                            Reading now = readTree(scope);
+                            expandUnread = anyFailed(now);
+                            return controlIn(now, kExpandLabels);
+                          });
   if (expandUnread && !expand) fail(kPageUnreadable);
   if (expand) pressTrae(client, *expand);
 
   // The last reading stays with the rows, also without any: what else the list shows (its
   // load-more control) is looked at there.
   Rows last;
-  auto rows =
-      platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
-        last = readRows(client, scope);
-        if (last.failed || last.rows.empty()) return std::nullopt;
-        return std::move(last);
-      });
+  auto rows = platform::pollUntil(client.desktop, kRowsTimeout, kSlice,
+                                  "the project's session rows", [&]() -> std::optional<Rows> {
+                                    last = readRows(client, scope);
+                                    if (last.failed || last.rows.empty()) return std::nullopt;
+                                    return std::move(last);
+                                  });
   if (rows) return std::move(*rows);
   if (last.failed) fail(kPageUnreadable);
   return last;

@@ -75,7 +75,9 @@ void openTraeProject(Client& client) {
 
   pressTrae(client, *entry);
   auto shown = [&] { return showingProject(client); };
-  if (platform::pollUntil(desktop, kPressedTimeout, kSlice, shown)) return;
+  if (platform::pollUntil(desktop, kPressedTimeout, kSlice, "the project's page after the press",
+                          shown))
+    return;
 
   // TRAE sometimes ignores the press; Space on the focused entry is the second try.
   const Element again = namedScope(client);
@@ -84,12 +86,13 @@ void openTraeProject(Client& client) {
   client.forgetReadings();
   if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
     fail(kNoEntryButton);
-  bool focused = platform::pollUntil(desktop, kEntryFocusTimeout, kSlice,
-                                     [&] { return truth(*entry, "AXFocused") == true; });
+  bool focused =
+      platform::pollUntil(desktop, kEntryFocusTimeout, kSlice, "the project's entry focused",
+                          [&] { return truth(*entry, "AXFocused") == true; });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);
   platform::pressKey(desktop, {platform::kKeySpace}, client.app.pid);
-  if (!platform::pollUntil(desktop, kSpaceTimeout, kSlice, shown))
+  if (!platform::pollUntil(desktop, kSpaceTimeout, kSlice, "the project's page after Space", shown))
     fail("尚未确认 TRAE Agent 已选中这个项目。");
 }
 

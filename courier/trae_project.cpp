@@ -49,7 +49,7 @@ bool dialogIn(const Reading& page) {
 bool sidebarIn(const Reading& page) {
   for (const auto& r : page.entries)
     if (r.hasExactly(kGroupClass)) return true;
-  return controlIn(page, kNewProjectLabels).has_value();
+  return newProjectControl(page).has_value();
 }
 
 bool isNameField(const Read& r) {
@@ -199,16 +199,20 @@ Reading showTraeSidebar(Client& client) {
   pressTrae(client, *show);
   // Each pass reads the whole page, so the reading that shows the sidebar is also the page the
   // caller goes on with.
-  auto shown =
-      platform::pollUntil(client.desktop, kSidebarTimeout, kSlice, [&]() -> std::optional<Reading> {
-        auto now = web(client);
-        if (!now) return std::nullopt;
-        Reading reading = readTree(*now);
-        if (!sidebarIn(reading)) return std::nullopt;
-        return reading;
-      });
+  auto shown = platform::pollUntil(client.desktop, kSidebarTimeout, kSlice,
+                                   "TRAE's project sidebar", [&]() -> std::optional<Reading> {
+                                     auto now = web(client);
+                                     if (!now) return std::nullopt;
+                                     Reading reading = readTree(*now);
+                                     if (!sidebarIn(reading)) return std::nullopt;
+                                     return reading;
+                                   });
   if (!shown) fail("TRAE Agent 的项目侧栏尚未打开。");
   return std::move(*shown);
+}
+
+std::optional<Element> newProjectControl(const Reading& page) {
+  return controlIn(page, kNewProjectLabels);
 }
 
 std::optional<Element> traeProjectForm(Client& client) {
@@ -227,20 +231,21 @@ void prepareTraeProject(Client& client) {
   if (formIn(client, page)) fail(kFormAlreadyOpen);
   if (dialogIn(page)) fail(kFormAlreadyOpen);
 
-  auto newProject = controlIn(page, kNewProjectLabels);
+  auto newProject = newProjectControl(page);
   if (!newProject) fail("未找到 TRAE Agent 侧栏的「新建项目」。");
   pressTrae(client, *newProject);
 
-  auto entry =
-      platform::pollUntil(desktop, kNewProjectMenuTimeout, kSlice, [&]() -> std::optional<Element> {
+  auto entry = platform::pollUntil(
+      desktop, kNewProjectMenuTimeout, kSlice, "the new local project menu item",
+      [&]() -> std::optional<Element> {
         auto area = web(client);
         return area ? firstControl(*area, kNewLocalProjectLabels) : std::nullopt;
       });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 
-  auto form =
-      platform::pollUntil(desktop, kFormTimeout, kSlice, [&] { return projectForm(client); });
+  auto form = platform::pollUntil(desktop, kFormTimeout, kSlice, "TRAE's create-local-project form",
+                                  [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的「创建本地项目」表单。");
 
   // The name goes into the field the form was recognised by. The form is the nearest
@@ -256,6 +261,7 @@ void prepareTraeProject(Client& client) {
   if (platform::setAttribute(field, "AXValue", name) != platform::kAXErrorSuccess)
     fail(kNameRefused);
   if (!platform::pollUntil(desktop, kNameTimeout, kSlice,
+                           "the project name shown in the form field",
                            [&] { return text(field, "AXValue") == name; }))
     fail(kNameRefused);
 
@@ -266,7 +272,7 @@ void prepareTraeProject(Client& client) {
 }
 
 void finishTraeProject(Client& client) {
-  auto form = platform::pollUntil(client.desktop, kFormTimeout, kSlice,
+  auto form = platform::pollUntil(client.desktop, kFormTimeout, kSlice, "TRAE's new project form",
                                   [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的新建项目表单。");
 
@@ -278,7 +284,7 @@ void finishTraeProject(Client& client) {
   pressTrae(client, *create);
 
   // TRAE keeps the form open when it rejects the input, and says why there.
-  if (!platform::pollUntil(client.desktop, kCloseTimeout, kSlice,
+  if (!platform::pollUntil(client.desktop, kCloseTimeout, kSlice, "the new project form closed",
                            [&] { return !traeProjectForm(client); }))
     fail("TRAE 尚未完成创建，请查看项目表单的提示。");
 }

@@ -21,6 +21,8 @@ Reading showTraeSidebar(Client& client);
 // The open new-local-project form: the nearest container of its heading that holds the name
 // field; none when no form is open.
 std::optional<Element> traeProjectForm(Client& client);
+// The sidebar's new-project control on a reading of TRAE's page.
+std::optional<Element> newProjectControl(const Reading& page);
 
 // "prepareProject": returns once the add-folder button has been pressed.
 void prepareTraeProject(Client& client);

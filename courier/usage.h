@@ -19,7 +19,9 @@ The request: one JSON object with these text members (docs/requests.md: what eac
   project     the project's name as the client shows it
   projectId   the client's identifier of the project
   action      "list", "open", "verify", "create" (every client);
-              "prepareProject", "finishProject", "openProject" (TRAE)
+              "prepareProject", "finishProject", "openProject" (TRAE);
+              "probe" (every client): reads every search of the flows on the client as it
+              is, one line each (found, not found, ambiguous), and acts on nothing
   title       optional: the session's title ("open", "verify")
   external    optional: the client's identifier of the session ("open", "verify")
   message     optional: the brief that "create" delivers and sends

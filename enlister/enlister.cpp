@@ -5,6 +5,7 @@
 
 #include "enlister/actions.h"
 #include "enlister/prepare.h"
+#include "enlister/probe.h"
 #include "enlister/projects.h"
 #include "enlister/search.h"
 #include "enlister/step_error.h"
@@ -12,6 +13,7 @@
 #include "enlister/wait.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/run_note.h"
 #include "platform/text.h"
 #include "platform/usage.h"
 
@@ -28,24 +30,23 @@ constexpr double kListedTimeout = 5;
 constexpr const char* kNoClient = "没有找到选定的千问客户端。";
 
 struct Arguments {
+  bool probe = false;
   bool prepare = false;
   std::string bundle;
   std::string folder;
 };
 
 Arguments accept(const std::vector<std::string>& args) {
+  // The probe takes the bundle and, to look for its project in the local list, a folder.
+  if (!args.empty() && args[0] == "probe" && (args.size() == 2 || args.size() == 3)) {
+    if (args.size() == 3 && (args[2].empty() || args[2][0] != '/')) fail(kNoClient);
+    return {true, false, args[1], args.size() == 3 ? args[2] : std::string()};
+  }
   // A folder that is not UTF-8 would reach the messages, which are UTF-8, byte for byte.
   if (args.size() != 3 || (args[0] != "prepare" && args[0] != "finish") || args[2].empty() ||
       args[2][0] != '/' || !std::all_of(args.begin(), args.end(), platform::isValidUtf8))
     fail(kNoClient);
-  return {args[0] == "prepare", args[1], args[2]};
-}
-
-// Qwen's focused window unless it is the open panel (a window without identifier counts).
-std::optional<Element> mainWindow(const Element& app) {
-  auto window = element(app, "AXFocusedWindow");
-  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
-  return window;
+  return {false, args[0] == "prepare", args[1], args[2]};
 }
 
 // Local mode is on and its list shows the project; the list is not looked at otherwise.
@@ -65,8 +66,12 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
   const Client client{desktop, running->pid};
   const Element app = platform::attach(desktop, client.pid, kMessagingTimeout);
+  if (args.probe)
+    return probe(app, args.folder.empty() ? std::nullopt
+                                          : std::optional<std::string>(projectName(args.folder)));
 
-  auto window = waitFor(desktop, kMainWindowTimeout, [&] { return mainWindow(app); });
+  auto window =
+      waitFor(desktop, kMainWindowTimeout, "Qwen's main window", [&] { return mainWindow(app); });
   if (!window) fail("千问主窗口未就绪，或另一个文件夹窗口正在使用。");
   const std::string name = projectName(args.folder);
 
@@ -75,11 +80,18 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
     return "picker";
   }
   // Nothing is pressed: the project is either listed within the time or reported as submitted.
-  bool seen = waitFor(desktop, kListedTimeout, [&] { return listed(*window, name); });
+  bool seen = waitFor(desktop, kListedTimeout, "the project in the local list",
+                      [&] { return listed(*window, name); });
   return seen ? "confirmed" : "submitted";
 }
 
 }  // namespace
+
+std::optional<Element> mainWindow(const Element& app) {
+  auto window = element(app, "AXFocusedWindow");
+  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
+  return window;
+}
 
 std::string projectName(const std::string& folder) {
   return platform::lastPathComponent(folder);
@@ -88,8 +100,11 @@ std::string projectName(const std::string& folder) {
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
   if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
-  return platform::answerWord<FolderEnlister>(out, err,
-                                              [&] { return enlist(desktop, accept(args)); });
+  return platform::noteRun(desktop, platform::argumentsText("folder-enlister", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<FolderEnlister>(
+                                 o, e, [&] { return enlist(desktop, accept(args)); });
+                           });
 }
 
 }  // namespace enlister

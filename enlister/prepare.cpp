@@ -20,7 +20,7 @@ constexpr double kMenuItemTimeout = 3;
 constexpr double kOpenPanelTimeout = 12;
 
 std::optional<platform::WalkNode> localBox(const Element& window) {
-  return labelled(window, "AXCheckBox", "本地");
+  return labelled(window, kLocalBox.role, kLocalBox.label);
 }
 
 // Text without blank characters at either end: white space, line breaks, and the zero-width
@@ -47,9 +47,10 @@ struct FirstLook {
 };
 
 FirstLook firstLook(const Element& window) {
-  auto found = findEach(
-      window, {holdsDraft, isLabelled("AXRadioButton", "千问Go!"), isLabelled("AXCheckBox", "本地"),
-               isLabelled("AXCheckBox", "云端"), isLabelled("AXButton", "新建项目")});
+  auto found = findEach(window, {holdsDraft, isLabelled(kModeSwitch.role, kModeSwitch.label),
+                                 isLabelled(kLocalBox.role, kLocalBox.label),
+                                 isLabelled(kCloudBox.role, kCloudBox.label),
+                                 isLabelled(kNewProject.role, kNewProject.label)});
   return {found[0].has_value(), found[1], found[2], found[3], found[4]};
 }
 
@@ -73,7 +74,7 @@ void prepare(const Element& app, const Element& window, const Client& client,
   if (first.draft) fail("请先保存千问中尚未发送的草稿，再添加项目。");
 
   auto modeSwitch = waitFrom(desktop, kModeSwitchTimeout, first.modeSwitch,
-                             [&] { return labelled(window, "AXRadioButton", "千问Go!"); });
+                             [&] { return labelled(window, kModeSwitch.role, kModeSwitch.label); });
   if (!modeSwitch) fail("请在千问打开主窗口，并展开侧栏。");
   // The first look stands as long as it found the switch and nothing has been pressed since.
   bool asFirstSeen = first.modeSwitch.has_value();
@@ -81,7 +82,8 @@ void prepare(const Element& app, const Element& window, const Client& client,
   if (!local) {
     asFirstSeen = false;
     press(modeSwitch->element, client);
-    local = waitFor(desktop, kLocalBoxTimeout, [&] { return localBox(window); });
+    local =
+        waitFor(desktop, kLocalBoxTimeout, "the local mode box", [&] { return localBox(window); });
     if (!local) fail("千问 Go! 没有显示本地模式。");
   }
   if (truth(searched(*local, "AXValue")) != true) {
@@ -105,8 +107,9 @@ void prepare(const Element& app, const Element& window, const Client& client,
         projectListOf(first.newProject ? std::optional(first.newProject->element) : std::nullopt);
   } else {
     // Untouched, the first look was this wait's first evaluation, and it did not hold.
-    Shown shown = asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, Shown(), localModeShown)
-                              : waitFor(desktop, kLocalModeTimeout, localModeShown);
+    Shown shown =
+        asFirstSeen ? waitFrom(desktop, kLocalModeTimeout, Shown(), localModeShown)
+                    : waitFor(desktop, kLocalModeTimeout, "the local project list", localModeShown);
     if (!shown) fail("未能确认千问已经切换到本地项目。");
     list = projectListOf(*shown);
   }
@@ -115,12 +118,14 @@ void prepare(const Element& app, const Element& window, const Client& client,
   if (hasProject(*list, name)) fail("千问本地已有同名项目「" + name + "」。请先核对该项目的目录。");
 
   press(list->newProject, client);
-  auto item = waitFor(desktop, kMenuItemTimeout,
-                      [&] { return labelled(window, "AXMenuItem", "从本地目录选择"); });
+  auto item = waitFor(desktop, kMenuItemTimeout, "the menu item \"从本地目录选择\"", [&] {
+    return labelled(window, kLocalFolderItem.role, kLocalFolderItem.label);
+  });
   if (!item) fail("千问未显示「从本地目录选择」菜单。");
   clickMenu(item->element, client);
 
-  if (!waitFor(desktop, kOpenPanelTimeout, [&] { return openPanelFocused(app); }))
+  if (!waitFor(desktop, kOpenPanelTimeout, "the open panel focused",
+               [&] { return openPanelFocused(app); }))
     fail("千问没有打开本地文件夹选择窗口。");
 }
 

@@ -2,6 +2,7 @@
 // item for a local folder clicked, until Qwen shows its open panel.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "enlister/actions.h"
@@ -11,6 +12,24 @@ namespace enlister {
 
 // The open panel's identifier.
 inline constexpr const char* kOpenPanel = "open-panel";
+
+// The controls the runs find by role and label, each the first such in the window.
+struct Control {
+  const char* role;
+  const char* label;
+  const char* what;
+};
+inline constexpr Control kModeSwitch{"AXRadioButton", "千问Go!", "the 千问Go! mode switch"};
+inline constexpr Control kLocalBox{"AXCheckBox", "本地", "the local mode box"};
+inline constexpr Control kCloudBox{"AXCheckBox", "云端", "the cloud mode box"};
+inline constexpr Control kNewProject{"AXButton", "新建项目", "the new-project button"};
+inline constexpr Control kLocalFolderItem{"AXMenuItem", "从本地目录选择",
+                                          "the new-project menu's local folder item"};
+inline constexpr Control kControls[] = {kModeSwitch, kLocalBox, kCloudBox, kNewProject,
+                                        kLocalFolderItem};
+
+// Qwen's focused window unless it is the open panel (a window without identifier counts).
+std::optional<platform::Element> mainWindow(const platform::Element& app);
 
 // `app` is Qwen's application element, `window` its main window. Succeeds once the open panel
 // is Qwen's focused window; fails with the message of the first step that could not be done.

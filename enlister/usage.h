@@ -7,6 +7,7 @@ namespace enlister {
 
 inline constexpr std::string_view kUsageText =
     R"usage(usage: folder-enlister prepare|finish QWEN.app FOLDER
+       folder-enlister probe QWEN.app [FOLDER]
        folder-enlister --help
 
 Adds a local folder to Qwen's (千问) local mode, in two runs around Qwen's open panel:

@@ -1,6 +1,7 @@
 // Deadline polling, the only waiting folder-enlister does.
 #pragma once
 
+#include <string>
 #include <utility>
 
 #include "platform/polling.h"
@@ -17,6 +18,13 @@ inline constexpr double kSlice = 0.12;
 template <class Body>
 auto waitFor(platform::Platform& desktop, double timeout, Body&& body) -> decltype(body()) {
   return platform::pollUntil(desktop, timeout, kSlice, std::forward<Body>(body));
+}
+
+// The same wait, its condition named for the desktop's trace.
+template <class Body>
+auto waitFor(platform::Platform& desktop, double timeout, const std::string& condition, Body&& body)
+    -> decltype(body()) {
+  return platform::pollUntil(desktop, timeout, kSlice, condition, std::forward<Body>(body));
 }
 
 // `waitFor` whose first evaluation was made already, by a walk that answered it with others:

@@ -9,6 +9,10 @@
 namespace binder {
 
 Arguments parseArguments(const std::vector<std::string>& args) {
+  if (args.size() == 2 && args[0] == "probe") {
+    if (!args[1].starts_with('/')) fail(kInvalidArguments);
+    return {Verb::Probe, args[1], {}, {}};
+  }
   if (args.size() != 4) fail(kInvalidArguments);
   // Text that is not UTF-8 cannot be typed into WorkBuddy or shown in a message: refused before
   // WorkBuddy is touched, not when the name is due to be written.

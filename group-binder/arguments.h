@@ -7,7 +7,7 @@
 
 namespace binder {
 
-enum class Verb { Prepare, Finish };
+enum class Verb { Prepare, Finish, Probe };
 
 struct Arguments {
   Verb verb = Verb::Prepare;
@@ -18,7 +18,7 @@ struct Arguments {
 
 // `args` are the arguments after the program name; fails with the invalid-arguments message
 // unless there are exactly four, the verb is one of the two, both paths are absolute and the name
-// is not empty.
+// is not empty, or there are two, "probe" and an absolute bundle path.
 Arguments parseArguments(const std::vector<std::string>& args);
 
 }  // namespace binder

@@ -6,11 +6,13 @@
 #include "group-binder/arguments.h"
 #include "group-binder/interaction_error.h"
 #include "group-binder/messages.h"
+#include "group-binder/probe.h"
 #include "group-binder/usage.h"
 #include "group-binder/workbuddy.h"
 #include "platform/ax.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
+#include "platform/run_note.h"
 #include "platform/usage.h"
 
 namespace binder {
@@ -22,7 +24,7 @@ constexpr double kTaskPageTimeout = 8;
 
 platform::RunningApp findClient(platform::Platform& desk, const std::string& bundle) {
   const platform::BundleLocation expected = platform::bundleLocation(bundle);
-  auto client = waitFor(desk, kFindTimeout, [&] {
+  auto client = waitFor(desk, kFindTimeout, "WorkBuddy running from the given bundle", [&] {
     return platform::runningCopy(desk, platform::kWorkBuddyIdentifier, expected);
   });
   if (!client) fail(kNotRunning);
@@ -50,15 +52,15 @@ void bringForward(const WorkBuddy& wb) {
 // of the panel, not asked to sign in.
 Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
   bool panel = false;
-  auto shown = waitFor(wb.desk, kTaskPageTimeout, [&]() -> std::optional<Snapshot> {
-    Snapshot page = wb.page();
-    if (std::none_of(page.begin(), page.end(),
-                     [](const Node& n) { return n.role == "AXWebArea"; })) {
-      panel = wb.showsOpenPanel();
-      return std::nullopt;
-    }
-    return page;
-  });
+  auto shown = waitFor(wb.desk, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
+                       [&]() -> std::optional<Snapshot> {
+                         Snapshot page = wb.page();
+                         if (!webArea(page)) {
+                           panel = wb.showsOpenPanel();
+                           return std::nullopt;
+                         }
+                         return page;
+                       });
   if (!shown) {
     // The open panel is still up: finish comes after it, prepare meets it as another dialog.
     if (panel) fail(verb == Verb::Finish ? kPanelStillOpen : kOtherDialog);
@@ -71,6 +73,7 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
   platform::RunningApp client = findClient(desk, args.bundle);
   if (!desk.isProcessTrusted()) fail(kNotTrusted);
   const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
+  if (args.verb == Verb::Probe) return probe(wb);
   if (args.verb == Verb::Prepare) {
     // WorkBuddy's open panel is another dialog, although a window of its own that no snapshot of
     // the main window shows. It is looked for before anything is raised over it or pressed: the
@@ -92,8 +95,11 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
 int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
   if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
-  return platform::answerWord<GroupBinder>(out, err,
-                                           [&] { return drive(desk, parseArguments(args)); });
+  return platform::noteRun(desk, platform::argumentsText("group-binder", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<GroupBinder>(
+                                 o, e, [&] { return drive(desk, parseArguments(args)); });
+                           });
 }
 
 }  // namespace binder

@@ -31,7 +31,8 @@ GroupForm WorkBuddy::fillName(const std::string& name, const GroupForm& form) co
   };
 
   const bool written = platform::setAttribute(field, "AXValue", name) == platform::kAXErrorSuccess;
-  if (auto done = waitFor(desk, written ? kWrittenTimeout : kRefusedTimeout, accepted))
+  if (auto done = waitFor(desk, written ? kWrittenTimeout : kRefusedTimeout,
+                          "the group name shown in the new-group dialog", accepted))
     return *done;
 
   // Typing goes only into the given field, still empty and focused, while WorkBuddy is in front.
@@ -47,7 +48,8 @@ GroupForm WorkBuddy::fillName(const std::string& name, const GroupForm& form) co
   front();
   if (!platform::typeText(desk, name, client.pid)) fail(kCannotType);
 
-  auto done = waitFor(desk, kTypedTimeout, accepted);
+  auto done =
+      waitFor(desk, kTypedTimeout, "the typed group name shown in the new-group dialog", accepted);
   if (!done) fail(kNameNotConfirmed);
   return *done;
 }

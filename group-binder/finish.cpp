@@ -43,35 +43,40 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
                               Snapshot current) const {
   const std::vector<std::string> folder = folderTexts(root);
   std::optional<Snapshot> first = std::move(current);
-  auto ready = waitFor(desk, kReadyTimeout, [&]() -> std::optional<GroupForm> {
-    auto shown = groupForm(first ? std::move(*first) : page());
-    first.reset();
-    if (!shown || !sameName(shown->input.value, name) || shown->save.enabled != true ||
-        !showsFolder(*shown, folder))
-      return std::nullopt;
-    return shown;
-  });
+  auto ready =
+      waitFor(desk, kReadyTimeout,
+              "the new-group dialog showing the name and the folder, its save button enabled",
+              [&]() -> std::optional<GroupForm> {
+                auto shown = groupForm(first ? std::move(*first) : page());
+                first.reset();
+                if (!shown || !sameName(shown->input.value, name) || shown->save.enabled != true ||
+                    !showsFolder(*shown, folder))
+                  return std::nullopt;
+                return shown;
+              });
   if (!ready) fail(kFormNotReady);
   press(ready->save, kSaveRefused);
 
-  std::optional<Snapshot> closed = waitFor(desk, kClosedTimeout, [&]() -> std::optional<Snapshot> {
-    Snapshot fresh = page();
-    if (groupForm(fresh)) return std::nullopt;
-    return fresh;
-  });
+  std::optional<Snapshot> closed = waitFor(desk, kClosedTimeout, "the new-group dialog closed",
+                                           [&]() -> std::optional<Snapshot> {
+                                             Snapshot fresh = page();
+                                             if (groupForm(fresh)) return std::nullopt;
+                                             return fresh;
+                                           });
   if (!closed) fail(kFormStillShown);
 
   // The group exists now: whatever happens next only decides between the two words.
   try {
-    auto selector = waitFor(desk, kFinishSelectorTimeout, [&]() -> std::optional<Node> {
-      // The page that showed the form closed is the first one looked at.
-      Snapshot looked = closed ? std::move(*closed) : page();
-      closed.reset();
-      return groupSelector(looked);
-    });
+    auto selector = waitFor(desk, kFinishSelectorTimeout, "the group selector of the task page",
+                            [&]() -> std::optional<Node> {
+                              // The page that showed the form closed is the first one looked at.
+                              Snapshot looked = closed ? std::move(*closed) : page();
+                              closed.reset();
+                              return groupSelector(looked);
+                            });
     if (!selector) return "submitted";
     press(*selector, kCannotCheckMenu);
-    auto menu = waitFor(desk, kFinishMenuTimeout, [&] { return groupMenu(); });
+    auto menu = waitFor(desk, kFinishMenuTimeout, "the group menu", [&] { return groupMenu(); });
     if (!menu) return "submitted";
     std::vector<std::string> excluded = kCreateLabels;
     excluded.insert(excluded.end(), kFolderMenuLabels.begin(), kFolderMenuLabels.end());

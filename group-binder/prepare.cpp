@@ -30,11 +30,15 @@ bool showsOtherDialog(const Snapshot& page) {
   });
 }
 
+}  // namespace
+
 const Node* newTaskEntry(const Snapshot& page) {
   return labelled(page, kNewTaskRoles, kNewTaskLabels);
 }
 
-}  // namespace
+const Node* expandButton(const Snapshot& page) {
+  return labelled(page, {"AXButton"}, kExpandLabels);
+}
 
 void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   // A form left open is used only when it holds nothing of the user's: it is cancelled and the
@@ -42,11 +46,12 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   if (auto open = groupForm(current)) {
     if (!reusable(*open, name)) fail(kFilledForm);
     press(open->cancel, kCannotCancelForm);
-    auto closed = waitFor(desk, kOldFormTimeout, [&]() -> std::optional<Snapshot> {
-      Snapshot fresh = page();
-      if (groupForm(fresh)) return std::nullopt;
-      return fresh;
-    });
+    auto closed = waitFor(desk, kOldFormTimeout, "the new-group dialog left open closed",
+                          [&]() -> std::optional<Snapshot> {
+                            Snapshot fresh = page();
+                            if (groupForm(fresh)) return std::nullopt;
+                            return fresh;
+                          });
     if (!closed) fail(kOldFormOpen);
     current = std::move(*closed);
   }
@@ -61,13 +66,14 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   const Node* entry = newTaskEntry(current);
   if (!selector || (entry && !hasClass(entry->element, "active"))) {
     if (!entry) {
-      if (const Node* expand = labelled(current, {"AXButton"}, kExpandLabels)) {
+      if (const Node* expand = expandButton(current)) {
         press(*expand, kCannotExpandSidebar);
-        auto shown = waitFor(desk, kSidebarTimeout, [&]() -> std::optional<Snapshot> {
-          Snapshot fresh = page();
-          if (!newTaskEntry(fresh)) return std::nullopt;
-          return fresh;
-        });
+        auto shown = waitFor(desk, kSidebarTimeout, "the new-task entry of the expanded sidebar",
+                             [&]() -> std::optional<Snapshot> {
+                               Snapshot fresh = page();
+                               if (!newTaskEntry(fresh)) return std::nullopt;
+                               return fresh;
+                             });
         if (shown) current = std::move(*shown);
       }
       entry = newTaskEntry(current);
@@ -76,10 +82,11 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
     press(*entry, kCannotOpenNewTask);
 
     // The last page the wait read is the new task's page: nothing happened since.
-    selector = waitFor(desk, kPrepareSelectorTimeout, [&]() -> std::optional<Node> {
-      current = page();
-      return groupSelector(current);
-    });
+    selector = waitFor(desk, kPrepareSelectorTimeout, "the new task's group selector",
+                       [&]() -> std::optional<Node> {
+                         current = page();
+                         return groupSelector(current);
+                       });
     if (composerHasDraft(current)) fail(kNewTaskDraft);
     if (!selector) fail(kNoSelector);
   }
@@ -90,7 +97,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   if (!menu) {
     press(*selector, kSelectorUnavailable);
     menuOpened = true;
-    menu = waitFor(desk, kPrepareMenuTimeout, [&] { return groupMenu(); });
+    menu = waitFor(desk, kPrepareMenuTimeout, "the group menu", [&] { return groupMenu(); });
     if (!menu) fail(kNoGroupMenu);
   }
 
@@ -109,11 +116,14 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   }
 
   press(*create, kCreateRefused);
-  auto empty = waitFor(desk, kEmptyFormTimeout, [&]() -> std::optional<GroupForm> {
-    auto shown = form();
-    if (!shown || !shown->attach || !shown->input.value.empty()) return std::nullopt;
-    return shown;
-  });
+  auto empty = waitFor(desk, kEmptyFormTimeout,
+                       "the empty new-group dialog with its button \"关联电脑上的文件夹\"",
+                       [&]() -> std::optional<GroupForm> {
+                         auto shown = form();
+                         if (!shown || !shown->attach || !shown->input.value.empty())
+                           return std::nullopt;
+                         return shown;
+                       });
   if (!empty) fail(kNoEmptyForm);
 
   GroupForm named = fillName(name, *empty);

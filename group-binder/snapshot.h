@@ -79,5 +79,11 @@ template <class Body>
 auto waitFor(platform::Platform& desk, double timeout, Body&& body) -> decltype(body()) {
   return platform::pollUntil(desk, timeout, kSlice, std::forward<Body>(body));
 }
+// The same wait, its condition named for the desktop's trace.
+template <class Body>
+auto waitFor(platform::Platform& desk, double timeout, const std::string& condition, Body&& body)
+    -> decltype(body()) {
+  return platform::pollUntil(desk, timeout, kSlice, condition, std::forward<Body>(body));
+}
 
 }  // namespace binder

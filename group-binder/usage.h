@@ -7,6 +7,7 @@ namespace binder {
 
 inline constexpr std::string_view kUsageText =
     R"usage(usage: group-binder prepare|finish WORKBUDDY.app FOLDER NAME
+       group-binder probe WORKBUDDY.app
        group-binder --help
 
 Binds a local folder to a new WorkBuddy task group, in two runs around WorkBuddy's open panel:

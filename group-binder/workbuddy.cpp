@@ -33,6 +33,12 @@ std::optional<Element> window(const Element& app) {
 
 }  // namespace
 
+const Node* webArea(const Snapshot& page) {
+  auto area =
+      std::find_if(page.begin(), page.end(), [](const Node& n) { return n.role == "AXWebArea"; });
+  return area == page.end() ? nullptr : &*area;
+}
+
 void WorkBuddy::front() const {
   if (!platform::isFrontmost(desk, client.pid)) fail(kNotFront);
 }

@@ -53,6 +53,12 @@ struct WorkBuddy {
   std::string finish(const std::string& name, const std::string& root, Snapshot current) const;
 };
 
+// The page's first web area: WorkBuddy is signed in and shows its tasks.
+const Node* webArea(const Snapshot& page);
+// The sidebar's new-task entry, and the button that expands the sidebar when it is folded.
+const Node* newTaskEntry(const Snapshot& page);
+const Node* expandButton(const Snapshot& page);
+
 // The element's AXDOMClassList holds `name`.
 bool hasClass(const Element& element, const std::string& name);
 

@@ -18,7 +18,6 @@ bool ancestorOrSelf(const std::string& member, const std::string& folder) {
          folder[member.size()] == '/';
 }
 
-const char* const kPanel = "open-panel";
 const Wanted kOkButton{"OKButton", "AXButton"};
 const Wanted kPopup{"where popup", "AXPopUpButton"};
 const Wanted kBrowser{"ColumnView", "AXBrowser"};

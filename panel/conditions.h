@@ -9,6 +9,9 @@
 
 namespace panel {
 
+// The open panel's identifier.
+inline constexpr const char* kPanel = "open-panel";
+
 // The parts of the panel the run looks for, each found as controlWithIdentifier finds it (the
 // first element in breadth-first order with its identifier and role), several in one search.
 struct PanelParts {

@@ -6,10 +6,12 @@
 
 #include "panel/conditions.h"
 #include "panel/pilot_error.h"
+#include "panel/probe.h"
 #include "panel/usage.h"
 #include "platform/bundle.h"
 #include "platform/client.h"
 #include "platform/polling.h"
+#include "platform/run_note.h"
 #include "platform/text.h"
 #include "platform/usage.h"
 
@@ -21,6 +23,7 @@ struct Arguments {
   std::string clientPath;
   std::string folder;
   bool adapter = false;
+  bool probe = false;  // `probe CLIENT.app`: the searches alone, no folder
 };
 
 bool isDirectory(const std::string& path) {
@@ -39,8 +42,8 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
                   (args.adapter && identifier == platform::kTraeIdentifier);
   // A bundle that cannot be read, one without an identifier, or a client this mode does not take.
   if (!accepted) fail("无法识别接入的客户端。");
-  if (args.folder.empty() || args.folder[0] != '/' || !platform::isValidUtf8(args.folder) ||
-      !isDirectory(args.folder))
+  if (!args.probe && (args.folder.empty() || args.folder[0] != '/' ||
+                      !platform::isValidUtf8(args.folder) || !isDirectory(args.folder)))
     fail("项目文件夹不可用。");
   if (!desktop.isProcessTrusted())
     fail("请在「系统设置 → 隐私与安全性 → 辅助功能」允许Corvane，再重试。");
@@ -51,9 +54,11 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
 
 std::string drive(platform::Platform& desktop, const Arguments& args) {
   PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}, {}, args.adapter};
+  if (args.probe) return probe(state);
 
-  state.panel = platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
-                                    [&] { return readyPanel(state); });
+  state.panel =
+      platform::pollUntil(desktop, args.adapter ? 5.0 : 60.0, kSlice,
+                          "the open panel ready in front", [&] { return readyPanel(state); });
   if (!state.panel) fail("未看到客户端的本地文件夹选择窗口。请从「本地项目」入口重试。");
   const ClientHandle client = *state.client;
 
@@ -62,12 +67,14 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
     key(desktop, client, kColumnView);
     // A wait that ends without the browser searched last a slice ago: the sheet is looked for
     // again.
-    if (!platform::pollUntil(desktop, 1.0, kSlice, [&] { return browserShown(state); }))
+    if (!platform::pollUntil(desktop, 1.0, kSlice, "the column view",
+                             [&] { return browserShown(state); }))
       browserShown(state);
   }
   if (!state.parts.sheet) key(desktop, client, kGoToFolder);
 
-  auto field = platform::pollUntil(desktop, 3.0, kSlice, [&] { return pathField(state); });
+  auto field = platform::pollUntil(desktop, 3.0, kSlice, "the go-to-folder sheet's path field",
+                                   [&] { return pathField(state); });
   if (!field) fail("目录输入框没有打开，请在客户端确认本地文件夹窗口后重试。");
 
   std::string text = args.folder;
@@ -91,7 +98,7 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   const std::optional<std::string> canonical = platform::canonicalPath(args.folder);
   state.folderName = platform::nfc(platform::lastPathComponent(canonical.value_or(args.folder)));
   bool looked = true;
-  if (!platform::pollUntil(desktop, 4.0, kSlice, [&] {
+  if (!platform::pollUntil(desktop, 4.0, kSlice, "the typed folder shown in the panel", [&] {
         if (!looked) seen = look(state, LookFor::FolderShown);
         looked = false;
         return folderShown(state, seen);
@@ -103,15 +110,18 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   state.canonicalFolder = canonical.value_or("");
   // The first try is over the look folderShown held on: nothing was done since.
   looked = true;
-  auto button = platform::pollUntil(desktop, 4.0, kSlice, [&] {
-    if (!looked) seen = look(state, LookFor::SelectionConfirmed);
-    looked = false;
-    return selectionConfirmed(state, seen);
-  });
+  auto button = platform::pollUntil(desktop, 4.0, kSlice,
+                                    "the folder chosen, the default button enabled", [&] {
+                                      if (!looked) seen = look(state, LookFor::SelectionConfirmed);
+                                      looked = false;
+                                      return selectionConfirmed(state, seen);
+                                    });
   if (!button || !isFront(desktop, client)) return "prepared";
   if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
-  return platform::pollUntil(desktop, 3.0, kSlice, [&] { return panelGone(state); }) ? "selected"
-                                                                                     : "prepared";
+  return platform::pollUntil(desktop, 3.0, kSlice, "the open panel closed",
+                             [&] { return panelGone(state); })
+             ? "selected"
+             : "prepared";
 }
 
 }  // namespace
@@ -119,10 +129,15 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
   if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
-  return platform::answerWord<PanelPilot>(out, err, [&] {
-    if (args.size() != 3) fail("缺少项目目录。");
-    return drive(desktop, {args[0], args[1], args[2] == "adapter"});
-  });
+  return platform::noteRun(desktop, platform::argumentsText("panel-pilot", args), out, err,
+                           [&](std::ostream& o, std::ostream& e) {
+                             return platform::answerWord<PanelPilot>(o, e, [&] {
+                               if (args.size() == 2 && args[0] == "probe")
+                                 return drive(desktop, {args[1], {}, true, true});
+                               if (args.size() != 3) fail("缺少项目目录。");
+                               return drive(desktop, {args[0], args[1], args[2] == "adapter"});
+                             });
+                           });
 }
 
 }  // namespace panel

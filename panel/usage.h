@@ -6,6 +6,7 @@
 namespace panel {
 
 inline constexpr std::string_view kUsageText = R"usage(usage: panel-pilot CLIENT.app FOLDER MODE
+       panel-pilot probe CLIENT.app
        panel-pilot --help
 
 Enters FOLDER in the open panel of the frontmost client (TRAE, WorkBuddy or Qwen) through its

@@ -34,6 +34,12 @@ using Pid = int32_t;
 
 class Platform;
 
+// What a run tells the desktop's trace about itself: where it starts (its request or
+// arguments), a condition it begins to wait for (and gives up on), and how it ends (status and
+// what it answered). The simulated desktop logs these beside the requests; a real desktop keeps
+// no such record and the notes go nowhere.
+enum class Note : uint8_t { RunStarted = 1, Waiting, GaveUp, RunEnded };
+
 // A handle to one accessibility element of another process. Two handles are the same element
 // when they name the same process and the same element there. The handle knows the platform that
 // made it, so queries can be free functions of the element alone.
@@ -158,6 +164,10 @@ struct PasteboardItem {
 inline constexpr const char* kTransientType = "org.nspasteboard.TransientType";
 inline constexpr const char* kPlainTextType = "public.utf8-plain-text";
 
+// A share in the element handles a platform makes (Platform::holdElements), held by copying it
+// and given up when its last copy goes.
+using ElementHold = std::shared_ptr<const void>;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -176,6 +186,13 @@ class Platform {
   virtual AXError performAction(const Element& element, const std::string& action) = 0;
   virtual AXResult<std::vector<std::string>> actionNames(const Element& element) = 0;
   virtual AXResult<Element> elementAtPosition(const Element& element, Point at) = 0;
+  // For a process that makes handles for its whole life (an addon in a long-lived host): its
+  // work holds a share while it uses handles. When the last share goes the backend may let go
+  // of every element it keeps for handles; a handle made before then answers as an element
+  // that is gone (kAXErrorInvalidUIElement) and never as another one, while an application or
+  // the system-wide element is made again when asked for. Handles of a platform on which no
+  // share is taken live as long as it. By default there is nothing to let go of.
+  virtual ElementHold holdElements() { return nullptr; }
   AXResult<Pid> pidOf(const Element& element) {
     if (!element.valid()) return {kAXErrorIllegalArgument, 0};
     return {kAXErrorSuccess, element.pid};
@@ -227,6 +244,10 @@ class Platform {
   virtual double now() = 0;
   virtual void wait(double seconds) = 0;
   virtual void runAfter(double seconds, std::function<void()> work) = 0;
+
+  // A note for the desktop's trace (see Note); `code` is a run's status. Nothing on a desktop
+  // that keeps no trace.
+  virtual void note(Note, const std::string& /*text*/, int32_t /*code*/ = 0) {}
 };
 
 // Element requests as free functions of the handle; an invalid handle is an illegal argument.

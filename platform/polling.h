@@ -2,6 +2,8 @@
 // family keeps its own slice; the rule is the same for all of them.
 #pragma once
 
+#include <string>
+
 #include "platform/platform.h"
 
 namespace platform {
@@ -20,6 +22,25 @@ auto pollUntil(Platform& desktop, double timeout, double slice, Body&& body) -> 
     desktop.wait(slice);
     if (!(desktop.now() < deadline)) return {};
   }
+}
+
+// The same wait, named for the desktop's trace: when the first pass does not find what it
+// waits for, the trace is told the condition ("the button "Save" in the new-group dialog"), and
+// again when the wait gives up on it.
+template <class Body>
+auto pollUntil(Platform& desktop, double timeout, double slice, const std::string& condition,
+               Body&& body) -> decltype(body()) {
+  bool told = false;
+  auto yielded = pollUntil(desktop, timeout, slice, [&]() -> decltype(body()) {
+    auto pass = body();
+    if (!pass && !told) {
+      desktop.note(Note::Waiting, condition);
+      told = true;
+    }
+    return pass;
+  });
+  if (!yielded) desktop.note(Note::GaveUp, condition);
+  return yielded;
 }
 
 }  // namespace platform

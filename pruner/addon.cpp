@@ -12,11 +12,14 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/system_calls.h"
+#include "pruner/arguments.h"
 #include "pruner/call.h"
 #include "pruner/pruner.h"
 #include "pruner/sessions.h"
@@ -25,9 +28,8 @@ namespace {
 
 using pruner::Operation;
 
-constexpr const char* kInvalidArguments = "项目名称、绝对路径或桌面项目编号无效。";
+using pruner::kLongestArgument;
 constexpr const char* kCannotStart = "无法开始 Codex 项目操作。";
-constexpr size_t kLongestArgument = 65536;  // bytes of UTF-8
 
 // The step a call hands to the process's main thread, and its answer.
 struct MainThreadStep {
@@ -158,18 +160,17 @@ napi_value cannotStart(napi_env env) {
   return nullptr;
 }
 
-bool readString(napi_env env, napi_value value, std::string& out) {
+// The UTF-8 of a string argument; none for any other value or a string too long to take.
+std::optional<std::string> readString(napi_env env, napi_value value) {
   size_t length = 0;
-  if (napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok) return false;
-  if (length == 0 || length > kLongestArgument) return false;
+  if (napi_get_value_string_utf8(env, value, nullptr, 0, &length) != napi_ok) return std::nullopt;
+  if (length > kLongestArgument) return std::nullopt;
   std::string buffer(length + 1, '\0');
   size_t copied = 0;
   if (napi_get_value_string_utf8(env, value, buffer.data(), buffer.size(), &copied) != napi_ok)
-    return false;
+    return std::nullopt;
   buffer.resize(copied);
-  if (buffer.find('\0') != std::string::npos) return false;
-  out = std::move(buffer);
-  return true;
+  return buffer;
 }
 
 // The call's own thread: the operation, then the record handed back. When the environment has
@@ -191,6 +192,8 @@ bool resolve(napi_env env, const Work& work) {
   napi_status made =
       call.operation == Operation::PrepareQuiet
           ? napi_create_string_utf8(env, call.token.data(), call.token.size(), &result)
+      : call.operation == Operation::Probe
+          ? napi_create_string_utf8(env, call.report.data(), call.report.size(), &result)
           : napi_get_undefined(env, &result);
   return made == napi_ok && napi_resolve_deferred(env, work.deferred, result) == napi_ok;
 }
@@ -249,20 +252,13 @@ napi_value start(napi_env env, napi_callback_info info, Operation operation) {
 
   auto work = std::make_unique<Work>();
   pruner::Call& call = work->call;
-  bool valid;
-  if (operation == Operation::CommitQuiet || operation == Operation::CancelQuiet) {
-    valid = count == 1 && readString(env, args[0], call.token);
-  } else {
-    valid = count == 3 && readString(env, args[0], call.name) &&
-            readString(env, args[1], call.root) && readString(env, args[2], call.projectId) &&
-            call.root.front() == '/';
-  }
-  if (!valid) {
+  std::vector<std::optional<std::string>> texts(count);  // past the third: not read, refused
+  for (size_t i = 0; i < count && i < 3; ++i) texts[i] = readString(env, args[i]);
+  if (!pruner::takeArguments(operation, texts, call)) {
     // As above, a throw fails only where no JavaScript runs any more.
-    napi_throw_type_error(env, nullptr, kInvalidArguments);
+    napi_throw_type_error(env, nullptr, pruner::kInvalidArguments);
     return nullptr;
   }
-  call.operation = operation;
 
   void* data = nullptr;
   if (napi_get_instance_data(env, &data) != napi_ok || data == nullptr) return cannotStart(env);
@@ -299,6 +295,9 @@ napi_value commitQuiet(napi_env env, napi_callback_info info) {
 }
 napi_value cancelQuiet(napi_env env, napi_callback_info info) {
   return start(env, info, Operation::CancelQuiet);
+}
+napi_value probe(napi_env env, napi_callback_info info) {
+  return start(env, info, Operation::Probe);
 }
 
 // A function onto this environment's JavaScript thread that does not keep its event loop alive
@@ -379,6 +378,7 @@ NAPI_MODULE_EXPORT napi_value napi_register_module_v1(napi_env env, napi_value e
       {"prepareQuiet", nullptr, prepareQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
       {"commitQuiet", nullptr, commitQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
       {"cancelQuiet", nullptr, cancelQuiet, nullptr, nullptr, nullptr, napi_default, nullptr},
+      {"probe", nullptr, probe, nullptr, nullptr, nullptr, napi_default, nullptr},
   };
   if (napi_define_properties(env, exports, sizeof properties / sizeof properties[0], properties) !=
       napi_ok)

@@ -2,8 +2,10 @@
 
 #include <exception>
 
+#include "platform/run_note.h"
 #include "pruner/codex.h"
 #include "pruner/failure.h"
+#include "pruner/probe.h"
 #include "pruner/pruner.h"
 #include "pruner/quiet.h"
 #include "pruner/removal.h"
@@ -19,8 +21,13 @@ const char* rejectionCode(const Call& call) {
 
 namespace {
 
+void settle(Pruner& pruner, Call& call);
+
 void perform(Pruner& pruner, Call& call) {
   platform::Platform& desk = pruner.desk;
+  // The handles this call makes stay valid until it ends; once no call runs and no session is
+  // kept, the desktop lets go of the elements behind them.
+  platform::ElementHold working = desk.holdElements();
   if (!desk.isProcessTrusted()) fail("请先允许Corvane使用 macOS「辅助功能」。");
   platform::RunningApp codex = genuineCodex(desk);
   switch (call.operation) {
@@ -28,6 +35,9 @@ void perform(Pruner& pruner, Call& call) {
       return commitQuiet(pruner, codex, call.token, call.resultUnknown);
     case Operation::CancelQuiet:
       return cancelQuiet(pruner, codex, call.token);
+    case Operation::Probe:
+      call.report = probe(desk, codexApplication(desk, codex), call.name);
+      return;
     case Operation::PrepareQuiet: {
       platform::Element app = codexApplication(desk, codex);
       call.token = prepareQuiet(pruner, app, codex, {call.name, call.root, call.projectId});
@@ -44,9 +54,33 @@ void perform(Pruner& pruner, Call& call) {
   fail(kInterrupted);
 }
 
+// The call as the trace shows it: the operation and its arguments.
+std::string callText(const Call& call) {
+  static constexpr const char* kNames[] = {"inspect",     "remove",      "prepareQuiet",
+                                           "commitQuiet", "cancelQuiet", "probe"};
+  std::string text = std::string("sidebar-pruner ") + kNames[static_cast<int>(call.operation)];
+  if (call.operation == Operation::CommitQuiet || call.operation == Operation::CancelQuiet)
+    return text + " " + call.token;
+  return text + " name=" + call.name + " root=" + call.root + " projectId=" + call.projectId;
+}
+
 }  // namespace
 
 void execute(Pruner& pruner, Call& call) {
+  pruner.desk.note(platform::Note::RunStarted, platform::noteText(callText(call)));
+  settle(pruner, call);
+  const bool failed = !call.error.empty();
+  pruner.desk.note(
+      platform::Note::RunEnded,
+      platform::noteText(failed ? std::string(rejectionCode(call)) + " " + call.error
+                         : call.operation == Operation::PrepareQuiet ? "resolved " + call.token
+                                                                     : "resolved"),
+      failed ? 1 : 0);
+}
+
+namespace {
+
+void settle(Pruner& pruner, Call& call) {
   try {
     perform(pruner, call);
   } catch (const platform::PlatformException&) {
@@ -64,5 +98,7 @@ void execute(Pruner& pruner, Call& call) {
     call.error = kInterrupted;
   }
 }
+
+}  // namespace
 
 }  // namespace pruner

@@ -15,6 +15,7 @@ enum class Operation : int32_t {
   PrepareQuiet = 2,
   CommitQuiet = 3,
   CancelQuiet = 4,
+  Probe = 5,
 };
 
 struct Call {
@@ -23,6 +24,7 @@ struct Call {
   std::string projectId;  // operations 0 to 2
   std::string error;      // the user-facing message; empty while the call succeeds
   std::string token;      // operations 3 and 4; the new token after operation 2
+  std::string report;     // operation 5: the probe's lines
   Operation operation = Operation::Inspect;
   bool resultUnknown = false;        // set just before the final, irreversible press
   bool projectNotVisible = false;    // an inspect did not find the project's row

@@ -261,28 +261,30 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   };
   std::exception_ptr failure;
   try {
-    waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。", deadline, [&]() -> bool {
-      if (!isActive(desk, codex)) fail(kInactive);
-      // One look a try: the dialog check walks the windows, and the search of the dialog's
-      // window for tooltips takes its answers from that walk.
-      Reading look;
-      if (!sameElement(onlyDialog(application, deadline, &look), dialog))
-        fail("Codex 的项目编辑框已改变。");
-      if (isRootText(nameLabel, root, &look)) return true;
-      for (const Element& tip : tooltips(*window, deadline, &look)) {
-        if (!isNew(tip)) continue;
-        if (isRootText(tip, root, &look)) return true;
-        bool inside = !findAll(
-                           {tip},
-                           [&](const Element& e, const std::string& role, const std::string&) {
-                             return equalsAny(role, kTextRoles) && isRootText(e, root, &look);
-                           },
-                           deadline, &look)
-                           .empty();
-        if (inside) return true;
-      }
-      return false;
-    });
+    waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。",
+            "the project's full path in Codex's folder tooltip", deadline, [&]() -> bool {
+              if (!isActive(desk, codex)) fail(kInactive);
+              // One look a try: the dialog check walks the windows, and the search of the dialog's
+              // window for tooltips takes its answers from that walk.
+              Reading look;
+              if (!sameElement(onlyDialog(application, deadline, &look), dialog))
+                fail("Codex 的项目编辑框已改变。");
+              if (isRootText(nameLabel, root, &look)) return true;
+              for (const Element& tip : tooltips(*window, deadline, &look)) {
+                if (!isNew(tip)) continue;
+                if (isRootText(tip, root, &look)) return true;
+                bool inside =
+                    !findAll(
+                         {tip},
+                         [&](const Element& e, const std::string& role, const std::string&) {
+                           return equalsAny(role, kTextRoles) && isRootText(e, root, &look);
+                         },
+                         deadline, &look)
+                         .empty();
+                if (inside) return true;
+              }
+              return false;
+            });
   } catch (...) {
     failure = std::current_exception();
   }

@@ -94,6 +94,7 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
   platform::Platform& desk = pruner.desk;
   auto session = std::make_shared<QuietRemoval>();
   QuietRemoval& s = *session;
+  s.elements = desk.holdElements();
   s.application = codex;
   s.app = application;
   s.name = project.name;
@@ -137,27 +138,25 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     // page the check after it looks at, since nothing was done in between.
     Overlays open;
     Reading look;
-    auto removeItem = waitFor(desk, "Codex 未显示可核对的项目移除菜单。", menuDeadline,
-                              [&]() -> std::optional<Element> {
-                                look = Reading{};
-                                quietWindow(desk, s, &look);
-                                open = overlays(application, menuDeadline, &look);
-                                if (open.menus.empty()) return std::nullopt;
-                                if (open.menus.size() > 1) fail("Codex 有多个菜单。");
-                                const Element menu = open.menus.front();
-                                if (!underElement(menu, s.window))
-                                  fail("无法核实菜单来自目标项目窗口。");
-                                if (s.menu.valid() && !(s.menu == menu))
-                                  fail("Codex 项目菜单已更换。");
-                                if (!s.rowMenu && pruner::hasLabel(menu, actions, &look))
-                                  s.menu = menu;
-                                MenuItems items = menuItems(menu, menuDeadline, &look);
-                                if (items.finder.empty() || items.edit.empty()) return std::nullopt;
-                                s.menu = menu;
-                                if (items.remove.empty()) return std::nullopt;
-                                if (items.remove.size() > 1) fail("菜单中的移除项目不唯一。");
-                                return items.remove.front();
-                              });
+    auto removeItem =
+        waitFor(desk, "Codex 未显示可核对的项目移除菜单。", "the project menu's remove item",
+                menuDeadline, [&]() -> std::optional<Element> {
+                  look = Reading{};
+                  quietWindow(desk, s, &look);
+                  open = overlays(application, menuDeadline, &look);
+                  if (open.menus.empty()) return std::nullopt;
+                  if (open.menus.size() > 1) fail("Codex 有多个菜单。");
+                  const Element menu = open.menus.front();
+                  if (!underElement(menu, s.window)) fail("无法核实菜单来自目标项目窗口。");
+                  if (s.menu.valid() && !(s.menu == menu)) fail("Codex 项目菜单已更换。");
+                  if (!s.rowMenu && pruner::hasLabel(menu, actions, &look)) s.menu = menu;
+                  MenuItems items = menuItems(menu, menuDeadline, &look);
+                  if (items.finder.empty() || items.edit.empty()) return std::nullopt;
+                  s.menu = menu;
+                  if (items.remove.empty()) return std::nullopt;
+                  if (items.remove.size() > 1) fail("菜单中的移除项目不唯一。");
+                  return items.remove.front();
+                });
 
     quietWindow(desk, s);
     if (open.onlyDialog() || !underElement(removeItem, s.menu)) fail(kMenuChanged);
@@ -165,11 +164,12 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
     press(removeItem);
 
     Deadline dialogDeadline = after(desk, 4);
-    auto dialog = waitFor(desk, "Codex 未显示本地项目移除确认框。", dialogDeadline, [&] {
-      look = Reading{};
-      quietWindow(desk, s, &look);
-      return quietConfirmation(s, dialogDeadline, look);
-    });
+    auto dialog = waitFor(desk, "Codex 未显示本地项目移除确认框。",
+                          "Codex's local project removal dialog", dialogDeadline, [&] {
+                            look = Reading{};
+                            quietWindow(desk, s, &look);
+                            return quietConfirmation(s, dialogDeadline, look);
+                          });
     s.dialog = *dialog;
     one(buttons(s.dialog, kRemoveItems, dialogDeadline, &look), "移除项目按钮不唯一。");
     // Without the system's random source there is no token to hand out: what was opened closes.

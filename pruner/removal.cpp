@@ -70,14 +70,15 @@ struct Removal {
   void revealActionsButton() {
     if (!platform::hover(desk, centerOf(trigger.element))) fail("无法显示 Codex 的完整目录提示。");
     Deadline deadline = after(desk, 5);
-    auto button = waitFor(desk, "Codex 没有显示目标项目的操作按钮。", deadline,
-                          [&]() -> std::optional<Element> {
-                            stillFront();
-                            auto found = buttons(window, actions, deadline);
-                            if (found.size() > 1) fail("目标项目操作不唯一。");
-                            if (found.empty()) return std::nullopt;
-                            return found.front();
-                          });
+    auto button =
+        waitFor(desk, "Codex 没有显示目标项目的操作按钮。", "the project's actions button",
+                deadline, [&]() -> std::optional<Element> {
+                  stillFront();
+                  auto found = buttons(window, actions, deadline);
+                  if (found.size() > 1) fail("目标项目操作不唯一。");
+                  if (found.empty()) return std::nullopt;
+                  return found.front();
+                });
     trigger = {*button, false};
   }
 
@@ -92,8 +93,8 @@ struct Removal {
     if (expanded && platform::truthOf(*expanded) == true) return;
     if (platform::setAttribute(trigger.element, "AXFocused", true) != platform::kAXErrorSuccess)
       return;
-    bool focused =
-        platform::pollUntil(desk, 0.5, 0.04, [&] { return focusedTrigger(app, trigger.element); });
+    bool focused = platform::pollUntil(desk, 0.5, 0.04, "the actions button focused",
+                                       [&] { return focusedTrigger(app, trigger.element); });
     if (!focused) return;
     stillFront();
     if (!sameElement(focusedWindow(), window) || !focusedTrigger(app, trigger.element))
@@ -106,23 +107,24 @@ struct Removal {
     press(trigger.element);
     const double pressedAt = desk.now();
     bool fallbackUsed = false;
-    auto item = platform::pollUntil(desk, 7, kSlice, [&]() -> std::optional<Element> {
-      stillFocused(kOtherWindow);
-      Deadline searches = after(desk, 5);
-      Reading look;
-      Overlays open = overlays(app, searches, &look);
-      if (open.menus.size() > 1) fail("Codex 中同时出现多个菜单，请关闭后重试。");
-      if (open.menus.size() == 1) {
-        auto edit = locateMenuItem(open.menus.front(), searches, &look);
-        if (edit.size() > 1) fail("无法唯一定位项目菜单的「编辑」操作。");
-        if (edit.size() == 1) return edit.front();
-      }
-      if (!fallbackUsed && desk.now() - pressedAt >= 1.0) {
-        fallbackUsed = true;
-        keyboardFallback(open, searches, look);
-      }
-      return std::nullopt;
-    });
+    auto item = platform::pollUntil(
+        desk, 7, kSlice, "the project menu's edit item", [&]() -> std::optional<Element> {
+          stillFocused(kOtherWindow);
+          Deadline searches = after(desk, 5);
+          Reading look;
+          Overlays open = overlays(app, searches, &look);
+          if (open.menus.size() > 1) fail("Codex 中同时出现多个菜单，请关闭后重试。");
+          if (open.menus.size() == 1) {
+            auto edit = locateMenuItem(open.menus.front(), searches, &look);
+            if (edit.size() > 1) fail("无法唯一定位项目菜单的「编辑」操作。");
+            if (edit.size() == 1) return edit.front();
+          }
+          if (!fallbackUsed && desk.now() - pressedAt >= 1.0) {
+            fallbackUsed = true;
+            keyboardFallback(open, searches, look);
+          }
+          return std::nullopt;
+        });
     if (item) return *item;
 
     front(desk, codex);
@@ -141,14 +143,15 @@ struct Removal {
     press(editItem);
     Deadline deadline = after(desk, 7);
     Reading look;
-    auto dialog =
-        waitFor(desk, "Codex 未显示本地项目编辑框。", deadline, [&]() -> std::optional<Element> {
-          stillFront();
-          look = Reading{};
-          auto shown = onlyDialog(app, deadline, &look);
-          if (shown && containsText(*shown, kEditDialogTitles, deadline, &look)) return shown;
-          return std::nullopt;
-        });
+    auto dialog = waitFor(desk, "Codex 未显示本地项目编辑框。", "Codex's local project edit dialog",
+                          deadline, [&]() -> std::optional<Element> {
+                            stillFront();
+                            look = Reading{};
+                            auto shown = onlyDialog(app, deadline, &look);
+                            if (shown && containsText(*shown, kEditDialogTitles, deadline, &look))
+                              return shown;
+                            return std::nullopt;
+                          });
     // Nothing is done between the try the wait ended on and the hover: the name and folder
     // checks, and the tooltips already shown in the dialog's window, are taken from that look.
     nameInput(*dialog, project.name, deadline, &look);
@@ -175,7 +178,8 @@ struct Removal {
              containsText(d, kSafetySentences, deadline, &look);
     };
     Reading look;
-    auto dialog = waitFor(desk, "未找到会保留文件和聊天的 Codex 本地移除确认框。", deadline,
+    auto dialog = waitFor(desk, "未找到会保留文件和聊天的 Codex 本地移除确认框。",
+                          "the removal dialog that keeps the files and chats", deadline,
                           [&]() -> std::optional<Element> {
                             stillFront();
                             look = Reading{};
@@ -225,7 +229,7 @@ void drive(Pruner& pruner, const Element& application, const platform::RunningAp
 
   if (!isActive(desk, codex)) r.bringForward();
   platform::performAction(r.window, "AXRaise");
-  if (!platform::pollUntil(desk, 3, kSlice, [&] { return isActive(desk, codex); }))
+  if (!platform::pollUntil(desk, 3, kSlice, "Codex active", [&] { return isActive(desk, codex); }))
     fail("请让 Codex 窗口保持可见后重试。");
   if (!sameElement(r.focusedWindow(), r.window)) fail(kOtherWindow);
   if (r.trigger.rowMenu) r.revealActionsButton();

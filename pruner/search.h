@@ -121,12 +121,12 @@ void press(const std::optional<Element>& element);
 
 // Deadline polling with a failure: the condition's first value, tried at once and after each
 // 0.12 s slice while the clock is before the deadline; fails with the message afterwards. A
-// failure of the condition ends the wait at once.
+// failure of the condition ends the wait at once. `what` names the condition for the trace.
 template <class Condition>
-auto waitFor(platform::Platform& desk, const std::string& message, Deadline deadline,
-             Condition&& condition) -> decltype(condition()) {
-  auto yielded =
-      platform::pollUntil(desk, deadline - desk.now(), kSlice, std::forward<Condition>(condition));
+auto waitFor(platform::Platform& desk, const std::string& message, const std::string& what,
+             Deadline deadline, Condition&& condition) -> decltype(condition()) {
+  auto yielded = platform::pollUntil(desk, deadline - desk.now(), kSlice, what,
+                                     std::forward<Condition>(condition));
   if (!yielded) fail(message);
   return yielded;
 }

@@ -11,8 +11,10 @@
 
 namespace pruner {
 
-// One prepared removal. The element handles stay valid as long as the desktop that made them.
+// One prepared removal. Its element handles stay valid while it lives: it holds a share of the
+// desktop's elements until commit, cancel or expiry is done with it.
 struct QuietRemoval {
+  platform::ElementHold elements;
   platform::RunningApp application;  // the Codex process
   platform::Element app;             // its application element
   platform::Element window;          // the project window

@@ -42,3 +42,8 @@ export function commitQuiet(token: string): Promise<void>;
  * prepare.
  */
 export function cancelQuiet(token: string): Promise<void>;
+/**
+ * Runs every search of the calls that needs no act on Codex as it is, and resolves with one
+ * line per search ("found", "not found" or "ambiguous", with where). Acts on nothing.
+ */
+export function probe(name: string, root: string, projectId: string): Promise<string>;

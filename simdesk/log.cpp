@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "simdesk/entry_text.h"
+
 namespace simdesk {
 namespace {
 
@@ -11,21 +13,6 @@ namespace {
 constexpr const char* kRequests[] = {"copyAttribute",      "copyAttributes", "setAttribute",
                                      "performAction",      "actionNames",    "elementAtPosition",
                                      "setMessagingTimeout"};
-
-// Data as a quoted text, bytes outside printable ASCII as \xNN.
-std::string printable(const std::string& data) {
-  std::string out = "\"";
-  for (unsigned char c : data) {
-    if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    }
-  }
-  return out + "\"";
-}
 
 std::string base64(const std::string& data) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -259,18 +246,47 @@ std::string Log::text() const {
     std::snprintf(head, sizeof head, "%9.3f ", e.time);
     out += head + e.tool + " " + e.op;
     if (e.pid) out += " pid=" + std::to_string(e.pid);
-    if (!e.path.empty()) out += " " + e.path;
-    if (!e.name.empty()) out += " " + e.name;
-    if (const auto* text = e.value.as<std::string>()) out += " = " + printable(*text);
+    const std::string detail = e.op == "postKey"     ? keyText(e.name)
+                               : e.op == "postMouse" ? mouseText(e.name)
+                                                     : e.name;
+    if (e.op == "postMouse") {
+      out += " " + detail;
+      if (!e.path.empty()) out += " on " + e.path;
+    } else {
+      if (!e.path.empty()) out += " " + e.path;
+      if (!detail.empty()) out += " " + detail;
+    }
+    if (const auto* text = e.value.as<std::string>()) out += " = " + shownText(*text);
     for (const auto& item : e.items) {
       out += " [";
       for (size_t i = 0; i < item.entries.size(); ++i)
-        out += (i ? " " : "") + item.entries[i].first + "=" + printable(item.entries[i].second);
+        out += (i ? " " : "") + pasteboardTypeName(item.entries[i].first) + "=" +
+               shownText(item.entries[i].second);
       out += "]";
     }
-    out += " -> " + std::to_string(e.code) + "\n";
+    // A request that succeeded answers 0, as ever; other codes by name.
+    const AnswerText answer = answerOf(e.op, e.code);
+    out += " -> " + (answer.text == "ok" ? "0" : answer.text) + "\n";
   }
   return out;
+}
+
+std::string noteOp(platform::Note kind) {
+  switch (kind) {
+    case platform::Note::RunStarted:
+      return "run";
+    case platform::Note::Waiting:
+      return "waiting";
+    case platform::Note::GaveUp:
+      return "gaveUp";
+    case platform::Note::RunEnded:
+      return "outcome";
+  }
+  return "note";
+}
+
+bool isNote(const LogEntry& e) {
+  return e.op == "run" || e.op == "waiting" || e.op == "gaveUp" || e.op == "outcome";
 }
 
 }  // namespace simdesk

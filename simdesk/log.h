@@ -26,10 +26,11 @@ struct LogEntry {
   // "clearPasteboard", "writePasteboard", "checkSignature", "currentApplication", "wait",
   // "runAfter"), or a user
   // action ("user.activate", "user.copy", "user.type", "user.pointer", "user.quit",
-  // "user.restart", "user.start").
+  // "user.restart", "user.start"), or a run's note ("run", "waiting", "gaveUp", "outcome").
   std::string op;
   platform::Pid pid = 0;
-  uint64_t node = 0;      // 0: the application element (or no element)
+  uint64_t node = 0;      // 0: the application element (or no element); a click's element under
+                          // the point
   std::string key;        // the node's scene key, or the app key for an application element
   std::string path;       // readable path: app key / role[key] / ...
   std::string name;       // attribute, attribute list ("AXRole,AXChildren"), action or detail
@@ -38,6 +39,12 @@ struct LogEntry {
   // Pasteboard writes ("writePasteboard", "user.copy"): the items written, byte for byte.
   std::vector<platform::PasteboardItem> items;
 };
+
+// The op a run's note is logged as: "run" (its request or arguments in `name`), "waiting" and
+// "gaveUp" (the condition in `name`), "outcome" (the status in `code`, what it answered in
+// `name`).
+std::string noteOp(platform::Note kind);
+bool isNote(const LogEntry& e);
 
 // One entry as a JSON object, as in Log::json.
 std::string jsonOf(const LogEntry& e);

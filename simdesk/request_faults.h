@@ -98,6 +98,10 @@ class FaultingPlatform : public platform::Platform {
   void runAfter(double seconds, std::function<void()> work) override {
     inner_.runAfter(seconds, std::move(work));
   }
+  // The trace's notes are no request of the desktop: never failed, never counted.
+  void note(platform::Note kind, const std::string& text, int32_t code) override {
+    inner_.note(kind, text, code);
+  }
 
  private:
   // Counts the request; true when it is to fail. Acts made after a failed check are noted.

@@ -1,6 +1,7 @@
 // The parts composed: a scene's own settings beyond the model, and the log's entries.
 #include "simdesk/state.h"
 
+#include "simdesk/entry_text.h"
 #include "simdesk/tool_platform.h"  // State owns the tools' platforms
 
 namespace simdesk {
@@ -47,6 +48,7 @@ namespace {
 // A tool's request that changes what the user sees or holds.
 bool isAct(const LogEntry& e) {
   if (e.tool == "user" || e.tool == "desktop") return false;
+  if (isSetupWrite(e.op, e.name, e.node)) return false;  // the attach: folded, not pictured
   return e.op == "performAction" || e.op == "setAttribute" || e.op == "postKey" ||
          e.op == "postMouse" || e.op == "writePasteboard" || e.op == "clearPasteboard";
 }
@@ -57,9 +59,12 @@ void State::record(LogEntry e) {
   if (!watcher) return log.add(std::move(e));
   log.add(e);
   std::optional<Screen> before;
-  if (isAct(e)) {
+  // A failed run's end is pictured too: the screen as the run left it.
+  if (isAct(e) || (e.op == "outcome" && e.code != 0)) {
     before = actScreen ? std::move(actScreen) : model.screen(std::nullopt);
     actScreen.reset();
+  } else if (e.op == "setAttribute") {
+    actScreen.reset();  // a setup write's screen, taken before it was known as one
   }
   watcher(e, before ? &*before : nullptr);
 }

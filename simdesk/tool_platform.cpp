@@ -572,6 +572,11 @@ bool ToolPlatform::postMouseEvent(const platform::MouseEvent& event) {
     std::snprintf(detail, sizeof detail, "%d %g,%g", static_cast<int>(event.type), event.at.x,
                   event.at.y);
     r.name = detail;
+    // Logged with the element under the point, as the event finds it.
+    if (auto under = s_.model.hit(std::nullopt, event.at)) {
+      r.pid = under->first;
+      r.node = under->second;
+    }
     r.then = [this, &event] { s_.mouse(event, tool_); };
     return true;
   });
@@ -652,6 +657,12 @@ void ToolPlatform::runAfter(double seconds, std::function<void()> work) {
     s_.clock.schedule(s_.clock.now() + seconds, std::move(work), true);
   else
     s_.clock.post(std::move(work));  // due now: it runs at once, on the runner
+}
+
+void ToolPlatform::note(platform::Note kind, const std::string& text, int32_t code) {
+  // Logged as the run's own entries: costless, and no request of the desktop's.
+  Guard lock(s_.mutex);
+  s_.record(tool_, noteOp(kind), 0, 0, text, code);
 }
 
 }  // namespace simdesk

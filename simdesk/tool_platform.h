@@ -50,6 +50,7 @@ class ToolPlatform : public platform::Platform {
   double now() override;
   void wait(double seconds) override;
   void runAfter(double seconds, std::function<void()> work) override;
+  void note(platform::Note kind, const std::string& text, int32_t code) override;
 
  private:
   // One event, one request of the log.

@@ -6,6 +6,7 @@
 #include "courier/courier.h"
 #include "courier/delivery.h"
 #include "courier/tests/desk_fixture.h"
+#include "tests/support/interposer.h"
 #include "tests/support/scene.h"
 
 namespace courier {
@@ -225,6 +226,47 @@ INSTANTIATE_TEST_SUITE_P(
                               {"action", "list"}},
                              "wb-task-weekly"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A desktop whose input service refuses every click.
+class RefusingClicks : public testsupport::Interposer {
+ public:
+  using Interposer::Interposer;
+  bool postMouseEvents(const std::vector<platform::MouseEvent>&) override { return false; }
+};
+
+// A click whose events are refused did nothing: a session it was to open is not open, and a
+// marker search on the page that stayed would answer for another session.
+TEST_F(AnswerTest, RefusedClickIsNoSuccess) {
+  struct Case {
+    const char* scene;
+    json request;
+  } cases[] = {
+      {"workbuddy-projects.json",
+       {{"provider", "workbuddy"},
+        {"bundle", "WorkBuddy.app"},
+        {"project", "corvane"},
+        {"root", "/Users/demo/Projects/corvane"},
+        {"projectId", "p-1"},
+        {"action", "open"},
+        {"title", "整理周报"}}},
+      {"trae-agent-sidebar.json", site({{"action", "verify"},
+                                        {"external", "task-3f9a02"},
+                                        {"marker", "[corvane:brief-site-2]"}})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    simdesk::Desktop fresh;
+    ASSERT_FALSE(fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/" + c.scene, bundleRoot));
+    RefusingClicks refusing(fresh.platformFor("agent-courier"));
+    json r = c.request;
+    r["bundle"] = bundleRoot + "/" + r["bundle"].get<std::string>();
+    const auto o = testsupport::runInProcess(
+        [&](auto& in, auto& out, auto& err) { return run(refusing, in, out, err); }, r.dump());
+    EXPECT_EQ(o.status, kFailed) << o.out;
+    EXPECT_EQ(o.err, "客户端控件当前不可点击。");
+    EXPECT_EQ(o.out, "");
+  }
+}
 
 }  // namespace
 }  // namespace courier

@@ -243,9 +243,11 @@ TEST_P(CreateStop, LosesNothingAndExitsWithTheStatusOfItsMoment) {
   if (c.pasteboardBack) {
     EXPECT_EQ(desk.pasteboard(), saved);
   } else {
-    ASSERT_FALSE(log.entries().empty());
-    EXPECT_EQ(log.entries().back().op, "writePasteboard");
-    EXPECT_EQ(log.entries().back().items, saved);
+    // The restore is the tool's last request (the run's outcome is noted after it).
+    const auto asked = testsupport::actionsBy(log, "agent-courier");
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back().op, "writePasteboard");
+    EXPECT_EQ(asked.back().items, saved);
   }
   switch (c.left) {
     case Left::NoHome:

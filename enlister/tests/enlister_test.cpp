@@ -26,7 +26,9 @@ TEST_F(Enlister, ArgumentsOtherThanAVerbABundleAndAnAbsoluteFolderFindNoClient) 
     SCOPED_TRACE(::testing::PrintToString(args));
     sim.desk.clearLog();
     expectFailed(run(args), kNoClient);
-    EXPECT_EQ(sim.desk.log().entries().size(), 0u) << sim.desk.log().text();
+    // Nothing asked of the desktop: the run's own notes are all it logged.
+    const simdesk::Log log = sim.desk.log();
+    for (const auto& e : log.entries()) EXPECT_TRUE(simdesk::isNote(e)) << log.text();
   }
 }
 

@@ -14,10 +14,7 @@ using platform::Value;
 class Entry : public grouptest::GroupDesk {
  protected:
   int64_t toolEntries() {
-    const simdesk::Log log = sim.desk.log();
-    int64_t n = 0;
-    for (const auto& e : log.entries()) n += e.tool == grouptest::kTool;
-    return n;
+    return static_cast<int64_t>(testsupport::actionsBy(sim.desk.log(), grouptest::kTool).size());
   }
 };
 

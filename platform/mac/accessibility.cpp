@@ -55,6 +55,12 @@ AXError MacPlatform::answered(const Element& element, AXError code) {
   return code;
 }
 
+// The last share lets every AXUIElementRef of the table go; handles made before then find
+// nothing, so each request on one answers kAXErrorInvalidUIElement.
+ElementHold MacPlatform::holdElements() {
+  return elements_.hold();
+}
+
 bool MacPlatform::isProcessTrusted() {
   return AXIsProcessTrusted();
 }

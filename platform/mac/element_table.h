@@ -10,6 +10,12 @@
 // - A forgotten handle (its element is gone for good) finds nothing from then on, and its id is
 //   never given out again. The elements of a process that ended are forgotten all at once
 //   (forgetEnded), so a long-lived host does not hold the elements of every client it outlived.
+// - Shares (hold): a process that keeps handles only while it works (an addon in a long-lived
+//   host) takes a share for that time; when the last share goes every element is let go, so
+//   the table does not grow with each element the host's work ever saw while the client runs.
+//   A handle made before then finds nothing from then on (its id is never given out again); an
+//   application element is made again when asked for, and the processes' time-outs stay. With
+//   no share ever taken the table keeps its elements until they are forgotten as above.
 // - A messaging time-out set for a process holds for every element of it: the desktop keeps a
 //   time-out per element object, so the table gives each element of the process it takes, and
 //   an application element it makes again, the process's time-out (Traits::setTimeout).
@@ -20,7 +26,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -39,9 +47,7 @@ class ElementTable {
   // pid 0), handing its reference to the table; null when it cannot be made.
   explicit ElementTable(std::function<Ref(Pid)> makeApplication)
       : makeApplication_(std::move(makeApplication)) {}
-  ~ElementTable() {
-    for (auto& [key, entry] : entries_) Traits::release(entry.ref);
-  }
+  ~ElementTable() { forgetAll(); }
   ElementTable(const ElementTable&) = delete;
   ElementTable& operator=(const ElementTable&) = delete;
 
@@ -94,18 +100,30 @@ class ElementTable {
   }
 
   // Forgets every element of each process `running` says has ended (never the system-wide
-  // element's pid 0), with its time-out.
+  // element's pid 0), with its time-out; each process is asked about once, in pid order.
   void forgetEnded(const std::function<bool(Pid)>& running) {
     std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end();) {
-      Pid pid = it->first.first;
-      auto next = entries_.upper_bound(Key{pid, UINT64_MAX});
-      if (pid != 0 && !running(pid)) {
-        while (it != next) it = erase(it);
-        timeouts_.erase(pid);
-      }
-      it = next;
+    std::set<Pid> known;
+    for (const auto& [key, entry] : entries_) known.insert(key.first);
+    for (const auto& [pid, seconds] : timeouts_) known.insert(pid);
+    for (Pid pid : known) {
+      if (pid == 0 || running(pid)) continue;
+      auto it = entries_.lower_bound(Key{pid, 0});
+      while (it != entries_.end() && it->first.first == pid) it = erase(it);
+      timeouts_.erase(pid);
     }
+  }
+
+  // A share in the elements: while one lives, nothing is let go but what forget and
+  // forgetEnded let go; when the last share goes, every element is. A share must not outlive
+  // the table.
+  std::shared_ptr<const void> hold() {
+    {
+      std::lock_guard lock(mutex_);
+      ++holders_;
+    }
+    // Should the share's record not be made, the end runs at once and undoes the count.
+    return std::shared_ptr<const void>(this, [](ElementTable* table) { table->leave(); });
   }
 
   size_t size() {
@@ -119,6 +137,20 @@ class ElementTable {
     Ref ref;
     size_t hash;
   };
+
+  // The end of a share: the last one lets go of every element. Under the lock, so that a
+  // share taken meanwhile waits and then sees only elements taken after it.
+  void leave() {
+    std::lock_guard lock(mutex_);
+    if (--holders_ == 0) forgetAll();
+  }
+
+  // With mutex_ held (or in the destructor).
+  void forgetAll() {
+    for (auto& [key, entry] : entries_) Traits::release(entry.ref);
+    entries_.clear();
+    buckets_.clear();
+  }
 
   // With mutex_ held.
   void holdApplication(Pid pid) {
@@ -152,6 +184,7 @@ class ElementTable {
   std::unordered_map<size_t, std::vector<Key>> buckets_;
   std::map<Pid, float> timeouts_;
   uint64_t nextId_ = 1;
+  int holders_ = 0;  // shares alive
 };
 
 }  // namespace platform::mac

@@ -40,6 +40,7 @@ class MacPlatform : public Platform {
   AXError performAction(const Element& element, const std::string& action) override;
   AXResult<std::vector<std::string>> actionNames(const Element& element) override;
   AXResult<Element> elementAtPosition(const Element& element, Point at) override;
+  ElementHold holdElements() override;
 
   std::vector<RunningApp> runningApplications(const std::string& bundleIdentifier) override;
   std::optional<RunningApp> frontmostApplication() override;

@@ -236,6 +236,12 @@ bool RemotePlatform::activate(Pid pid, uint32_t options) {
   return answeredYes(w);
 }
 
+void RemotePlatform::note(Note kind, const std::string& text, int32_t code) {
+  Writer w(Op::Note);
+  w.u8(static_cast<uint8_t>(kind)).text(text).i32(code);
+  (void)exchange(w, [](Reader&) {});
+}
+
 bool RemotePlatform::unhide(Pid pid) {
   Writer w(Op::Unhide);
   w.i32(pid);

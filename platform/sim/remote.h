@@ -73,6 +73,7 @@ class RemotePlatform : public Platform {
   double now() override;
   void wait(double seconds) override;
   void runAfter(double seconds, std::function<void()> work) override;
+  void note(Note kind, const std::string& text, int32_t code = 0) override;
 
   // Connections opened so far (for tests of the lazy connect).
   int connectionsOpened() const { return opened_.load(); }

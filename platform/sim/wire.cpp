@@ -87,6 +87,8 @@ std::string opName(uint8_t op) {
       return "wait";
     case Op::CurrentApplication:
       return "currentApplication";
+    case Op::Note:
+      return "note";
     case Op::Timer:
       return "runAfter";
     case Op::Dump:

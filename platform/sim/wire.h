@@ -58,6 +58,7 @@ enum class Op : uint8_t {
   // Answers twice: once when the timer is set, once when the desktop clock passes it.
   Timer,
   CurrentApplication,
+  Note,
   // Operator requests of the command-line front: what the user does, and what they look at.
   Dump = 64,
   Front,

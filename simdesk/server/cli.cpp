@@ -16,6 +16,7 @@
 #include "simdesk/server/commands.h"
 #include "simdesk/server/desktop_backend.h"
 #include "simdesk/server/record.h"
+#include "simdesk/server/scene_diff.h"
 #include "simdesk/server/server.h"
 #include "simdesk/server/trace_page.h"
 #include "simdesk/server/usage.h"
@@ -316,6 +317,7 @@ int runCommand(const std::vector<std::string>& given, const std::string& socketF
   }
   if (!args.empty() && args[0] == "record")
     return runRecord(args, leadingSocket.value_or(socketFromEnvironment), out, err);
+  if (!args.empty() && args[0] == "diff") return runDiff(args, out, err);
   Parsed p = parse(args);
   if (!p.socket) p.socket = leadingSocket;
   if (!p.error.empty()) return usage(err, p.error);

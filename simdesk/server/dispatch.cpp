@@ -124,6 +124,17 @@ std::optional<Writer> answerPlatformRequest(platform::Platform& p, Op op, Reader
       if (auto bad = rejectMalformed(op, in)) return bad;
       return std::move(ok().boolean(p.activate(pid, options)));
     }
+    case Op::Note: {
+      auto kind = in.u8();
+      auto text = in.text();
+      auto code = in.i32();
+      if (auto bad = rejectMalformed(op, in)) return bad;
+      if (kind < static_cast<uint8_t>(platform::Note::RunStarted) ||
+          kind > static_cast<uint8_t>(platform::Note::RunEnded))
+        return errorResponse("malformed note request: no such kind");
+      p.note(static_cast<platform::Note>(kind), text, code);
+      return ok();
+    }
     case Op::Unhide: {
       auto pid = in.i32();
       if (auto bad = rejectMalformed(op, in)) return bad;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -24,7 +25,8 @@ const std::vector<std::string> kNodeAttributes = {
     "AXDOMIdentifier", "AXDOMClassList",     "AXURL",       "AXEnabled",
     "AXSelected",      "AXExpanded",         "AXMinimized", "AXPosition",
     "AXSize",          "AXChildren"};
-constexpr size_t kRole = 0, kValue = 3, kPosition = 15, kSize = 16, kChildren = 17;
+constexpr size_t kRole = 0, kTitle = 2, kValue = 3, kDescription = 4, kIdentifier = 7,
+                 kDOMIdentifier = 8, kPosition = 15, kSize = 16, kChildren = 17;
 
 const std::vector<std::string> kAppAttributes = {
     "AXWindows", "AXChildren", "AXHidden", "AXFocusedUIElement", "AXMainWindow", "AXFocusedWindow"};
@@ -38,14 +40,22 @@ bool holdsTyping(const std::string& role) {
 constexpr int kDeepest = 250;
 constexpr size_t kMostElements = 50000;
 
+// A number as a scene writes it: a whole number without a fraction.
+Json number(double d) {
+  if (std::isfinite(d) && d == std::floor(d) && std::fabs(d) < 1e15)
+    return Json(static_cast<int64_t>(d));
+  return Json(d);
+}
+
 // An attribute's value in the scene's JSON form; none for what a scene cannot hold (elements).
 std::optional<Json> sceneValue(const Value& v) {
   if (auto* s = v.as<std::string>()) return Json(*s);
   if (auto* b = v.as<bool>()) return Json(*b);
-  if (auto* d = v.as<double>()) return Json(*d);
+  if (auto* d = v.as<double>()) return number(*d);
   if (auto* u = v.as<platform::Url>()) return Json{{"url", u->text}};
-  if (auto* p = v.as<platform::Point>()) return Json{{"point", {p->x, p->y}}};
-  if (auto* z = v.as<platform::Size>()) return Json{{"size", {z->width, z->height}}};
+  if (auto* p = v.as<platform::Point>()) return Json{{"point", {number(p->x), number(p->y)}}};
+  if (auto* z = v.as<platform::Size>())
+    return Json{{"size", {number(z->width), number(z->height)}}};
   if (auto* e = v.as<platform::ErrorSlot>(); e && e->code == platform::kAXErrorNoValue)
     return Json(nullptr);  // present, with no value
   if (auto* list = v.as<Value::List>()) {
@@ -60,8 +70,43 @@ std::optional<Json> sceneValue(const Value& v) {
   return std::nullopt;
 }
 
+// A node's key: its DOM identifier, else its identifier, else its label (title, description,
+// value), white space as "-" and cut to 40 bytes; "-2", "-3", ... where the scene has it already.
+class Keys {
+ public:
+  explicit Keys(std::string appKey) { taken_.insert(std::move(appKey)); }
+
+  std::optional<std::string> of(const std::vector<Value>& values, bool typing) {
+    std::string base;
+    for (size_t i : {kDOMIdentifier, kIdentifier, kTitle, kDescription, kValue}) {
+      if (i == kValue && typing) continue;
+      if (const auto* s = values[i].as<std::string>(); s && !s->empty()) {
+        base = *s;
+        break;
+      }
+    }
+    base = keyText(base);
+    if (base.empty()) return std::nullopt;
+    std::string key = base;
+    for (int n = 2; !taken_.insert(key).second; ++n) key = base + "-" + std::to_string(n);
+    return key;
+  }
+
+ private:
+  static std::string keyText(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+      if (out.size() >= 40 && (c & 0xC0) != 0x80) break;
+      out += std::isspace(c) || c == '/' || c == '[' || c == ']' ? '-' : static_cast<char>(c);
+    }
+    return out;
+  }
+  std::set<std::string> taken_;
+};
+
 struct Walk {
   const RecordOptions& options;
+  Keys keys;
   std::optional<Element> focused;
   std::set<std::pair<platform::Pid, uint64_t>> seen;
   size_t elements = 0;
@@ -82,9 +127,12 @@ struct Walk {
     if (*role == "AXWebArea") webContent = true;
 
     Json out = {{"role", *role}};
+    if (auto key = keys.of(values, holdsTyping(*role) && !options.withValues)) out["key"] = *key;
     const auto* position = values[kPosition].as<platform::Point>();
     const auto* size = values[kSize].as<platform::Size>();
-    if (position && size) out["frame"] = {position->x, position->y, size->width, size->height};
+    if (position && size)
+      out["frame"] = {number(position->x), number(position->y), number(size->width),
+                      number(size->height)};
     Json attrs = Json::object();
     for (size_t i = kRole + 1; i < kChildren; ++i) {
       if ((i == kPosition || i == kSize) && position && size) continue;
@@ -105,6 +153,50 @@ struct Walk {
     return out;
   }
 };
+
+// The scene as text a person reads and compares: one line per element (its children below it,
+// indented), each element's own fields on its line.
+void writeCompact(const Json& j, int indent, std::string& out) {
+  static const char* kNested[] = {"apps", "windows", "menus", "children"};
+  const std::string pad(static_cast<size_t>(indent) * 2, ' ');
+  if (!j.is_object()) {
+    out += pad + j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  Json own = Json::object();
+  std::vector<std::pair<std::string, const Json*>> nested;
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool isNested = false;
+    for (const char* n : kNested) isNested |= it.key() == n && it->is_array() && !it->empty();
+    if (isNested)
+      nested.emplace_back(it.key(), &*it);
+    else
+      own[it.key()] = *it;
+  }
+  std::string head = own.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  if (nested.empty()) {
+    out += pad + head;
+    return;
+  }
+  head.pop_back();  // the closing brace: the nested lists follow
+  out += pad + head;
+  for (size_t n = 0; n < nested.size(); ++n) {
+    out += std::string(own.empty() && n == 0 ? "" : ",") + "\"" + nested[n].first + "\":[\n";
+    const Json& list = *nested[n].second;
+    for (size_t i = 0; i < list.size(); ++i) {
+      writeCompact(list[i], indent + 1, out);
+      out += i + 1 < list.size() ? ",\n" : "\n";
+    }
+    out += pad + "]";
+  }
+  out += "}";
+}
+
+std::string compactScene(const Json& scene) {
+  std::string out;
+  writeCompact(scene, 0, out);
+  return out + "\n";
+}
 
 std::vector<Element> elementsOf(const Value& v) {
   std::vector<Element> out;
@@ -169,7 +261,10 @@ std::optional<std::string> recordScene(platform::Platform& desk, const RecordOpt
   const Element* focusedWindow = top.value[5].as<Element>();
   const Element* mainWindow = top.value[4].as<Element>();
 
-  Walk walk{options, std::nullopt, {}, 0, false, std::nullopt};
+  std::string bundleName = app.bundlePath
+                               ? std::filesystem::path(*app.bundlePath).filename().string()
+                               : options.bundleId + ".app";
+  Walk walk{options, Keys(sceneKey(bundleName)), std::nullopt, {}, 0, false, std::nullopt};
   if (const Element* f = top.value[3].as<Element>()) walk.focused = *f;
   if (options.window) {
     if (static_cast<size_t>(*options.window) > windows.size())
@@ -178,9 +273,6 @@ std::optional<std::string> recordScene(platform::Platform& desk, const RecordOpt
     menus.clear();
   }
 
-  std::string bundleName = app.bundlePath
-                               ? std::filesystem::path(*app.bundlePath).filename().string()
-                               : options.bundleId + ".app";
   Json scene = Json::object();
   Json client = {{"key", sceneKey(bundleName)},
                  {"bundleId", app.bundleIdentifier},
@@ -206,7 +298,7 @@ std::optional<std::string> recordScene(platform::Platform& desk, const RecordOpt
   if (!menuNodes.empty()) client["menus"] = std::move(menuNodes);
   if (front && front->pid == app.pid) scene["front"] = client["key"];
   scene["apps"] = Json::array({std::move(client)});
-  out << scene.dump(2) << "\n";
+  out << compactScene(scene);
   out.flush();
   if (!out) return "the scene could not be written";
   return std::nullopt;

@@ -21,6 +21,11 @@ constexpr std::array kRows = {
                "a running client's windows as a scene, on standard output (simdesk record "
                "--help: the options)",
                Program},
+    CommandRow{"diff", "OLD.json NEW.json",
+               "what changed between two scenes (two recordings) in what the tools recognise "
+               "elements by: roles, subroles, labels, DOM classes and identifiers, path by path; "
+               "status 1 when something did",
+               Program},
     CommandRow{"dump", "[APP]", "the element trees (of one application)", Request},
     CommandRow{"front", "APP", "the user brings APP to the front", Request},
     CommandRow{"copy", "TEXT", "the user copies TEXT to the pasteboard", Request},

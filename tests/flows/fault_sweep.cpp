@@ -30,30 +30,7 @@ Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
   r.answer = flow.run(sim, faulting);
   r.requests = faulting.requests();
   r.injected = faulting.injected();
-
-  const ToolAnswer& a = r.answer;
-  if (a.status == 0) {
-    EXPECT_FALSE(a.out.empty()) << "a success answers on standard output";
-    EXPECT_EQ(a.err, "") << "a success writes nothing to standard error";
-  } else {
-    EXPECT_TRUE(flow.failureStatuses.count(a.status)) << "status " << a.status;
-    EXPECT_EQ(a.out, "") << "a failure writes nothing to standard output";
-    EXPECT_FALSE(a.err.empty()) << "a failure says what to do";
-  }
-  if (rule && rule->onward) {
-    auto acts = faulting.actsAfterFailedCheck();
-    auto check = faulting.firstFailedCheck();
-    bool allowed = check && std::any_of(flow.actsAfterFailed.begin(), flow.actsAfterFailed.end(),
-                                        [&](const auto& p) { return p.matches(*check); });
-    if (!allowed) {
-      EXPECT_TRUE(acts.empty()) << "after " << (check ? check->text() : "")
-                                << " failed: " << (acts.empty() ? "" : acts.front().text());
-    }
-  }
-  if (!faulting.failedPasteboardRequest()) {
-    EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
-  }
-  if (flow.check) flow.check(sim, a);
+  expectSoundRun(flow, sim, faulting, rule && rule->onward, pasteboardBefore, r.answer);
   return r;
 }
 
@@ -76,6 +53,33 @@ std::string tableCell(const std::string& text) {
 }
 
 }  // namespace
+
+void expectSoundRun(const FlowStep& flow, SimDesk& sim, const simdesk::FaultingPlatform& faulting,
+                    bool lasting, const std::vector<platform::PasteboardItem>& pasteboardBefore,
+                    const ToolAnswer& a) {
+  if (a.status == 0) {
+    EXPECT_FALSE(a.out.empty()) << "a success answers on standard output";
+    EXPECT_EQ(a.err, "") << "a success writes nothing to standard error";
+  } else {
+    EXPECT_TRUE(flow.failureStatuses.count(a.status)) << "status " << a.status;
+    EXPECT_EQ(a.out, "") << "a failure writes nothing to standard output";
+    EXPECT_FALSE(a.err.empty()) << "a failure says what to do";
+  }
+  if (lasting) {
+    auto acts = faulting.actsAfterFailedCheck();
+    auto check = faulting.firstFailedCheck();
+    bool allowed = check && std::any_of(flow.actsAfterFailed.begin(), flow.actsAfterFailed.end(),
+                                        [&](const auto& p) { return p.matches(*check); });
+    if (!allowed) {
+      EXPECT_TRUE(acts.empty()) << "after " << (check ? check->text() : "")
+                                << " failed: " << (acts.empty() ? "" : acts.front().text());
+    }
+  }
+  if (!faulting.failedPasteboardRequest()) {
+    EXPECT_EQ(sim.desk.pasteboard(), pasteboardBefore) << "the pasteboard was left changed";
+  }
+  if (flow.check) flow.check(sim, a);
+}
 
 bool fullSweepRequested() {
   const char* v = std::getenv("CORVANE_FULL_SWEEP");

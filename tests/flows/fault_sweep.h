@@ -32,6 +32,14 @@ struct SweepReport {
   std::map<platform::AXError, CodeReport> byCode;
 };
 
+// What must hold after one run of the step, whatever went wrong: exactly one answer in the tool's
+// protocol, no act after a failed check when the failure was `lasting` (but for the flow's own
+// exceptions), the pasteboard as it was unless a pasteboard request failed, and the flow's own
+// checks.
+void expectSoundRun(const FlowStep& flow, SimDesk& sim, const simdesk::FaultingPlatform& faulting,
+                    bool lasting, const std::vector<platform::PasteboardItem>& pasteboardBefore,
+                    const ToolAnswer& a);
+
 // Every N when `full`, else the first requests and a spread sample of the rest.
 SweepReport sweepFaults(const FlowStep& flow, bool full);
 

@@ -24,6 +24,33 @@ using nlohmann::json;
 using P = platform::Platform;
 using Op = platform::sim::Op;
 
+// The scenes' elements that agent-courier's own finders take as the first of their matches, so
+// that a twin on the page does not stop the act: controls found by their labels (the sidebar
+// show button, the new-project button, the new-local-project entry and the form's add-folder and
+// create buttons, the new task controls, Qwen's product switch and local mode control, TRAE's
+// load-more control), the TRAE form's name field, the send buttons (WorkBuddy's, Qwen's),
+// WorkBuddy's project picker, and TRAE's project groups and rows, each same-name one looked at in
+// turn until the first whose details show the folder. Of two web areas the courier takes the
+// one its hit test finds (AXWebArea).
+const std::vector<std::string> kCourierFirstMatches = {"trae-show-sidebar",
+                                                       "trae-new-project",
+                                                       "trae-menu-local",
+                                                       "trae-form-add-folder",
+                                                       "trae-form-create",
+                                                       "trae-form-name",
+                                                       "wb-new-task",
+                                                       "wb-picker",
+                                                       "wb-home-send",
+                                                       "qw-go-new-task",
+                                                       "qw-product-go",
+                                                       "qw-product",
+                                                       "qw-local",
+                                                       "qw-go-send",
+                                                       "trae-group-site-load-more",
+                                                       "trae-row-corvane-name",
+                                                       "trae-group-site-title",
+                                                       "AXWebArea"};
+
 ToolAnswer courierRun(P& p, const json& request) {
   return {
       runInProcess([&](auto& in, auto& out, auto& err) { return courier::run(p, in, out, err); },
@@ -105,14 +132,16 @@ const PanelFlow kQwenProject{
     "qwen-local-project.json", "千问.app", "folder-enlister", &enlister::run, {}};
 
 void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const PanelFlow& f,
-                  const std::vector<simdesk::RequestPattern>& actsAfterFailed = {}) {
+                  const std::vector<simdesk::RequestPattern>& actsAfterFailed = {},
+                  const std::vector<std::string>& firstMatches = {}) {
   steps.push_back({name + " prepare",
                    f.tool,
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.scene(sim, edit); },
                    [&f](SimDesk& sim, P& p) { return f.step(sim, p, "prepare"); },
                    {1},
                    nullptr,
-                   actsAfterFailed});
+                   actsAfterFailed,
+                   firstMatches});
   steps.push_back({"panel-pilot adapter (" + name + ")",
                    "panel-pilot",
                    [&f](SimDesk& sim, const SceneEdit& edit) { f.prepared(sim, edit); },
@@ -133,7 +162,8 @@ void addPanelFlow(std::vector<FlowStep>& steps, const std::string& name, const P
                    [&f](SimDesk& sim, P& p) { return f.step(sim, p, "finish"); },
                    {1},
                    nullptr,
-                   actsAfterFailed});
+                   actsAfterFailed,
+                   firstMatches});
 }
 
 // One agent-courier request on a scene of its own; the request's bundle is a name under the
@@ -157,7 +187,8 @@ void addCourierStep(std::vector<FlowStep>& steps, const std::string& name, const
                     {Op::CopyAttribute, "AXParent"},
                     {Op::CopyAttribute, "AXEnabled"},
                     {Op::CopyAttribute, "AXPosition"},
-                    {Op::CopyAttribute, "AXSize"}}});
+                    {Op::CopyAttribute, "AXSize"}},
+                   kCourierFirstMatches});
 }
 
 // sidebar-pruner: the addon's calls as its worker thread makes them (the host's main thread
@@ -276,7 +307,8 @@ std::vector<FlowStep> flowSteps() {
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "prepareProject")); },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
       {"panel-pilot adapter (TRAE)",
        "panel-pilot",
        trae::prepared,
@@ -290,7 +322,8 @@ std::vector<FlowStep> flowSteps() {
        [](SimDesk& sim, P& p) { return courierRun(p, trae::request(sim, "finishProject")); },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
       {"WorkBuddy verify",
        "agent-courier",
        [](SimDesk& sim, const SceneEdit& edit) { loadScene(sim, "workbuddy-main.json", edit); },
@@ -305,13 +338,21 @@ std::vector<FlowStep> flowSteps() {
        },
        {2, 3},
        nullptr,
-       {}},
+       {},
+       kCourierFirstMatches},
   };
   // group-binder's snapshots take an element whose read fails as missing with its subtree, and
   // its press refuses only a control that reads as disabled.
+  // Its selector, the sidebar-expand button, the menu's create item and the form's link-folder
+  // and save buttons are the first nodes so labelled.
   addPanelFlow(steps, "WorkBuddy group", kGroup,
-               {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}});
-  addPanelFlow(steps, "Qwen local project", kQwenProject);
+               {{Op::CopyAttributes, {}}, {Op::CopyAttribute, "AXEnabled"}},
+               {"wb-group-selector", "wb-expand-sidebar", "wb-menu-create", "wb-link-folder",
+                "wb-form-save"});
+  // Its mode switch to Qwen Go, the local-mode check box and the new-project button are the first
+  // elements so labelled.
+  addPanelFlow(steps, "Qwen local project", kQwenProject, {},
+               {"qw-mode-go", "qw-mode-local", "qw-local-new"});
   auto with = [](json base, json more) {
     base.update(more);
     return base;

@@ -39,6 +39,12 @@ struct FlowStep {
   // Requests whose failure the tool's own rule lets it act after, by call or by call and name
   // (copyAttributes: a snapshot takes an element whose read fails as missing).
   std::vector<simdesk::RequestPattern> actsAfterFailed;
+  // Controls (by scene key) that the tool's own rule finds as the first of their matches, so that
+  // a twin of one on the page does not keep the tool from acting on it; a role names containers
+  // of which the tool's rule takes one whole (acts inside a twin of one are its own).
+  std::vector<std::string> firstMatches = {};
+  // Whether the run's answer lets it have changed a text the user may have typed (none: never).
+  std::function<bool(const ToolAnswer&)> mayChangeDrafts = nullptr;
 };
 
 std::vector<FlowStep> flowSteps();

@@ -49,6 +49,7 @@ class Interposer : public platform::Platform {
   platform::AXResult<std::vector<std::string>> actionNames(const platform::Element& e) override {
     return inner_.actionNames(own(e));
   }
+  platform::ElementHold holdElements() override { return inner_.holdElements(); }
   platform::AXResult<platform::Element> elementAtPosition(const platform::Element& e,
                                                           platform::Point at) override {
     auto answer = inner_.elementAtPosition(own(e), at);
@@ -101,6 +102,7 @@ class Interposer : public platform::Platform {
   double now() override { return inner_.now(); }
   void wait(double s) override { inner_.wait(s); }
   void runAfter(double s, std::function<void()> w) override { inner_.runAfter(s, std::move(w)); }
+  void note(platform::Note k, const std::string& t, int32_t c) override { inner_.note(k, t, c); }
 
  private:
   // Elements the tool receives name this platform, so that its requests pass here too.

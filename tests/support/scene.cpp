@@ -91,10 +91,22 @@ simdesk::AppSpec bystander() {
       .win(simdesk::window("Notes", "notes-win").frame(0, 0, 400, 300));
 }
 
+SceneEdit showingTemplate(const std::string& host, const std::string& templateName) {
+  return [host, templateName](simdesk::Scene& scene) {
+    simdesk::NodeSpec* node = findNode(scene, host);
+    auto nodes = scene.templates.find(templateName);
+    if (!node || nodes == scene.templates.end()) {
+      ADD_FAILURE() << "no node " << host << " or template " << templateName;
+      return;
+    }
+    node->children = nodes->second;
+  };
+}
+
 std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool) {
   std::vector<simdesk::LogEntry> out;
   for (const auto& e : log.entries())
-    if (e.tool == tool) out.push_back(e);
+    if (e.tool == tool && !simdesk::isNote(e)) out.push_back(e);
   return out;
 }
 

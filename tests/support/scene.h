@@ -42,6 +42,10 @@ simdesk::NodeSpec* findNode(simdesk::Scene& scene, const std::string& key);
 // An edit of the node with this key; the test fails when the scene has none.
 SceneEdit changing(const std::string& key, std::function<void(simdesk::NodeSpec&)> edit);
 
+// An edit that shows the template's nodes as the children of the node `host` (a dialog open, as
+// the client's own reaction would open it).
+SceneEdit showingTemplate(const std::string& host, const std::string& templateName);
+
 // `client` with one window "win" titled `title` (800 x 600 at the origin) that shows a web area
 // "web" of the same frame holding `content`.
 simdesk::AppSpec onePage(simdesk::AppSpec client, const std::string& title,
@@ -52,7 +56,7 @@ simdesk::AppSpec bystander();
 // Element keys, as a test lists what a tool read, pressed or showed.
 using Keys = std::vector<std::string>;
 
-// The log's entries made by `tool`, in order.
+// The requests and events `tool` made, in order (the notes of its runs aside).
 std::vector<simdesk::LogEntry> actionsBy(const simdesk::Log& log, const std::string& tool);
 
 // A desktop with a scene loaded and bundles written under its own temporary root. Check ok()

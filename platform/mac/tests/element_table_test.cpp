@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace platform::mac {
 namespace {
@@ -172,6 +175,98 @@ TEST(ElementTable, TheElementsOfAnEndedProcessAreForgottenTogether) {
   Ref newApp = t.acquire(501, 0);
   EXPECT_EQ(newApp->timeout, -1.0f);
   FakeTraits::release(newApp);
+}
+
+// A host that keeps the table for its whole life lets go of everything when its last share goes:
+// every reference back, old handles finding nothing and never naming a newer element, equal
+// elements sharing a handle again afterwards, and the processes' time-outs kept.
+TEST(ElementTable, TheLastShareLetsGoOfEveryElement) {
+  Fixture f;
+  Table t = f.table();
+  auto first = t.hold(), second = t.hold();
+  Ref window = f.make(501, 1), row = f.make(501, 2);
+  uint64_t windowId = t.intern(window, 501), rowId = t.intern(row, 501);
+  Ref app = t.acquire(501, 0), wide = t.acquire(0, 0);
+  FakeTraits::release(app);
+  FakeTraits::release(wide);
+  t.setTimeout(501, 0.5f);
+  first.reset();  // another share still holds them
+  EXPECT_EQ(window->references, 2);
+  EXPECT_EQ(t.intern(f.make(501, 1), 501), windowId);
+  second.reset();
+  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(window->references, 1);
+  EXPECT_EQ(row->references, 1);
+  EXPECT_EQ(app->references, 0);
+  EXPECT_EQ(wide->references, 0);
+  EXPECT_EQ(t.acquire(501, windowId), nullptr);
+  EXPECT_EQ(t.acquire(501, rowId), nullptr);
+
+  auto next = t.hold();
+  Ref seenAgain = f.make(501, 1);
+  uint64_t againId = t.intern(seenAgain, 501);
+  EXPECT_GT(againId, rowId);                          // a new handle, never an old one's id
+  EXPECT_EQ(t.intern(f.make(501, 1), 501), againId);  // equal elements, one handle
+  EXPECT_EQ(t.acquire(501, windowId), nullptr);       // the old handle names nothing
+  EXPECT_EQ(seenAgain->timeout, 0.5f);
+  Ref remade = t.acquire(501, 0);
+  ASSERT_NE(remade, nullptr);
+  EXPECT_NE(remade, app);
+  EXPECT_EQ(remade->timeout, 0.5f);
+  FakeTraits::release(remade);
+  next.reset();
+  for (auto& e : f.made) EXPECT_EQ(e->references, e->number == 0 ? 0 : 1) << e->number;
+}
+
+// A process that ended is forgotten with its time-out even when the table holds no element of
+// it (all were let go before it ended): a new process given its number starts without one.
+TEST(ElementTable, AnEndedProcessLeavesNoTimeoutBehind) {
+  Fixture f;
+  Table t = f.table();
+  t.setTimeout(601, 0.7f);  // none of its elements taken yet
+  {
+    auto share = t.hold();
+    t.intern(f.make(501, 1), 501);
+    t.setTimeout(501, 0.5f);
+  }
+  std::vector<Pid> asked;
+  t.forgetEnded([&](Pid pid) {
+    asked.push_back(pid);
+    return false;
+  });
+  EXPECT_EQ(asked, (std::vector<Pid>{501, 601}));
+  for (Pid pid : {501, 601}) {
+    Ref newcomer = f.make(pid, 1);
+    t.intern(newcomer, pid);
+    EXPECT_EQ(newcomer->timeout, -1.0f) << pid;
+  }
+}
+
+// Shares come and go on many threads: an element taken while a share is held is found until that
+// share goes, whichever thread's share was the last before it.
+TEST(ElementTable, AnElementIsFoundWhileItsShareLives) {
+  // Hashes that seldom collide: thousands of elements may be held at once here.
+  struct SpreadTraits : FakeTraits {
+    static size_t hash(Ref r) { return static_cast<size_t>(r->pid) * 100003 + r->number; }
+  };
+  ElementTable<Ref, SpreadTraits> t([](Pid) -> Ref { return nullptr; });
+  constexpr int kThreads = 4, kRounds = 3000;
+  std::vector<std::vector<FakeElement>> elements(kThreads);
+  for (int i = 0; i < kThreads; ++i)
+    for (int round = 0; round < kRounds; ++round) elements[i].push_back({600 + i, round});
+  std::atomic<int> lost{0};
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kThreads; ++i)
+    workers.emplace_back([&, i] {
+      for (FakeElement& e : elements[i]) {
+        auto share = t.hold();
+        uint64_t id = t.intern(&e, e.pid);
+        if (t.acquire(e.pid, id) != &e) ++lost;
+      }
+    });
+  for (auto& w : workers) w.join();
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(t.size(), 0u);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ const pruner = require(path.join(process.env.PRUNER_ADDON_DIR, 'sidebar-pruner.n
 const invalid = { name: 'TypeError', message: '项目名称、绝对路径或桌面项目编号无效。' };
 const root = '/Users/mei/Projects/alpha';
 
-test('five functions are exported', () => {
-  for (const name of ['inspect', 'remove', 'prepareQuiet', 'commitQuiet', 'cancelQuiet'])
+test('six functions are exported', () => {
+  for (const name of ['inspect', 'remove', 'prepareQuiet', 'commitQuiet', 'cancelQuiet', 'probe'])
     assert.strictEqual(typeof pruner[name], 'function', name);
 });
 

@@ -48,7 +48,7 @@ function run(faults, call, socket) {
   return child.stdout.trim().split('\n');
 }
 
-const loaded = 'loaded inspect remove prepareQuiet commitQuiet cancelQuiet';
+const loaded = 'loaded inspect remove prepareQuiet commitQuiet cancelQuiet probe';
 const inspect = ['inspect', 'alpha', '/Users/mei/Projects/alpha', '42'];
 
 test('a failure while loading throws, and nothing is exported', () => {

@@ -21,7 +21,7 @@ std::string withoutKeys(const std::string& dump) {
 
 // The process a recording is of (a scene may run a second copy of the client).
 platform::Pid recordedPid(const std::string& scene) {
-  static const std::regex pid("\"pid\": ([0-9]+)");
+  static const std::regex pid("\"pid\": ?([0-9]+)");
   std::smatch m;
   return std::regex_search(scene, m, pid) ? std::stoi(m[1]) : 0;
 }

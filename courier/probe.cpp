@@ -1,0 +1,65 @@
+#include "courier/probe.h"
+
+#include "courier/composer.h"
+#include "courier/pointer.h"
+#include "courier/scope.h"
+#include "courier/tasks.h"
+#include "courier/trae_project.h"
+#include "platform/probe.h"
+
+namespace courier {
+namespace {
+
+void one(platform::Probe& probe, const std::string& what, const std::optional<Element>& found) {
+  if (found)
+    probe.matched(what, {*found});
+  else
+    probe.notFound(what);
+}
+
+}  // namespace
+
+nlohmann::json probe(Client& client) {
+  platform::Probe probe;
+  const bool trae = client.request.provider == "trae";
+  const std::string& provider = client.request.provider;
+  // Finding the web area attaches as every search does (the client's web content shown).
+  const std::optional<Element> area = web(client);
+  if (trae) {
+    one(probe, "TRAE's Agent window", agentWindow(client.application()));
+    one(probe, "the IDE's switch to the Agent window", agentTabInIDE(client.application()));
+  }
+  one(probe, "the client's web area (its project page)", area);
+  if (area) {
+    const Reading page = readTree(*area);
+    const std::string project = "the project \"" + client.request.project + "\"";
+    const std::vector<Element> scopes = projectsNamed(client, page);
+    probe.matched(project + " in the sidebar, by name", scopes);
+    if (scopes.size() == 1) {
+      const std::vector<TaskRow> rows = tasks(client, scopes.front());
+      std::vector<Element> shown;
+      for (const auto& row : rows) shown.push_back(row.element);
+      probe.listed(project + "'s session rows", shown);
+      if (trae)
+        one(probe, project + "'s add button", addButtonIn(scopeReading(client, scopes.front())));
+    }
+    one(probe, "the composer's input", inputIn(page));
+    if (provider == "workbuddy") one(probe, "the composer's project picker", picker(client));
+    if (provider == "qianwen") one(probe, "Qwen's local mode control", qwenLocalModeControl(page));
+    if (trae) {
+      one(probe, "the sidebar's new-project control", newProjectControl(page));
+      one(probe, "the new-project form", traeProjectForm(client));
+    }
+  }
+  nlohmann::json lines = nlohmann::json::array();
+  std::string text = probe.text();
+  for (size_t start = 0; start <= text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return {{"probe", lines}};
+}
+
+}  // namespace courier

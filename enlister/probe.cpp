@@ -1,0 +1,52 @@
+// `folder-enlister probe QWEN.app [FOLDER]`: every search of prepare and finish that needs no
+// act, run on Qwen's main window as it is. The controls found by role and label are counted over
+// the whole search (the walk every search takes), so a second match shows as ambiguity.
+#include "enlister/probe.h"
+
+#include "enlister/prepare.h"
+#include "enlister/projects.h"
+#include "enlister/search.h"
+#include "platform/probe.h"
+
+namespace enlister {
+namespace {
+
+std::vector<Element> everyMatch(const Element& window, const Predicate& matches) {
+  std::vector<Element> out;
+  search(window, [&](const platform::WalkNode& node) {
+    if (matches(node)) out.push_back(node.element);
+    return platform::WalkStep::Enter;
+  });
+  return out;
+}
+
+}  // namespace
+
+std::string probe(const Element& app, const std::optional<std::string>& project) {
+  platform::Probe probe;
+  auto window = mainWindow(app);
+  if (!window) {
+    probe.notFound("Qwen's main window");
+    return probe.text();
+  }
+  probe.matched("Qwen's main window", {*window});
+  for (const Control& c : kControls)
+    probe.matched(std::string(c.what) + " (" + c.role + " \"" + c.label + "\")",
+                  everyMatch(*window, isLabelled(c.role, c.label)));
+  auto list = projectList(*window);
+  if (!list)
+    probe.notFound("the local projects' section (the heading \"项目\" beside \"新建项目\")");
+  else
+    probe.matched("the local projects' section (the heading \"项目\" beside \"新建项目\")",
+                  {list->list});
+  if (project) {
+    const std::string what = "the project \"" + *project + "\" in the local list";
+    if (list && hasProject(*list, *project))
+      probe.matched(what, {list->list});
+    else
+      probe.notFound(what);
+  }
+  return probe.text();
+}
+
+}  // namespace enlister
