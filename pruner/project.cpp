@@ -16,14 +16,14 @@ namespace pruner {
 
 namespace {
 
-const Labels kRowRoles = {"AXGroup", "AXRow", "AXListItem"};
-const Labels kNameFieldLabels = {"项目名称", "Project name"};
-const Labels kLocalRemovalLabels = {"Remove local project", "移除本地项目"};
-const Labels kSourcePrefixes = {"Remove ", "移除 "};
-const Labels kTooltipSubroles = {"AXHelpTag", "AXUserInterfaceTooltip"};
-const std::vector<std::string> kLabelNames = {"AXTitle", "AXDescription", "AXValue"};
+const Labels& kRowRoles = lasting({"AXGroup", "AXRow", "AXListItem"});
+const Labels& kNameFieldLabels = lasting({"项目名称", "Project name"});
+const Labels& kLocalRemovalLabels = lasting({"Remove local project", "移除本地项目"});
+const Labels& kSourcePrefixes = lasting({"Remove ", "移除 "});
+const Labels& kTooltipSubroles = lasting({"AXHelpTag", "AXUserInterfaceTooltip"});
+const Labels& kLabelNames = lasting({"AXTitle", "AXDescription", "AXValue"});
 // The texts that may show a path, in the order they are tried.
-const std::vector<std::string> kRootTextNames = {"AXValue", "AXTitle", "AXDescription", "AXHelp"};
+const Labels& kRootTextNames = lasting({"AXValue", "AXTitle", "AXDescription", "AXHelp"});
 
 constexpr double kPointerLeft = 2.0;  // points the user must have moved the pointer by
 

@@ -22,10 +22,11 @@ struct Project {
 // The project's actions button and its menu.
 Labels actionLabels(const std::string& name);
 
-inline const Labels kFinderItems = {"在 Finder 中显示",   "Show in Finder",   "Reveal in Finder",
-                                    "在 Finder 中显示 O", "Show in Finder O", "Reveal in Finder O"};
-inline const Labels kEditItems = {"编辑", "Edit", "编辑 E", "Edit E"};
-inline const Labels kRemoveItems = {"移除项目", "Remove project"};
+inline const Labels& kFinderItems =
+    lasting({"在 Finder 中显示", "Show in Finder", "Reveal in Finder", "在 Finder 中显示 O",
+             "Show in Finder O", "Reveal in Finder O"});
+inline const Labels& kEditItems = lasting({"编辑", "Edit", "编辑 E", "Edit E"});
+inline const Labels& kRemoveItems = lasting({"移除项目", "Remove project"});
 
 // The element the project's actions are opened through: its actions button or, when Codex shows
 // none, its row.

@@ -12,7 +12,7 @@ namespace pruner {
 
 namespace {
 
-const Labels kCancelButtons = {"Cancel", "取消"};
+const Labels& kCancelButtons = lasting({"Cancel", "取消"});
 constexpr const char* kFocusChanged = "桌面焦点已变化，已停止后台侧栏操作。";
 constexpr const char* kMenuChanged = "Codex 的项目菜单已变化。";
 constexpr const char* kNoRandomSource = "系统随机数不可用，无法建立后台移除会话。";

@@ -7,13 +7,13 @@
 
 namespace pruner {
 
-const Labels kSafetySentences = {
+const Labels& kSafetySentences = lasting({
     "这只会从应用中移除该项目。你电脑上的文件和现有聊天不会被删除。",
     "This only removes the project from the app. Files on your computer and existing chats won't "
     "be deleted.",
     "This only removes the project from the app. Files on your computer and existing chats won’t "
     "be deleted.",
-};
+});
 
 Labels confirmationTitles(const std::string& name) {
   return labels(name, "Remove {}?", "移除 {}？");
@@ -21,9 +21,9 @@ Labels confirmationTitles(const std::string& name) {
 
 namespace {
 
-const Labels kEditDialogTitles = {"编辑项目", "Edit project"};
-const Labels kLocalRemovalButtons = {"移除本地项目", "Remove local project"};
-const Labels kConfirmationButtons = {"移除项目", "Remove project"};
+const Labels& kEditDialogTitles = lasting({"编辑项目", "Edit project"});
+const Labels& kLocalRemovalButtons = lasting({"移除本地项目", "Remove local project"});
+const Labels& kConfirmationButtons = lasting({"移除项目", "Remove project"});
 constexpr platform::KeyStroke kDownArrow{platform::kKeyDownArrow, platform::kFlagsArrow};
 
 constexpr const char* kOtherWindow = "Codex 当前聚焦的窗口与目标项目窗口不同。";

@@ -16,6 +16,6 @@ void drive(Pruner& pruner, const platform::Element& application, const platform:
 
 // The confirmation's titles and the sentences that say files and chats are kept.
 Labels confirmationTitles(const std::string& name);
-extern const Labels kSafetySentences;
+extern const Labels& kSafetySentences;
 
 }  // namespace pruner

@@ -69,8 +69,8 @@ Labels labels(const std::string& name, const std::string& english, const std::st
 bool hasLabel(const Element& element, const Labels& labels, Reading* seen) {
   // Unlike the kit's reading, a broken request here fails the operation: a label that could not
   // be read is not a label that is not there.
-  static const std::vector<std::string> kNames(std::begin(platform::kLabelAttributes),
-                                               std::end(platform::kLabelAttributes));
+  static const Labels& kNames = *new Labels(std::begin(platform::kLabelAttributes),
+                                            std::end(platform::kLabelAttributes));  // lasting
   for (const auto& value : attrs(element, kNames, seen))
     if (equalsAny(str(value), labels)) return true;
   return false;

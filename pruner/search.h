@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,12 @@ namespace pruner {
 using platform::Element;
 using Labels = std::vector<std::string>;
 
+// A list of texts made once and never destroyed: a call's thread, or a session's expiry, may
+// still read it while the process exits (a worker that ended leaves its calls running).
+inline const Labels& lasting(std::initializer_list<std::string> texts) {
+  return *new Labels(texts);
+}
+
 // A point on the desktop's monotonic clock, in seconds.
 using Deadline = double;
 inline Deadline after(platform::Platform& desk, double seconds) {
@@ -28,11 +35,12 @@ inline constexpr double kSlice = 0.12;
 // Elements one search may visit before it gives up.
 inline constexpr size_t kSearchLimit = 6500;
 
-inline const Labels kTextRoles = {"AXHeading", "AXStaticText", "AXHelpTag"};
-inline const Labels kButtonRoles = {"AXButton", "AXMenuButton", "AXPopUpButton"};
-inline const Labels kDialogRoles = {"AXDialog", "AXAlertDialog", "AXSheet"};
-inline const Labels kDialogSubroles = {"AXDialog", "AXAlertDialog", "AXApplicationAlertDialog",
-                                       "AXApplicationDialog", "AXSystemDialog"};
+inline const Labels& kTextRoles = lasting({"AXHeading", "AXStaticText", "AXHelpTag"});
+inline const Labels& kButtonRoles = lasting({"AXButton", "AXMenuButton", "AXPopUpButton"});
+inline const Labels& kDialogRoles = lasting({"AXDialog", "AXAlertDialog", "AXSheet"});
+inline const Labels& kDialogSubroles =
+    lasting({"AXDialog", "AXAlertDialog", "AXApplicationAlertDialog", "AXApplicationDialog",
+             "AXSystemDialog"});
 
 // Every read below takes the look it is part of (`seen`): a request already answered in it is
 // not asked again. Without one, everything is read afresh.

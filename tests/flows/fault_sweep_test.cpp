@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "tests/flows/fault_sweep.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -32,11 +33,6 @@ TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, FaultSweep, ::testing::ValuesIn(testsupport::flowSteps()),
-                         [](const ::testing::TestParamInfo<FlowStep>& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

@@ -19,6 +19,7 @@
 
 #include "tests/flows/fault_sweep.h"
 #include "tests/flows/page_mutation.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -230,11 +231,6 @@ TEST(PageFuzzFindings, TwinsOfControlsTakenAsTheFirstMatch) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, PageFuzz, ::testing::ValuesIn(testsupport::flowSteps()),
-                         [](const ::testing::TestParamInfo<FlowStep>& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

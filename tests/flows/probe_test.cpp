@@ -217,4 +217,44 @@ TEST(Probe, OneLabelChangedTurnsExactlyTheRecogniserThatKeysOnItNotFound) {
   }
 }
 
+// A second element that the tool keys on alike (a client update that adds one): the probe reports
+// that search as ambiguous, with both places, and every other line as it was.
+struct Doubled {
+  Prober prober;
+  std::string scene, parent, key;  // the node `key` is copied into `parent`, after its children
+  std::string recogniser;
+};
+
+TEST(Probe, ASecondMatchTurnsExactlyItsRecogniserAmbiguous) {
+  const Doubled cases[] = {
+      {kBinder, "workbuddy-main.json", "wb-sidebar", "wb-new-task", "the new-task entry"},
+      {kEnlister, "qwen-local-project.json", "qw-welcome-card", "qw-welcome-new",
+       "the new-project button (AXButton \"新建项目\")"},
+  };
+  for (const auto& d : cases) {
+    SCOPED_TRACE(d.prober.tool + " on " + d.scene + " with " + d.key + " twice");
+    SimDesk original(d.scene);
+    SimDesk doubled(d.scene, [&](simdesk::Scene& scene) {
+      simdesk::NodeSpec* parent = testsupport::findNode(scene, d.parent);
+      simdesk::NodeSpec* node = testsupport::findNode(scene, d.key);
+      ASSERT_TRUE(parent && node) << d.parent << " " << d.key;
+      simdesk::NodeSpec copy = *node;
+      copy.key += "-again";
+      parent->children.push_back(copy);
+    });
+    ASSERT_TRUE(original.ok() && doubled.ok()) << original.error() << doubled.error();
+    auto before = d.prober.lines(original);
+    auto after = d.prober.lines(doubled);
+    ASSERT_EQ(before.size(), after.size());
+    int changed = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+      if (before[i] == after[i]) continue;
+      ++changed;
+      EXPECT_TRUE(before[i].starts_with("found      " + d.recogniser + ": ")) << before[i];
+      EXPECT_TRUE(after[i].starts_with("ambiguous  " + d.recogniser + ": 2 matches: ")) << after[i];
+    }
+    EXPECT_EQ(changed, 1);
+  }
+}
+
 }  // namespace

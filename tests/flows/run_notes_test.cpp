@@ -3,9 +3,9 @@
 // without the caller's help.
 #include <gtest/gtest.h>
 
-#include <cctype>
 
 #include "tests/flows/flow_steps.h"
+#include "tests/support/case_names.h"
 
 namespace {
 
@@ -51,11 +51,6 @@ TEST_P(RunNotes, EachRunBeginsWithItsRequestAndEndsWithItsOutcome) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Flows, RunNotes, ::testing::ValuesIn(testsupport::flowSteps()),
-                         [](const ::testing::TestParamInfo<FlowStep>& info) {
-                           std::string name;
-                           for (char c : info.param.name)
-                             name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+                         testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

@@ -6,6 +6,7 @@
 const { describe, test, before, beforeEach, after } = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { Worker } = require('node:worker_threads');
 const { servedDesk, presses } = require('./served-desk');
 
@@ -81,5 +82,24 @@ describe('the addon in worker threads', () => {
     assert.deepStrictEqual(await inWorker('remove', alpha), { resolved: undefined });
     assert.match(desk.simdesk('log'), /sidebar-pruner activateFrom pid=500 codex 300 0 -> 0/);
     assert.doesNotMatch(desk.simdesk('dump', 'codex'), /#cx-li-alpha/);
+  });
+
+  // A worker ended mid-call leaves its calls running on their own threads, and the process may
+  // end while they do: nothing they read may be destroyed as it exits (the sanitized build sees
+  // a read of what was).
+  test('calls still running when the process ends read nothing it has destroyed', () => {
+    desk.simdesk('show', 'cx-menu-alpha');  // an open menu: each inspect waits 12 s for it to close
+    const host = `
+      const { Worker } = require('node:worker_threads');
+      const worker = new Worker(
+        \`const { parentPort, workerData } = require('node:worker_threads');
+         const pruner = require(workerData.addon);
+         for (let i = 0; i < 8; ++i) pruner.inspect(...workerData.alpha);
+         parentPort.postMessage('calling');\`,
+        { eval: true, workerData: { addon: process.argv[1], alpha: ${JSON.stringify(alpha)} } });
+      worker.once('message', () => worker.terminate());`;
+    const child = spawnSync(process.execPath, ['-e', host, addon], { encoding: 'utf8' });
+    assert.strictEqual(child.stderr, '');
+    assert.strictEqual(child.status, 0);
   });
 });
