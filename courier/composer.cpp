@@ -218,6 +218,7 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
     if (!shown) fail("未进入空白任务的项目选择页。");
   }
 
+  std::optional<Element> chosen;
   if (namesakes || !shown->labelled({project})) {
     click(client, shown->element);
     MenuChoice choice;
@@ -228,7 +229,15 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
                         });
     if (choice.ambiguous) fail(kSameName);
     click(client, choice.item);
+    chosen = choice.item;
   }
+  // With namesakes the picker may have shown the name before the choice: the menu closing on
+  // the chosen item is what shows that the choice was taken.
+  auto taken = [&](const Reading& page) {
+    return !namesakes || !chosen ||
+           std::none_of(page.entries.begin(), page.entries.end(),
+                        [&](const Read& r) { return r.element == *chosen; });
+  };
 
   // Every pass of the confirmation reads the page afresh, even where the start page already
   // showed the project. The whole page is read: the composer input that sending looks for next
@@ -238,7 +247,9 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
                           "the picker showing the project", [&]() -> std::optional<Reading> {
                             auto area = web(client);
                             if (!area) return std::nullopt;
-                            return confirmedIn(readTree(*area), project);
+                            auto page = confirmedIn(readTree(*area), project);
+                            if (!page || !taken(*page)) return std::nullopt;
+                            return page;
                           });
   if (!confirmed) fail("未确认新任务已选中此项目。");
   client.pageReading = std::move(*confirmed);

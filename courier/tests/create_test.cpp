@@ -460,7 +460,8 @@ struct Namesake {
   const char* name;
   const char* pickerShows;
   bool menuItemCarriesFolder;
-  const char* message;  // "" when the brief is sent
+  const char* message;         // "" when the brief is sent
+  bool choiceIgnored = false;  // the client does nothing when the project's item is pressed
 };
 void PrintTo(const Namesake& n, std::ostream* os) {
   *os << n.name;
@@ -483,6 +484,7 @@ TEST_P(SameNameProjects, AreToldApartByTheFolderOrNotUsed) {
                                                           .frame(364, 332, 300, 32));
     if (c.menuItemCarriesFolder)
       findNode(s, "wb-menu-corvane")->help("/Users/mei/Projects/corvane");
+    if (c.choiceIgnored) findNode(s, "wb-menu-corvane")->reactions.clear();
     setAttr(s, "wb-picker", "AXTitle", c.pickerShows);
   });
   Outcome o = create();
@@ -506,7 +508,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Namesake{"PickerShowingTheNameIsNotTaken", "corvane", false, kSameName},
                       Namesake{"MenuItemsWithoutFolder", "notes", false, kSameName},
                       Namesake{"MenuItemOfTheFolderChosen", "corvane", true, ""},
-                      Namesake{"MenuItemOfTheFolderChosenFromAnother", "notes", true, ""}),
+                      Namesake{"MenuItemOfTheFolderChosenFromAnother", "notes", true, ""},
+                      // The picker showed the name before the choice, so only the menu closing
+                      // on the chosen item shows that the choice was taken.
+                      Namesake{"ChoiceIgnoredUnderTheNameShown", "corvane", true,
+                               "未确认新任务已选中此项目。", true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A page with two text areas has no one composer, and either may hold the user's draft: a
