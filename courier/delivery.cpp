@@ -75,9 +75,8 @@ bool focused(const Element& element) {
 // one that came meanwhile is taken once they are, and ends the tool with its usual status.
 class HeldEndingSignals {
  public:
-  HeldEndingSignals() {
-    sigset_t ending = endingSignals();
-    held_ = ::pthread_sigmask(SIG_BLOCK, &ending, &before_) == 0;
+  HeldEndingSignals() : ending_(endingSignals()) {
+    held_ = ::pthread_sigmask(SIG_BLOCK, &ending_, &before_) == 0;
   }
   ~HeldEndingSignals() {
     if (held_) ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
@@ -90,18 +89,24 @@ class HeldEndingSignals {
     sigset_t pending;
     if (::sigpending(&pending) != 0) return false;
     for (int s : kEnding)
-      if (sigismember(&pending, s) == 1) return true;
+      if (sigismember(&ending_, s) == 1 && sigismember(&pending, s) == 1) return true;
     return false;
   }
 
  private:
   static constexpr int kEnding[] = {SIGTERM, SIGHUP, SIGINT};
+  // One the process is set to ignore ends nothing: it is left to be ignored, not held.
   static sigset_t endingSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kEnding) sigaddset(&set, s);
+    for (int s : kEnding) {
+      struct sigaction now {};
+      if (::sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+      sigaddset(&set, s);
+    }
     return set;
   }
+  sigset_t ending_{};
   sigset_t before_{};
   bool held_ = false;
 };

@@ -1,6 +1,9 @@
 // Whole "create" runs in-process over the WorkBuddy home composer scene: a new task of the
 // project, the brief pasted through the borrowed pasteboard, the trailing edit, the send; and
 // every way it can stop, with what is left behind and the exit status of its moment.
+#include <pthread.h>
+#include <signal.h>
+
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -179,6 +182,26 @@ class OnePasteboardRefusal : public testsupport::Interposer {
 // Each pasteboard request of the run refused once, in turn (the count, the clear and the write,
 // when the brief is written and when the pasteboard is given back): the user's items are back
 // every time.
+// A hangup the process is set to ignore (a host started under nohup) ends nothing, so it is
+// not held while the pasteboard is lent: it comes during the paste and the brief is still sent.
+TEST_F(CreateTest, AnIgnoredHangupDuringThePasteStopsNothing) {
+  struct sigaction ignore {
+  }, before{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+  loadHome([](simdesk::Scene& s) {
+    findNode(s, "wb-editor")
+        ->on(simdesk::Trigger::ValueWrite,
+             {simdesk::call([](simdesk::Context&) { ::pthread_kill(::pthread_self(), SIGHUP); })});
+  });
+  Outcome o = create();
+  ::sigaction(SIGHUP, &before, nullptr);
+  EXPECT_EQ(o.status, kDone) << o.err;
+  EXPECT_TRUE(desk.shown("wb-sent"));
+  EXPECT_EQ(desk.pasteboard(), saved);
+}
+
 TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
   loadHome();
   ASSERT_FALSE(saved.empty());
