@@ -114,7 +114,7 @@ int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::o
 
 int run(platform::Platform& desktop, std::istream& in, std::ostream& out, std::ostream& err,
         const Actions& actions) {
-  const std::string input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string input = readRequestInput(in);
   return platform::noteRun(desktop, input, out, err, [&](std::ostream& o, std::ostream& e) {
     std::istringstream request(input);
     return answer(desktop, request, o, e, actions);

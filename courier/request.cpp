@@ -155,14 +155,18 @@ std::string withOverflowingNumbersAsZero(std::string_view text) {
 
 }  // namespace
 
-std::string readRequestText(std::istream& in) {
+std::string readRequestInput(std::istream& in) {
   std::string text;
   char chunk[1 << 16];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+  while (text.size() <= kMostRequestBytes && (in.read(chunk, sizeof chunk) || in.gcount() > 0))
     text.append(chunk, static_cast<size_t>(in.gcount()));
-    if (text.size() > kMostRequestBytes)
-      refuse("the request is longer than " + std::to_string(kMostRequestBytes >> 20) + " MiB");
-  }
+  return text;
+}
+
+std::string readRequestText(std::istream& in) {
+  std::string text = readRequestInput(in);
+  if (text.size() > kMostRequestBytes)
+    refuse("the request is longer than " + std::to_string(kMostRequestBytes >> 20) + " MiB");
   return text;
 }
 

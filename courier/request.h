@@ -26,6 +26,10 @@ struct Request {
 inline constexpr size_t kMostRequestBytes = 16u << 20;
 inline constexpr int kMostRequestDepth = 64;
 
+// Standard input read to its end, but not on once it holds more than kMostRequestBytes: what is
+// read then is refused as too long, and an input that never ends does not hold up the run.
+std::string readRequestInput(std::istream& in);
+
 // Standard input read to its end, refused (as a request that cannot be decoded) once it holds
 // more than kMostRequestBytes.
 std::string readRequestText(std::istream& in);

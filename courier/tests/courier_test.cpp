@@ -5,8 +5,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "courier/request.h"
 #include "courier/step.h"
 #include "courier/tests/desk_fixture.h"
+#include "courier/tests/endless_input.h"
 #include "tests/support/case_names.h"
 
 namespace courier {
@@ -58,6 +60,21 @@ TEST_F(CourierTest, InputThatIsNoRequestEndsWithTheDecodersDescription) {
     EXPECT_FALSE(o.err.empty());
     EXPECT_EQ(o.out, "");
   }
+  EXPECT_EQ(toolEntries(), 0);
+}
+
+// An input that does not end is read only up to the longest request, then refused: the run ends,
+// and with the refusal of a request too long.
+TEST_F(CourierTest, EndlessInputIsReadOnlyUpToTheLongestRequest) {
+  loadScene("workbuddy-main.json");
+  // It ends at last all the same, so that a reader that does not stop still returns here.
+  Endless brackets('[', 2 * kMostRequestBytes);
+  std::istream in(&brackets);
+  std::ostringstream out, err;
+  EXPECT_EQ(run(p(), in, out, err), kFailed);
+  EXPECT_NE(err.str().find("longer than 16 MiB"), std::string::npos) << err.str();
+  EXPECT_EQ(out.str(), "");
+  EXPECT_LE(brackets.taken, kMostRequestBytes + (2u << 16));
   EXPECT_EQ(toolEntries(), 0);
 }
 

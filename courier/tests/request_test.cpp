@@ -7,6 +7,7 @@
 #include <streambuf>
 
 #include "courier/step.h"
+#include "courier/tests/endless_input.h"
 
 namespace courier {
 namespace {
@@ -41,23 +42,6 @@ bool wellFormed(const std::string& text) {
   }
   return true;
 }
-
-// An endless standard input of one character, counting what was taken from it.
-class Endless : public std::streambuf {
- public:
-  explicit Endless(char c) { chunk_.assign(1 << 16, c); }
-  size_t taken = 0;
-
- protected:
-  int_type underflow() override {
-    taken += chunk_.size();
-    setg(chunk_.data(), chunk_.data(), chunk_.data() + chunk_.size());
-    return traits_type::to_int_type(chunk_.front());
-  }
-
- private:
-  std::string chunk_;
-};
 
 TEST(RequestTest, StandardInputIsReadOnlyUpToTheBound) {
   Endless brackets('[');
