@@ -10,6 +10,7 @@
 #include <string>
 
 #include "courier/step.h"
+#include "platform/text.h"
 
 namespace courier {
 
@@ -72,30 +73,6 @@ bool isJsonNumber(const std::string& t) {
     if (!digits()) return false;
   }
   return i == t.size();
-}
-
-// The first byte at which `text` stops being UTF-8 (shortest forms, no surrogates, at most
-// U+10FFFF); none when all of it is.
-std::optional<size_t> firstNonUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t length = b < 0x80           ? 1
-                    : (b >> 5) == 0x6  ? 2
-                    : (b >> 4) == 0xE  ? 3
-                    : (b >> 3) == 0x1E ? 4
-                                       : 0;
-    if (length == 0 || i + length > text.size()) return i;
-    char32_t c = length == 1 ? b : b & (0x7F >> length);
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next >> 6) != 0x2) return i;
-      c = (c << 6) | (next & 0x3F);
-    }
-    static constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (c < kShortest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return i;
-    i += length;
-  }
-  return std::nullopt;
 }
 
 // The deepest nesting of arrays and objects, texts skipped.
@@ -175,7 +152,7 @@ Request decodeRequest(std::string_view text) {
   if (text.find('\0') != std::string_view::npos) refuse("the request holds a NUL byte");
   if (onlyWhiteSpace(text)) refuse("standard input holds no request: one JSON object is read");
   // The decoder's message would quote the bytes it stopped at, and the message must be UTF-8.
-  if (auto at = firstNonUtf8(text))
+  if (auto at = platform::firstNonUtf8(text))
     refuse("the request is not UTF-8 text (byte " + std::to_string(*at) + ")");
   if (text.size() > kMostRequestBytes)
     refuse("the request is longer than " + std::to_string(kMostRequestBytes >> 20) + " MiB");

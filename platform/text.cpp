@@ -31,15 +31,19 @@ bool inExtra(char32_t c, std::u32string_view extra) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view text) {
+std::optional<size_t> firstNonUtf8(std::string_view text) {
   const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   for (size_t i = 0; i < text.size();) {
     utf8proc_int32_t cp = -1;
     auto n = utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &cp);
-    if (n <= 0 || cp < 0) return false;
+    if (n <= 0 || cp < 0) return i;
     i += static_cast<size_t>(n);
   }
-  return true;
+  return std::nullopt;
+}
+
+bool isValidUtf8(std::string_view text) {
+  return !firstNonUtf8(text);
 }
 
 bool isWhiteSpaceOrNewline(char32_t c) {

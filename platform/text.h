@@ -14,6 +14,9 @@ namespace platform {
 // refused before anything is typed, written or shown with it.
 bool isValidUtf8(std::string_view text);
 
+// The first byte at which `text` stops being well-formed UTF-8; none when all of it is.
+std::optional<size_t> firstNonUtf8(std::string_view text);
+
 // The desktop's "white space and line breaks" set (Unicode White_Space plus U+200B).
 bool isWhiteSpaceOrNewline(char32_t c);
 

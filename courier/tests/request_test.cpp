@@ -8,6 +8,7 @@
 
 #include "courier/step.h"
 #include "courier/tests/endless_input.h"
+#include "platform/text.h"
 
 namespace courier {
 namespace {
@@ -28,19 +29,6 @@ std::string refusal(const std::string& text) {
     return step.message;
   }
   return {};
-}
-
-// Whether a text is UTF-8: every lead byte followed by as many continuation bytes as it says.
-bool wellFormed(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
-    i += n;
-  }
-  return true;
 }
 
 TEST(RequestTest, StandardInputIsReadOnlyUpToTheBound) {
@@ -83,7 +71,7 @@ TEST(RequestTest, BytesThatAreNotUtf8AreRefusedWithoutBeingQuoted) {
   for (const std::string& bad : cases) {
     const std::string message = refusal(bad);
     EXPECT_NE(message.find("not UTF-8"), std::string::npos) << message;
-    EXPECT_TRUE(wellFormed(message)) << message;
+    EXPECT_TRUE(platform::isValidUtf8(message)) << message;
   }
 }
 

@@ -32,6 +32,11 @@ TEST(ValidUtf8, TakesWellFormedTextOnly) {
   for (std::string bad : {"bad\xffname", "\xe5\x88", "\x80", "\xc0\xaf", "\xed\xa0\x80",
                           "\xf4\x90\x80\x80", "\xe5\x88\x86\xe7\xbb"})
     EXPECT_FALSE(isValidUtf8(bad)) << ::testing::PrintToString(bad);
+  // Where it stops: at the first byte of the sequence that is not whole or not well formed.
+  EXPECT_EQ(firstNonUtf8("bad\xffname"), 3u);
+  EXPECT_EQ(firstNonUtf8("\xe5\x88\x86\xe7\xbb"), 3u);
+  EXPECT_EQ(firstNonUtf8("ab\xed\xa0\x80"), 2u);
+  EXPECT_EQ(firstNonUtf8("\xe5\x88\x86"), std::nullopt);
 }
 
 TEST(WhiteSpace, IsExactlyTheTwentySixCodePoints) {
