@@ -3,6 +3,16 @@
 #include <cstdio>
 
 namespace platform {
+namespace {
+
+// Where each match is, "; " between them.
+std::string whereEach(const std::vector<Element>& matches) {
+  std::string where;
+  for (const auto& m : matches) where += (where.empty() ? "" : "; ") + whereOf(m);
+  return where;
+}
+
+}  // namespace
 
 void Probe::matched(const std::string& recogniser, const std::vector<Element>& matches) {
   if (matches.empty()) return notFound(recogniser);
@@ -10,19 +20,15 @@ void Probe::matched(const std::string& recogniser, const std::vector<Element>& m
     lines_.push_back("found      " + recogniser + ": " + whereOf(matches.front()));
     return;
   }
-  std::string where;
-  for (const auto& m : matches) where += (where.empty() ? "" : "; ") + whereOf(m);
   lines_.push_back("ambiguous  " + recogniser + ": " + std::to_string(matches.size()) +
-                   " matches: " + where);
+                   " matches: " + whereEach(matches));
   ++problems_;
 }
 
 void Probe::listed(const std::string& recogniser, const std::vector<Element>& matches) {
   if (matches.empty()) return notFound(recogniser);
-  std::string where;
-  for (const auto& m : matches) where += (where.empty() ? "" : "; ") + whereOf(m);
   lines_.push_back("found      " + recogniser + ": " + std::to_string(matches.size()) + ": " +
-                   where);
+                   whereEach(matches));
 }
 
 void Probe::notFound(const std::string& recogniser, const std::string& why) {

@@ -1,15 +1,12 @@
 #include "platform/run_note.h"
 
+#include "platform/text.h"
+
 namespace platform {
 
 std::string noteText(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-  constexpr size_t kLongest = 4000;
-  if (text.size() <= kLongest) return text;
-  size_t cut = kLongest;
-  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-  text.resize(cut);
-  return text + "…";
+  return shortened(std::move(text), 4000);
 }
 
 int Kept::overflow(int c) {

@@ -46,6 +46,14 @@ bool isValidUtf8(std::string_view text) {
   return !firstNonUtf8(text);
 }
 
+std::string shortened(std::string text, size_t most) {
+  if (text.size() <= most) return text;
+  size_t cut = most;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+  return text + "…";
+}
+
 bool isWhiteSpaceOrNewline(char32_t c) {
   // One table, not a category test: exactly these 26 code points.
   static constexpr char32_t kSet[] = {0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085,

@@ -17,6 +17,9 @@ bool isValidUtf8(std::string_view text);
 // The first byte at which `text` stops being well-formed UTF-8; none when all of it is.
 std::optional<size_t> firstNonUtf8(std::string_view text);
 
+// At most `most` bytes of `text`, cut at a character and ended with "…" when it was longer.
+std::string shortened(std::string text, size_t most);
+
 // The desktop's "white space and line breaks" set (Unicode White_Space plus U+200B).
 bool isWhiteSpaceOrNewline(char32_t c);
 

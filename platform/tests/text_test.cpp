@@ -39,6 +39,12 @@ TEST(ValidUtf8, TakesWellFormedTextOnly) {
   EXPECT_EQ(firstNonUtf8("\xe5\x88\x86"), std::nullopt);
 }
 
+TEST(Shortened, CutsLongTextAtACharacter) {
+  EXPECT_EQ(shortened("abc", 3), "abc");
+  EXPECT_EQ(shortened("abcd", 3), "abc…");
+  EXPECT_EQ(shortened("ab分", 3), "ab…");  // 分 is three bytes: not cut inside it
+}
+
 TEST(WhiteSpace, IsExactlyTheTwentySixCodePoints) {
   int count = 0;
   for (char32_t c = 0; c < 0x110000; ++c) count += isWhiteSpaceOrNewline(c);

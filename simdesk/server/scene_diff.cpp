@@ -110,9 +110,9 @@ void compareApps(const AppSpec& was, const AppSpec& is, std::vector<std::string>
     before[old].paired = true;
     pairOf[i] = old;
     std::string changed = changes(before[old], n);
-    if (changed.empty() && relative(before[old], was) == relative(n, is)) continue;
-    std::string where =
-        relative(before[old], was) == relative(n, is) ? n.path : before[old].path + " -> " + n.path;
+    const bool samePath = relative(before[old], was) == relative(n, is);
+    if (changed.empty() && samePath) continue;
+    std::string where = samePath ? n.path : before[old].path + " -> " + n.path;
     lines.push_back("~ " + where + (changed.empty() ? "" : ": " + changed));
   }
   for (const Flat& f : before)

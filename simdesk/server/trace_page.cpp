@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/text.h"
 #include "simdesk/entry_text.h"
 #include "simdesk/markup.h"
 
@@ -329,12 +330,7 @@ std::string runTitle(const Section& s) {
                 ? " (" + asked["provider"].get<std::string>() + ")"
                 : std::string());
   // The request's first words: the arguments of a command, or a JSON request's action.
-  if (request.size() > 60) {
-    size_t cut = 60;
-    while (cut > 0 && (static_cast<unsigned char>(request[cut]) & 0xC0) == 0x80) --cut;
-    request = request.substr(0, cut) + "…";
-  }
-  return request;
+  return platform::shortened(std::move(request), 60);
 }
 
 }  // namespace
