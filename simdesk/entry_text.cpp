@@ -9,10 +9,6 @@
 namespace simdesk {
 namespace {
 
-constexpr std::string_view kAccessibilityRequests[] = {
-    "copyAttribute", "copyAttributes",    "setAttribute",       "performAction",
-    "actionNames",   "elementAtPosition", "setMessagingTimeout"};
-
 bool isAccessibilityRequest(std::string_view op) {
   for (auto r : kAccessibilityRequests)
     if (r == op) return true;

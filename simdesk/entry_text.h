@@ -9,6 +9,11 @@
 
 namespace simdesk {
 
+// The operations that are requests to an application's accessibility (they answer an AXError).
+inline constexpr std::string_view kAccessibilityRequests[] = {
+    "copyAttribute", "copyAttributes",    "setAttribute",       "performAction",
+    "actionNames",   "elementAtPosition", "setMessagingTimeout"};
+
 struct AnswerText {
   std::string text;     // "ok", "absent (-25205)", "2 running", "refused (1)", ...
   bool failed = false;  // a request that did not do what it asked

@@ -9,11 +9,6 @@
 namespace simdesk {
 namespace {
 
-// The accessibility requests.
-constexpr const char* kRequests[] = {"copyAttribute",      "copyAttributes", "setAttribute",
-                                     "performAction",      "actionNames",    "elementAtPosition",
-                                     "setMessagingTimeout"};
-
 std::string base64(const std::string& data) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -167,7 +162,7 @@ int64_t Log::reads(std::string_view key) const {
 
 int64_t Log::requests() const {
   std::vector<uint32_t> ops;
-  for (const char* op : kRequests)
+  for (std::string_view op : kAccessibilityRequests)
     if (auto number = texts_.find(op)) ops.push_back(*number);
   int64_t n = 0;
   for (const Row& row : rows_) n += std::find(ops.begin(), ops.end(), row.op) != ops.end();
