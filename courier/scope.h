@@ -12,7 +12,6 @@
 
 namespace courier {
 
-// Several projects of the request's name, and nothing tells which is the request's folder.
 inline constexpr const char* kSameNameProjects =
     "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
 
