@@ -33,12 +33,13 @@ std::string probe(const Element& app, const std::optional<std::string>& project)
   for (const Control& c : kControls)
     probe.matched(std::string(c.what) + " (" + c.role + " \"" + c.label + "\")",
                   everyMatch(*window, isLabelled(c.role, c.label)));
+  const std::string section =
+      "the local projects' section (the heading \"项目\" beside \"新建项目\")";
   auto list = projectList(*window);
   if (!list)
-    probe.notFound("the local projects' section (the heading \"项目\" beside \"新建项目\")");
+    probe.notFound(section);
   else
-    probe.matched("the local projects' section (the heading \"项目\" beside \"新建项目\")",
-                  {list->list});
+    probe.matched(section, {list->list});
   if (project) {
     const std::string what = "the project \"" + *project + "\" in the local list";
     if (list && hasProject(*list, *project))
