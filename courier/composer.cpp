@@ -41,8 +41,6 @@ constexpr const char* kWorkspaceSelectorClass = "workWorkspaceSelectorButton";
 const std::vector<std::string> kNewTraeTaskLabels = {"新建任务", "添加任务", "New Task", "New task",
                                                      "Add task"};
 
-constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
-
 // Qwen.
 const std::vector<std::string> kLocalModeLabel = {"本地"};
 const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"};
@@ -227,7 +225,7 @@ void chooseProjectInPicker(Client& client, StartPage& page) {
                           choice = projectMenuItem(client, namesakes);
                           return choice.item || choice.ambiguous;
                         });
-    if (choice.ambiguous) fail(kSameName);
+    if (choice.ambiguous) fail(kSameNameProjects);
     click(client, choice.item);
     chosen = choice.item;
   }

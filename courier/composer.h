@@ -31,8 +31,8 @@ std::optional<Element> addButtonIn(const Reading& scope);
 void qwenLocal(Client& client);
 // The same, looking first in `page` (a reading of the whole page) when given. When it acted on
 // the page, answers the reading of the whole page that showed the mode on.
+std::optional<Reading> qwenLocalMode(Client& client, const Reading* page);
 // Qwen's local-mode control on a reading of its page.
 std::optional<Element> qwenLocalModeControl(const Reading& page);
-std::optional<Reading> qwenLocalMode(Client& client, const Reading* page);
 
 }  // namespace courier

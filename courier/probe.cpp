@@ -36,12 +36,12 @@ nlohmann::json probe(Client& client) {
     const std::vector<Element> scopes = projectsNamed(client, page);
     probe.matched(project + " in the sidebar, by name", scopes);
     if (scopes.size() == 1) {
-      const std::vector<TaskRow> rows = tasks(client, scopes.front());
+      const Rows rows = readRows(client, scopes.front());
       std::vector<Element> shown;
-      for (const auto& row : rows) shown.push_back(row.element);
+      for (const auto& row : rows.rows) shown.push_back(row.element);
       probe.listed(project + "'s session rows", shown);
-      if (trae)
-        one(probe, project + "'s add button", addButtonIn(scopeReading(client, scopes.front())));
+      // TRAE's rows are read in the scope's own subtree: the add button is looked for there.
+      if (trae) one(probe, project + "'s add button", addButtonIn(rows.reading));
     }
     one(probe, "the composer's input", inputIn(page));
     if (provider == "workbuddy") one(probe, "the composer's project picker", picker(client));

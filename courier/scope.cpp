@@ -243,7 +243,7 @@ Element namedScope(Client& client) {
   }
 
   if (candidates.empty()) fail("未在客户端侧栏找到当前项目。");
-  fail("客户端中有同名项目，无法确认这个窗口对应的文件夹。");
+  fail(kSameNameProjects);
 }
 
 }  // namespace courier

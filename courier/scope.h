@@ -12,6 +12,9 @@
 
 namespace courier {
 
+inline constexpr const char* kSameNameProjects =
+    "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
+
 // The project's scope element; fails with a message when none or several remain.
 Element namedScope(Client& client);
 // The elements of the page that carry the project's name, as namedScope finds them first (its

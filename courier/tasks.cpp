@@ -146,8 +146,7 @@ Rows readRows(Client& client, const Element& scope) {
 }
 
 Rows soundRows(Client& client, const Element& scope) {
-  Rows first = readRows(client, scope);
-  if (!first.failed) return first;
+  // The first pass is the first reading: a sound one is taken at once.
   auto sound =
       platform::pollUntil(client.desktop, kRowsTimeout, kSlice, [&]() -> std::optional<Rows> {
         Rows now = readRows(client, scope);

@@ -70,7 +70,7 @@ void openTraeProject(Client& client) {
     // Another project of the name shows the same title: the page open may be that one's, and
     // only a header that carries this project's folder or identifier tells.
     if (!client.scopeHasNamesakes || showingProjectIn(client, page, true)) return;
-    fail("客户端中有同名项目，无法确认这个窗口对应的文件夹。");
+    fail(kSameNameProjects);
   }
 
   pressTrae(client, *entry);

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "enlister/actions.h"
+#include "platform/client.h"
 #include "platform/platform.h"
 
 namespace enlister {
 
 // The open panel's identifier.
-inline constexpr const char* kOpenPanel = "open-panel";
+inline constexpr const char* kOpenPanel = platform::kOpenPanelIdentifier;
 
 // The controls the runs find by role and label, each the first such in the window.
 struct Control {

@@ -11,10 +11,13 @@
 namespace enlister {
 namespace {
 
-std::vector<Element> everyMatch(const Element& window, const Predicate& matches) {
-  std::vector<Element> out;
+// Every match of each predicate, all in one walk of the window.
+std::vector<std::vector<Element>> everyMatch(const Element& window,
+                                             const std::vector<Predicate>& predicates) {
+  std::vector<std::vector<Element>> out(predicates.size());
   search(window, [&](const platform::WalkNode& node) {
-    if (matches(node)) out.push_back(node.element);
+    for (size_t i = 0; i < predicates.size(); ++i)
+      if (predicates[i](node)) out[i].push_back(node.element);
     return platform::WalkStep::Enter;
   });
   return out;
@@ -30,15 +33,20 @@ std::string probe(const Element& app, const std::optional<std::string>& project)
     return probe.text();
   }
   probe.matched("Qwen's main window", {*window});
-  for (const Control& c : kControls)
-    probe.matched(std::string(c.what) + " (" + c.role + " \"" + c.label + "\")",
-                  everyMatch(*window, isLabelled(c.role, c.label)));
+  std::vector<Predicate> controls;
+  for (const Control& c : kControls) controls.push_back(isLabelled(c.role, c.label));
+  const auto matches = everyMatch(*window, controls);
+  for (size_t i = 0; i < controls.size(); ++i)
+    probe.matched(std::string(kControls[i].what) + " (" + kControls[i].role + " \"" +
+                      kControls[i].label + "\")",
+                  matches[i]);
+  const std::string section =
+      "the local projects' section (the heading \"项目\" beside \"新建项目\")";
   auto list = projectList(*window);
   if (!list)
-    probe.notFound("the local projects' section (the heading \"项目\" beside \"新建项目\")");
+    probe.notFound(section);
   else
-    probe.matched("the local projects' section (the heading \"项目\" beside \"新建项目\")",
-                  {list->list});
+    probe.matched(section, {list->list});
   if (project) {
     const std::string what = "the project \"" + *project + "\" in the local list";
     if (list && hasProject(*list, *project))

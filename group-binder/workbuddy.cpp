@@ -18,7 +18,6 @@ const std::vector<std::string> kMenuRoles = {"AXMenuItem", "AXMenuItemRadio", "A
 namespace {
 
 constexpr const char* kSelectorClass = "cr-workspace-picker";
-constexpr const char* kOpenPanelIdentifier = "open-panel";
 
 // The window a snapshot starts from: focused, else main, else the first standard window.
 std::optional<Element> window(const Element& app) {
@@ -54,7 +53,7 @@ Snapshot WorkBuddy::page() const {
 bool WorkBuddy::showsOpenPanel() const {
   auto windows = platform::readElements(app, "AXWindows", platform::ListPolicy::Strict);
   return windows && std::any_of(windows->begin(), windows->end(), [](const Element& w) {
-           return platform::readText(w, "AXIdentifier") == kOpenPanelIdentifier;
+           return platform::readText(w, "AXIdentifier") == platform::kOpenPanelIdentifier;
          });
 }
 

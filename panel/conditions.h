@@ -6,11 +6,12 @@
 
 #include "panel/client.h"
 #include "panel/search.h"
+#include "platform/client.h"
 
 namespace panel {
 
 // The open panel's identifier.
-inline constexpr const char* kPanel = "open-panel";
+inline constexpr const char* kPanel = platform::kOpenPanelIdentifier;
 
 // The parts of the panel the run looks for, each found as controlWithIdentifier finds it (the
 // first element in breadth-first order with its identifier and role), several in one search.

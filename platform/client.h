@@ -14,6 +14,9 @@ inline constexpr const char* kWorkBuddyIdentifier = "com.tencent.workbuddy.mac";
 inline constexpr const char* kQwenIdentifier = "com.alibaba.tongyi";
 inline constexpr const char* kCodexIdentifier = "com.openai.codex";
 
+// The AXIdentifier of a client's open panel, the window where the user chooses a folder.
+inline constexpr const char* kOpenPanelIdentifier = "open-panel";
+
 // Where a bundle lives, for comparing one a caller names with one a process runs from.
 // `path` is the standardized path (".", ".." and repeated slashes resolved by text); `key`
 // also resolves symbolic links when the folder exists, so two spellings of one folder agree.

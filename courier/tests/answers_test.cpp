@@ -211,43 +211,30 @@ json site(json more) {
   r.update(more);
   return r;
 }
+// A verify of a site session whose chat shows its marker.
+json siteVerify() {
+  return site(
+      {{"action", "verify"}, {"external", "task-3f9a02"}, {"marker", "[corvane:brief-site-2]"}});
+}
+// A verify in WorkBuddy's main page, whose first message shows the marker.
+json workBuddyVerify() {
+  return {{"provider", "workbuddy"}, {"bundle", "WorkBuddy.app"}, {"root", "/tmp"},
+          {"project", "p"},          {"projectId", "1"},          {"action", "verify"},
+          {"marker", "brief-2f1c"}};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Reads, FailedRead,
     ::testing::Values(Unread{"TraeListWithARowUnread", "trae-agent-sidebar.json",
                              site({{"action", "list"}}), "trae-group-site-task-3"},
-                      Unread{"TraeVerifyWithTheChatUnread", "trae-agent-sidebar.json",
-                             site({{"action", "verify"},
-                                   {"external", "task-3f9a02"},
-                                   {"marker", "[corvane:brief-site-2]"}}),
+                      Unread{"TraeVerifyWithTheChatUnread", "trae-agent-sidebar.json", siteVerify(),
                              "trae-chat-user", "trae-group-site-task-2"},
                       Unread{"TraeVerifyWithTheChatsTextUnread", "trae-agent-sidebar.json",
-                             site({{"action", "verify"},
-                                   {"external", "task-3f9a02"},
-                                   {"marker", "[corvane:brief-site-2]"}}),
-                             "trae-chat-user", "trae-group-site-task-2", "AXValue"},
-                      Unread{"WorkBuddyVerifyWithTheMessageUnread",
-                             "workbuddy-main.json",
-                             {{"provider", "workbuddy"},
-                              {"bundle", "WorkBuddy.app"},
-                              {"root", "/tmp"},
-                              {"project", "p"},
-                              {"projectId", "1"},
-                              {"action", "verify"},
-                              {"marker", "brief-2f1c"}},
-                             "wb-message-1-text"},
-                      Unread{"WorkBuddyVerifyWithTheMessagesTextUnread",
-                             "workbuddy-main.json",
-                             {{"provider", "workbuddy"},
-                              {"bundle", "WorkBuddy.app"},
-                              {"root", "/tmp"},
-                              {"project", "p"},
-                              {"projectId", "1"},
-                              {"action", "verify"},
-                              {"marker", "brief-2f1c"}},
-                             "wb-message-1-text",
-                             nullptr,
-                             "AXValue"},
+                             siteVerify(), "trae-chat-user", "trae-group-site-task-2", "AXValue"},
+                      Unread{"WorkBuddyVerifyWithTheMessageUnread", "workbuddy-main.json",
+                             workBuddyVerify(), "wb-message-1-text"},
+                      Unread{"WorkBuddyVerifyWithTheMessagesTextUnread", "workbuddy-main.json",
+                             workBuddyVerify(), "wb-message-1-text", nullptr, "AXValue"},
                       Unread{"WorkBuddyListWithARowUnread",
                              "workbuddy-projects.json",
                              {{"provider", "workbuddy"},
@@ -281,9 +268,7 @@ TEST_F(AnswerTest, RefusedClickIsNoSuccess) {
         {"projectId", "p-1"},
         {"action", "open"},
         {"title", "整理周报"}}},
-      {"trae-agent-sidebar.json", site({{"action", "verify"},
-                                        {"external", "task-3f9a02"},
-                                        {"marker", "[corvane:brief-site-2]"}})},
+      {"trae-agent-sidebar.json", siteVerify()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);

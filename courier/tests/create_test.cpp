@@ -57,6 +57,19 @@ class CreateTest : public DeskTest {
         [&](auto& in, auto& out, auto& err) { return run(p(), in, out, err); }, r.dump());
   }
   Outcome create() { return create(request()); }
+  // loadHome, with what the editor holds when the send button is pressed kept in the answer.
+  std::shared_ptr<std::string> loadHomeRecordingTheSend() {
+    auto sentValue = std::make_shared<std::string>("<not sent>");
+    loadHome([sentValue](simdesk::Scene& s) {
+      react(s, "wb-home-send", simdesk::Trigger::Press,
+            {simdesk::call([sentValue](simdesk::Context& c) {
+              auto v = c.desk.attribute("wb-editor", "AXValue");
+              const auto* text = v ? v->as<std::string>() : nullptr;
+              *sentValue = text ? *text : "<none>";
+            })});
+    });
+    return sentValue;
+  }
   // The message item the run writes: the brief as plain text, marked transient.
   static platform::PasteboardItem briefItem(const std::string& brief = kBrief) {
     return {{{platform::kPlainTextType, brief}, {platform::kTransientType, "1"}}};
@@ -87,15 +100,7 @@ class CreateTest : public DeskTest {
 
 TEST_F(CreateTest, NewTaskOfTheProjectWithTheBriefSent) {
   // What the editor held when the send button was pressed.
-  auto sentValue = std::make_shared<std::string>("<not sent>");
-  loadHome([sentValue](simdesk::Scene& s) {
-    react(s, "wb-home-send", simdesk::Trigger::Press,
-          {simdesk::call([sentValue](simdesk::Context& c) {
-            auto v = c.desk.attribute("wb-editor", "AXValue");
-            const auto* text = v ? v->as<std::string>() : nullptr;
-            *sentValue = text ? *text : "<none>";
-          })});
-  });
+  const auto sentValue = loadHomeRecordingTheSend();
   Outcome o = create();
   EXPECT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(o.out, "{\"submitted\":true}\n");
@@ -448,15 +453,7 @@ class BriefEndingWithALineBreak : public CreateTest,
                                   public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BriefEndingWithALineBreak, IsSentExactlyAsWritten) {
-  auto sentValue = std::make_shared<std::string>("<not sent>");
-  loadHome([sentValue](simdesk::Scene& s) {
-    react(s, "wb-home-send", simdesk::Trigger::Press,
-          {simdesk::call([sentValue](simdesk::Context& c) {
-            auto v = c.desk.attribute("wb-editor", "AXValue");
-            const auto* text = v ? v->as<std::string>() : nullptr;
-            *sentValue = text ? *text : "<none>";
-          })});
-  });
+  const auto sentValue = loadHomeRecordingTheSend();
   Outcome o = create(request(GetParam()));
   EXPECT_EQ(o.status, kDone) << o.err;
   EXPECT_EQ(*sentValue, GetParam());

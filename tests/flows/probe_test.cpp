@@ -6,6 +6,7 @@
 #include <functional>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -166,6 +167,21 @@ TEST(Probe, EveryRecogniserOfEveryClientSceneReportedAndNothingActedOn) {
   }
 }
 
+// The probe's lines on a scene and on its changed copy, where they differ (before, after); the
+// same number of lines on both, and exactly one of them changed.
+std::vector<std::pair<std::string, std::string>> changedLines(const Prober& prober,
+                                                              SimDesk& original, SimDesk& changed) {
+  const auto before = prober.lines(original);
+  const auto after = prober.lines(changed);
+  std::vector<std::pair<std::string, std::string>> out;
+  EXPECT_EQ(before.size(), after.size());
+  if (before.size() != after.size()) return out;
+  for (size_t i = 0; i < before.size(); ++i)
+    if (before[i] != after[i]) out.emplace_back(before[i], after[i]);
+  EXPECT_EQ(out.size(), 1u);
+  return out;
+}
+
 // A label changed in a copy of a scene, as a client update changes one.
 struct Renamed {
   Prober prober;
@@ -203,17 +219,10 @@ TEST(Probe, OneLabelChangedTurnsExactlyTheRecogniserThatKeysOnItNotFound) {
     SCOPED_TRACE(r.prober.tool + " on " + r.scene + " with " + r.key + " renamed");
     SimDesk original(r.scene, renaming(r, false)), renamed(r.scene, renaming(r, true));
     ASSERT_TRUE(original.ok() && renamed.ok()) << original.error() << renamed.error();
-    auto before = r.prober.lines(original);
-    auto after = r.prober.lines(renamed);
-    ASSERT_EQ(before.size(), after.size());
-    int changed = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-      if (before[i] == after[i]) continue;
-      ++changed;
-      EXPECT_TRUE(before[i].starts_with("found      " + r.recogniser + ": ")) << before[i];
-      EXPECT_EQ(after[i], "not found  " + r.recogniser);
+    for (const auto& [before, after] : changedLines(r.prober, original, renamed)) {
+      EXPECT_TRUE(before.starts_with("found      " + r.recogniser + ": ")) << before;
+      EXPECT_EQ(after, "not found  " + r.recogniser);
     }
-    EXPECT_EQ(changed, 1);
   }
 }
 
@@ -243,17 +252,10 @@ TEST(Probe, ASecondMatchTurnsExactlyItsRecogniserAmbiguous) {
       parent->children.push_back(copy);
     });
     ASSERT_TRUE(original.ok() && doubled.ok()) << original.error() << doubled.error();
-    auto before = d.prober.lines(original);
-    auto after = d.prober.lines(doubled);
-    ASSERT_EQ(before.size(), after.size());
-    int changed = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-      if (before[i] == after[i]) continue;
-      ++changed;
-      EXPECT_TRUE(before[i].starts_with("found      " + d.recogniser + ": ")) << before[i];
-      EXPECT_TRUE(after[i].starts_with("ambiguous  " + d.recogniser + ": 2 matches: ")) << after[i];
+    for (const auto& [before, after] : changedLines(d.prober, original, doubled)) {
+      EXPECT_TRUE(before.starts_with("found      " + d.recogniser + ": ")) << before;
+      EXPECT_TRUE(after.starts_with("ambiguous  " + d.recogniser + ": 2 matches: ")) << after;
     }
-    EXPECT_EQ(changed, 1);
   }
 }
 

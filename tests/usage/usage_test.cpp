@@ -32,7 +32,7 @@ class Help : public ::testing::TestWithParam<Program> {};
 // and an example; -h says the same.
 TEST_P(Help, PrintsTheUsageOnStandardOutput) {
   const Program& p = GetParam();
-  auto help = runProcess(p.name, {"--help"}, {}, {{"SIMDESK_SOCKET", ""}});
+  auto help = runProcess(p.name, {"--help"}, {}, testsupport::noDesktop());
   EXPECT_EQ(help.status, 0) << help.err;
   EXPECT_EQ(help.err, "");
   EXPECT_TRUE(help.out.starts_with(p.synopsis)) << help.out;
@@ -40,7 +40,7 @@ TEST_P(Help, PrintsTheUsageOnStandardOutput) {
   EXPECT_NE(help.out.find("\nExit status"), std::string::npos) << help.out;
   EXPECT_NE(help.out.find("\nExample"), std::string::npos) << help.out;
   EXPECT_TRUE(help.out.ends_with("\n"));
-  EXPECT_EQ(runProcess(p.name, {"-h"}, {}, {{"SIMDESK_SOCKET", ""}}).out, help.out);
+  EXPECT_EQ(runProcess(p.name, {"-h"}, {}, testsupport::noDesktop()).out, help.out);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Help, ::testing::ValuesIn(kPrograms), [](const auto& info) {
@@ -97,7 +97,7 @@ class Refused : public ::testing::TestWithParam<WrongCall> {};
 
 TEST_P(Refused, AnswersWithTheStatusAndTextTheHostReads) {
   const WrongCall& c = GetParam();
-  auto r = runProcess(c.program, c.args, c.input, {{"SIMDESK_SOCKET", ""}});
+  auto r = runProcess(c.program, c.args, c.input, testsupport::noDesktop());
   EXPECT_EQ(r.status, c.status) << r.err;
   EXPECT_EQ(r.out, "");
   std::string expected = c.err;
