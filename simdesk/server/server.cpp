@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/sim/codec.h"
 #include "simdesk/server/dispatch.h"
 
 namespace simdesk::server {
@@ -200,7 +201,7 @@ struct PendingTimer {
 
 std::optional<Writer> Server::waitInSlices(platform::Platform& platform, Reader& in) {
   // A real wait sleeps; in slices, so that stopping the server never waits for a long one.
-  double seconds = in.f64();
+  auto [seconds] = platform::sim::readArguments<platform::sim::operation::Wait>(in);
   if (auto bad = rejectMalformed(Op::Wait, in)) return bad;
   if (!validDelay(seconds)) return errorResponse("wait of " + std::to_string(seconds) + " s");
   constexpr double kSlice = 0.05;
@@ -246,8 +247,7 @@ void Server::serve(std::shared_ptr<Conn> conn) {
         conn->send(w);
         break;
       }
-      uint32_t version = in.u32();
-      std::string tool = in.text();
+      auto [version, tool] = platform::sim::readArguments<platform::sim::operation::Hello>(in);
       std::optional<Writer> refusal = rejectMalformed(op, in);
       if (!refusal && version != platform::sim::kProtocolVersion) {
         refusal = errorResponse("protocol version " + std::to_string(version) +
@@ -266,8 +266,8 @@ void Server::serve(std::shared_ptr<Conn> conn) {
         conn->send(w);
         break;
       }
-      Writer w(Status::Ok);
-      w.u32(platform::sim::kProtocolVersion);
+      Writer w =
+          platform::sim::answer<platform::sim::operation::Hello>(platform::sim::kProtocolVersion);
       conn->send(w);
       continue;
     }
@@ -295,7 +295,7 @@ void Server::serve(std::shared_ptr<Conn> conn) {
           response = answerPlatformRequest(*platform, op, in);
           break;
         case Op::Timer: {
-          double seconds = in.f64();
+          auto [seconds] = platform::sim::readArguments<platform::sim::operation::Timer>(in);
           response = rejectMalformed(op, in);
           if (!response && !validDelay(seconds))
             response = errorResponse("timer of " + std::to_string(seconds) + " s");
