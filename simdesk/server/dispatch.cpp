@@ -22,6 +22,11 @@ bool validDelay(double seconds) {
   return seconds >= 0 && seconds <= kMaxDelay;
 }
 
+std::optional<Writer> refuseDelay(std::string_view what, double seconds) {
+  if (validDelay(seconds)) return std::nullopt;
+  return errorResponse(std::string(what) + " of " + std::to_string(seconds) + " s");
+}
+
 std::optional<Writer> rejectMalformed(Op op, const Reader& in) {
   if (in.ok() && in.atEnd()) return std::nullopt;
   std::string why = in.ok() ? "bytes left after the arguments" : in.error();
@@ -31,24 +36,25 @@ std::optional<Writer> rejectMalformed(Op op, const Reader& in) {
 
 namespace {
 
-// What the desktop refuses of well-formed arguments, by operation; nothing by default.
+// What the desktop refuses of well-formed arguments, by operation (an error response); nothing by
+// default.
 template <class Operation, class... Args>
-std::optional<std::string> refusal(Operation, const Args&...) {
+std::optional<Writer> refusal(Operation, const Args&...) {
   return std::nullopt;
 }
 
-std::optional<std::string> refusal(platform::sim::operation::Wait, double seconds) {
-  if (validDelay(seconds)) return std::nullopt;
-  return "wait of " + std::to_string(seconds) + " s";
+std::optional<Writer> refusal(platform::sim::operation::Wait, double seconds) {
+  return refuseDelay("wait", seconds);
 }
 
-std::optional<std::string> refusal(platform::sim::operation::PostMouse,
-                                   const std::vector<platform::MouseEvent>& events) {
+std::optional<Writer> refusal(platform::sim::operation::PostMouse,
+                              const std::vector<platform::MouseEvent>& events) {
   using platform::MouseType;
   for (const auto& event : events) {
     if (event.type != MouseType::LeftDown && event.type != MouseType::LeftUp &&
         event.type != MouseType::Moved)
-      return "unknown mouse event type " + std::to_string(static_cast<int>(event.type));
+      return errorResponse("unknown mouse event type " +
+                           std::to_string(static_cast<int>(event.type)));
   }
   return std::nullopt;
 }
@@ -66,7 +72,7 @@ Writer serve(Reader& in, Call call) {
   auto args = platform::sim::readArguments<Operation>(in);
   if (auto bad = rejectMalformed(Operation::op, in)) return std::move(*bad);
   auto refused = std::apply([](const auto&... a) { return refusal(Operation{}, a...); }, args);
-  if (refused) return errorResponse(*refused);
+  if (refused) return std::move(*refused);
   using Answer = typename Operation::Answer;
   using Result = decltype(std::apply(call, args));
   if constexpr (std::is_void_v<Result>) {
