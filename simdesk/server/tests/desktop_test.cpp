@@ -470,7 +470,7 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
 // served desktop parses itself is one the program passes on to it.
 TEST(SimdeskCommand, UsageListsEveryCommandOnce) {
   const std::string usage = simdesk::server::usageText();
-  for (const auto& row : simdesk::server::commandRows()) {
+  for (const auto& row : simdesk::server::commands()) {
     const std::string head = "\n  " + std::string(row.name) + (row.operands.empty() ? "" : " ");
     size_t first = usage.find(head);
     EXPECT_NE(first, std::string::npos) << row.name;
