@@ -41,6 +41,14 @@ Writer text(const std::string& answer) {
   return std::move(Writer(Status::Ok).text(answer));
 }
 
+// The request's one text operand, given to `then` once the request is well formed.
+template <typename Then>
+Writer withText(Op op, Reader& in, Then then) {
+  std::string operand = in.text();
+  if (auto bad = rejectMalformed(op, in)) return *bad;
+  return then(operand);
+}
+
 std::optional<double> seconds(const std::string& text) {
   char* end = nullptr;
   double d = std::strtod(text.c_str(), &end);
@@ -97,43 +105,42 @@ ActResult act(Desktop& desk, const ServedScene& scene, const Words& words) {
 }
 
 Writer answerDump(Desktop& desk, Reader& in) {
-  std::string app = in.text();
-  if (auto bad = rejectMalformed(Op::Dump, in)) return *bad;
-  if (app.empty()) return text(desk.dump());
-  auto pid = resolveApp(desk, app);
-  if (!pid) return unknownApp(app);
-  return text(desk.dump(*pid));
+  return withText(Op::Dump, in, [&](const std::string& app) {
+    if (app.empty()) return text(desk.dump());
+    auto pid = resolveApp(desk, app);
+    return pid ? text(desk.dump(*pid)) : unknownApp(app);
+  });
 }
 
 Writer answerFront(Desktop& desk, Reader& in) {
-  std::string app = in.text();
-  if (auto bad = rejectMalformed(Op::Front, in)) return *bad;
-  auto pid = resolveApp(desk, app);
-  if (!pid) return unknownApp(app);
-  desk.userActivate(*pid);
-  return Writer(Status::Ok);
+  return withText(Op::Front, in, [&](const std::string& app) {
+    auto pid = resolveApp(desk, app);
+    if (!pid) return unknownApp(app);
+    desk.userActivate(*pid);
+    return Writer(Status::Ok);
+  });
 }
 
 Writer answerQuit(Desktop& desk, Reader& in) {
-  std::string app = in.text();
-  if (auto bad = rejectMalformed(Op::Quit, in)) return *bad;
-  auto pid = resolveApp(desk, app);
-  if (!pid || !desk.quit(*pid)) return unknownApp(app);
-  return Writer(Status::Ok);
+  return withText(Op::Quit, in, [&](const std::string& app) {
+    auto pid = resolveApp(desk, app);
+    if (!pid || !desk.quit(*pid)) return unknownApp(app);
+    return Writer(Status::Ok);
+  });
 }
 
 Writer answerCopy(Desktop& desk, Reader& in) {
-  std::string copied = in.text();
-  if (auto bad = rejectMalformed(Op::Copy, in)) return *bad;
-  desk.userCopy(copied);
-  return Writer(Status::Ok);
+  return withText(Op::Copy, in, [&](const std::string& copied) {
+    desk.userCopy(copied);
+    return Writer(Status::Ok);
+  });
 }
 
 Writer answerType(Desktop& desk, Reader& in) {
-  std::string typed = in.text();
-  if (auto bad = rejectMalformed(Op::Type, in)) return *bad;
-  desk.userType(typed);
-  return Writer(Status::Ok);
+  return withText(Op::Type, in, [&](const std::string& typed) {
+    desk.userType(typed);
+    return Writer(Status::Ok);
+  });
 }
 
 Writer answerPointer(Desktop& desk, Reader& in) {
