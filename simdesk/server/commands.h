@@ -34,7 +34,7 @@ struct Command {
   std::string_view operands;  // as the usage shows them
   std::string_view what;
   Carrier by = Carrier::Act;
-  Operands takes;  // checked by the program for a request, by the desktop for an act
+  Operands takes = {};  // checked by the program for a request, by the desktop for an act
 
   // The program's side.
   int (*run)(const Parsed&, std::ostream& out, std::ostream& err) = nullptr;  // Program
