@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -112,6 +113,10 @@ struct Fault {
   bool acts = false;
 };
 
+// The operation a fault is on, by the word scenes and commands write for it: "read", "write" or
+// "action"; none for any other word.
+std::optional<Fault::Op> faultOpNamed(std::string_view word);
+
 // An attribute of a scene node; element-valued attributes name nodes by key.
 struct Attr {
   enum class Ref { None, One, Many };
@@ -172,15 +177,6 @@ struct NodeSpec {
   }
   NodeSpec& mainWindow() {
     main = true;
-    return *this;
-  }
-  NodeSpec& electronEditor() {
-    electron = true;
-    return *this;
-  }
-  NodeSpec& enabledByContent(std::string editorKey, bool onPaste = true) {
-    enabledBy = std::move(editorKey);
-    enabledOnPaste = onPaste;
     return *this;
   }
   NodeSpec& child(NodeSpec c) {
