@@ -28,6 +28,12 @@ bool markerSearch(Client& client) {
   // A search that ends without a match answers false, but only when its last look read the
   // whole page: a marker that a failed read hid is not absent.
   bool lastWhole = false;
+  // Without a marker nothing may match: a random needle stands in for it, drawn once per search
+  // when a text first needs it. An empty marker is no marker, since every text contains it and
+  // would prove nothing.
+  const auto& marker = client.request.marker;
+  std::optional<std::string> needle;
+  if (marker && !marker->empty()) needle = *marker;
   auto match = platform::pollUntil(
       client.desktop, kMarkerTimeout, kSlice, "the marker in a session of the project",
       [&]() -> std::optional<bool> {
@@ -40,11 +46,8 @@ bool markerSearch(Client& client) {
             if (r.role != "AXStaticText") return false;
             // A text that could not be read may be the one holding the marker.
             lastWhole = lastWhole && !r.valueFailed;
-            // Without a marker nothing may match: a fresh random needle stands in for it. An empty
-            // marker is no marker, since every text contains it and would prove nothing.
-            const auto& marker = client.request.marker;
-            std::string needle = marker && !marker->empty() ? *marker : freshNeedle();
-            found = r.value.find(needle) != std::string::npos;
+            if (!needle) needle = freshNeedle();
+            found = r.value.find(*needle) != std::string::npos;
             return found;
           });
         }
