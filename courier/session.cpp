@@ -33,9 +33,9 @@ std::vector<Element> rowsWhere(const std::vector<TaskRow>& rows, Field field,
 // One of the rows the request names shows as selected, in the reading of its list.
 bool showsSelected(const Client& client, const Rows& shown) {
   const auto named = matches(client, shown.rows);
-  for (const auto& r : shown.reading.entries)
-    if (r.hasExactly(kSelectedRowClass) &&
-        std::find(named.begin(), named.end(), r.element) != named.end())
+  for (const auto& entry : shown.record.entries)
+    if (entry.hasExactly(kSelectedRowClass) &&
+        std::find(named.begin(), named.end(), entry.element) != named.end())
       return true;
   return false;
 }
@@ -82,8 +82,7 @@ void openTask(Client& client) {
       // The project found before stays in use.
     }
     auto row =
-        platform::pollUntil(client.desktop, kExpandedRowsTimeout, kSlice,
-                            "the session's row after expanding", [&]() -> std::optional<Element> {
+        waitFor(client, kExpandedRowsTimeout, "the session's row after expanding", [&]() -> std::optional<Element> {
                               Rows now = readRows(client, scope);
                               if (now.failed) return std::nullopt;
                               return findRow(client, now.rows);
@@ -98,14 +97,14 @@ void openTraeSession(Client& client) {
   Rows shown = traeRows(client, scope);
 
   // Pages of older sessions are loaded while the session is not there and the list grows. The
-  // load-more control is looked for in the reading the rows came from.
+  // load-more control is looked for in the walk the rows came from.
   auto found = matches(client, shown.rows);
   while (found.empty()) {
-    auto more = controlIn(shown.reading, kLoadMoreLabels);
+    auto more = firstControl(shown.record, kLoadMoreLabels);
     if (!more) break;
     const size_t before = shown.rows.size();
     pressTrae(client, *more);
-    auto grown = platform::pollUntil(client.desktop, kMoreRowsTimeout, kSlice, "more session rows",
+    auto grown = waitFor(client, kMoreRowsTimeout, "more session rows",
                                      [&]() -> std::optional<Rows> {
                                        Rows now = readRows(client, scope);
                                        if (now.failed || now.rows.size() <= before)
@@ -120,7 +119,7 @@ void openTraeSession(Client& client) {
 
   pressTrae(client, found.front());
   bool selected =
-      platform::pollUntil(client.desktop, kSelectedTimeout, kSlice, "the session row selected",
+      waitFor(client, kSelectedTimeout, "the session row selected",
                           [&] { return showsSelected(client, readRows(client, scope)); });
   if (!selected) fail("未能确认 TRAE Agent 已切换到绑定的会话。");
 }
