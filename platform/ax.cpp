@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/look.h"
+
 namespace platform {
 
 namespace {
@@ -32,13 +34,6 @@ std::optional<std::vector<T>> listOf(const Value& value, ListPolicy policy) {
   return out;
 }
 
-template <class T, class View>
-std::optional<T> readAs(const Element& element, const std::string& attribute, View view) {
-  auto value = readValue(element, attribute);
-  if (!value) return std::nullopt;
-  return view(*value);
-}
-
 }  // namespace
 
 bool isAbsence(AXError code) {
@@ -48,6 +43,75 @@ bool isAbsence(AXError code) {
 
 bool isAbsent(const AXResult<Value>& answer) {
   return answer.ok() ? answer.value.empty() : isAbsence(answer.error);
+}
+
+Answer Answer::of(AXResult<Value> result) {
+  if (!result.ok()) return isAbsence(result.error) ? absence(result.error) : failure(result.error);
+  if (result.value.empty()) return absence(kAXErrorSuccess);
+  return Answer(State::Present, kAXErrorSuccess, std::move(result.value));
+}
+
+Answer Answer::ofSlot(Value slot) {
+  if (const auto* error = slot.as<ErrorSlot>())
+    return isAbsence(error->code) ? absence(error->code) : failure(error->code);
+  return of({kAXErrorSuccess, std::move(slot)});
+}
+
+std::optional<std::string> Answer::text() const {
+  return textOf(value_);
+}
+std::optional<bool> Answer::truth() const {
+  return truthOf(value_);
+}
+std::optional<bool> Answer::bridgedTruth() const {
+  return bridgedTruthOf(value_);
+}
+std::optional<double> Answer::number() const {
+  return numberOf(value_);
+}
+std::optional<Element> Answer::element() const {
+  return elementOf(value_);
+}
+std::optional<std::vector<Element>> Answer::elements(ListPolicy policy) const {
+  return elementsOf(value_, policy);
+}
+std::optional<std::vector<std::string>> Answer::texts(ListPolicy policy) const {
+  return textsOf(value_, policy);
+}
+std::optional<Point> Answer::point() const {
+  return pointOf(value_);
+}
+std::optional<Size> Answer::size() const {
+  return sizeOf(value_);
+}
+std::optional<Url> Answer::url() const {
+  return urlOf(value_);
+}
+
+Row::Row(std::vector<std::string> names, AXResult<Value::List> answer)
+    : names_(std::move(names)), error_(answer.error), values_(std::move(answer.value)) {}
+
+bool Row::holds(std::string_view name) const {
+  return std::find(names_.begin(), names_.end(), name) != names_.end();
+}
+
+Answer Row::operator[](std::string_view name) const {
+  auto at = std::find(names_.begin(), names_.end(), name);
+  if (at == names_.end()) return Answer::failure(kAXErrorIllegalArgument);
+  if (error_ != kAXErrorSuccess)
+    return isAbsence(error_) ? Answer::absence(error_) : Answer::failure(error_);
+  if (!complete()) return Answer::failure(kAXErrorFailure);
+  return Answer::ofSlot(values_[static_cast<size_t>(at - names_.begin())]);
+}
+
+Answer readAttribute(const Element& element, const std::string& attribute, Look* look) {
+  if (look) return look->attribute(element, attribute);
+  return Answer::of(copyAttribute(element, attribute));
+}
+
+Row readRow(const Element& element, const std::vector<std::string>& attributes, Look* look) {
+  if (look) return look->row(element, attributes);
+  return Row(attributes, copyAttributes(element, attributes));
 }
 
 bool holdsNoText(const Element& element, const std::string& attribute) {
@@ -102,79 +166,75 @@ std::optional<Value> readValue(const Element& element, const std::string& attrib
   return std::move(answer.value);
 }
 std::optional<std::string> readText(const Element& element, const std::string& attribute) {
-  return readAs<std::string>(element, attribute, textOf);
+  return readAttribute(element, attribute).text();
 }
 std::optional<bool> readTruth(const Element& element, const std::string& attribute) {
-  return readAs<bool>(element, attribute, truthOf);
+  return readAttribute(element, attribute).truth();
 }
 std::optional<double> readNumber(const Element& element, const std::string& attribute) {
-  return readAs<double>(element, attribute, numberOf);
+  return readAttribute(element, attribute).number();
 }
 std::optional<Element> readElement(const Element& element, const std::string& attribute) {
-  return readAs<Element>(element, attribute, elementOf);
+  return readAttribute(element, attribute).element();
 }
 std::optional<std::vector<Element>> readElements(const Element& element,
                                                  const std::string& attribute, ListPolicy policy) {
-  return readAs<std::vector<Element>>(element, attribute,
-                                      [&](const Value& v) { return elementsOf(v, policy); });
+  return readAttribute(element, attribute).elements(policy);
 }
 std::optional<std::vector<std::string>> readTexts(const Element& element,
                                                   const std::string& attribute, ListPolicy policy) {
-  return readAs<std::vector<std::string>>(element, attribute,
-                                          [&](const Value& v) { return textsOf(v, policy); });
+  return readAttribute(element, attribute).texts(policy);
 }
 
 Point centre(const Rect& rect) {
   return {rect.x + rect.width / 2, rect.y + rect.height / 2};
 }
 
-std::optional<Rect> readFrame(const Element& element) {
-  auto position = readValue(element, "AXPosition");
-  if (!position || position->empty()) return std::nullopt;
-  auto size = readValue(element, "AXSize");
-  if (!size || size->empty()) return std::nullopt;
-  auto p = pointOf(*position);
-  auto s = sizeOf(*size);
-  if (!p || !s) return std::nullopt;
+std::optional<Rect> readFrame(const Element& element, Look* look) {
+  auto p = readAttribute(element, "AXPosition", look).point();
+  if (!p) return std::nullopt;
+  auto s = readAttribute(element, "AXSize", look).size();
+  if (!s) return std::nullopt;
   if (!(s->width > 0 && s->height > 0)) return std::nullopt;
   return Rect{p->x, p->y, s->width, s->height};
 }
 
-std::string firstLabel(const Element& element) {
+std::string firstLabel(const Element& element, Look* look) {
   for (const char* attribute : kLabelAttributes) {
-    auto text = readText(element, attribute).value_or("");
+    auto text = readAttribute(element, attribute, look).text().value_or("");
     if (!text.empty()) return text;
   }
   return {};
 }
 
-bool hasLabel(const Element& element, const std::vector<std::string>& names) {
+bool hasLabel(const Element& element, const std::vector<std::string>& names, Look* look) {
   for (const char* attribute : kLabelAttributes) {
-    auto text = readText(element, attribute).value_or("");
+    auto text = readAttribute(element, attribute, look).text().value_or("");
     if (!text.empty() && std::find(names.begin(), names.end(), text) != names.end()) return true;
   }
   return false;
 }
 
-std::vector<Element> ancestry(const std::optional<Element>& element, size_t mostEntries) {
+std::vector<Element> ancestry(const std::optional<Element>& element, size_t mostEntries,
+                              Look* look) {
   std::vector<Element> chain;
   std::optional<Element> current = element;
   while (current && current->valid() && chain.size() < mostEntries) {
     chain.push_back(*current);
     if (chain.size() >= mostEntries) break;
-    current = readElement(*current, "AXParent");
+    current = readAttribute(*current, "AXParent", look).element();
   }
   return chain;
 }
 
 bool reaches(const std::optional<Element>& element, const std::optional<Element>& ancestor,
-             size_t mostEntries) {
+             size_t mostEntries, Look* look) {
   if (!ancestor) return false;
   std::optional<Element> current = element;
   for (size_t compared = 0; current && current->valid() && compared < mostEntries; ++compared) {
     if (*current == *ancestor) return true;
     if (compared + 1 == mostEntries) break;
-    current = readElement(*current, "AXParent");
+    current = readAttribute(*current, "AXParent", look).element();
   }
   return false;
 }

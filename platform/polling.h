@@ -1,22 +1,49 @@
 // Deadline polling, the one way the tools wait for the desktop to show an effect. Each tool
-// family keeps its own slice; the rule is the same for all of them.
+// family keeps its own slice; the rule is the same for all of them. A body that takes a
+// `Look&` is given a fresh look each pass: every pass reads the tree again, and the reads of one
+// pass ask each element once.
+//
+//   auto saved = platform::pollUntil(desktop, 5.0, 0.12, [&](platform::Look& look) {
+//     return findSaveButton(window, look);  // std::optional<Element>
+//   });
 #pragma once
 
 #include <string>
+#include <type_traits>
 
+#include "platform/look.h"
 #include "platform/platform.h"
 
 namespace platform {
 
+namespace polling {
+
+// One pass of `body`, with a look of its own when the body takes one.
+template <class Body>
+auto pass(Body& body) {
+  if constexpr (std::is_invocable_v<Body&, Look&>) {
+    Look look;
+    return body(look);
+  } else {
+    return body();
+  }
+}
+
+template <class Body>
+using Yield = decltype(pass(std::declval<Body&>()));
+
+}  // namespace polling
+
 // Evaluates `body` at once and again after each slice until it yields a value; once a slice
 // ends at or past the deadline the body is not evaluated again and the result is empty.
 template <class Body>
-auto pollUntil(Platform& desktop, double timeout, double slice, Body&& body) -> decltype(body()) {
+auto pollUntil(Platform& desktop, double timeout, double slice, Body&& body)
+    -> polling::Yield<Body> {
   const double deadline = desktop.now() + timeout;
   while (true) {
     {
-      // Temporaries of one pass are released before the slice.
-      auto yielded = body();
+      // Temporaries of one pass, its look among them, are released before the slice.
+      auto yielded = polling::pass(body);
       if (yielded) return yielded;
     }
     desktop.wait(slice);
@@ -29,10 +56,10 @@ auto pollUntil(Platform& desktop, double timeout, double slice, Body&& body) -> 
 // again when the wait gives up on it.
 template <class Body>
 auto pollUntil(Platform& desktop, double timeout, double slice, const std::string& condition,
-               Body&& body) -> decltype(body()) {
+               Body&& body) -> polling::Yield<Body> {
   bool told = false;
-  auto yielded = pollUntil(desktop, timeout, slice, [&]() -> decltype(body()) {
-    auto pass = body();
+  auto yielded = pollUntil(desktop, timeout, slice, [&]() -> polling::Yield<Body> {
+    auto pass = polling::pass(body);
     if (!pass && !told) {
       desktop.note(Note::Waiting, condition);
       told = true;

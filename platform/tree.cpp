@@ -72,18 +72,20 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
     node.element = element;
     std::optional<std::vector<Element>> children;
     if (batched) {
-      auto answer = rules.read ? rules.read(element, rules.attributes)
-                               : copyAttributes(element, rules.attributes);
-      node.error = answer.error;
-      node.readable = answer.ok() && answer.value.size() == rules.attributes.size();
-      node.values = std::move(answer.value);
+      if (rules.look || !rules.read)
+        node.row = readRow(element, rules.attributes, rules.look);
+      else
+        node.row = Row(rules.attributes, rules.read(element, rules.attributes));
+      node.error = node.row.error();
+      node.readable = node.row.complete();
+      if (node.error == kAXErrorSuccess) node.values = node.row.slots();
       if (node.readable) {
         if (roleSlot) node.role = textOf(node.values[*roleSlot]).value_or("");
         if (childrenSlot) children = elementsOf(node.values[*childrenSlot], rules.children);
       }
       if (node.readable || rules.countUnreadable) ++counted;
     } else {
-      node.role = readText(element, "AXRole").value_or("");
+      node.role = readAttribute(element, "AXRole", rules.look).text().value_or("");
       ++counted;
     }
 
@@ -96,7 +98,7 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
       // never be visited. When it is the last one due, its children tell whether the walk
       // was complete.
       if (counted >= rules.mostNodes && !frontier.empty()) continue;
-      children = readElements(element, "AXChildren", rules.children);
+      children = readAttribute(element, "AXChildren", rules.look).elements(rules.children);
     }
     if (children) frontier.add(*children);
   }

@@ -43,8 +43,12 @@ struct WalkRules {
   // Otherwise: one multiple-attribute read of these names per node; they must include
   // "AXRole" and "AXChildren", whose slots give the role and the children.
   std::vector<std::string> attributes;
-  // With `attributes`: answers a node's multiple-attribute read in place of the element's
-  // platform (a caller that keeps what it read answers from that); none asks the platform.
+  // Reads every node's attributes (its row, or its role and children) through this look when
+  // one is given: a later read of the same element in the look is answered from what the walk
+  // read.
+  Look* look = nullptr;
+  // With `attributes` and no look: answers a node's multiple-attribute read in place of the
+  // element's platform; none asks the platform.
   std::function<AXResult<Value::List>(const Element&, const std::vector<std::string>&)> read;
   // With `attributes`: a node whose read failed (or answered the wrong number of values)
   // counts towards `mostNodes`. It is never entered.
@@ -54,8 +58,11 @@ struct WalkRules {
 struct WalkNode {
   Element element;
   std::string role;  // "" when unreadable or not text
+  // With `attributes`: the node's answers, looked up by name (`node.row["AXTitle"].text()`).
+  // Without: a row of no names.
+  Row row;
   // With `attributes`: the request's code and its values, one per name (an ErrorSlot for a
-  // failing name). Without: success and no values.
+  // failing name), the same as `row` holds. Without: success and no values.
   AXError error = kAXErrorSuccess;
   Value::List values;
   // The read succeeded with one value per requested name (always true without `attributes`).

@@ -1,5 +1,5 @@
-// Changes to the model that set no reactions off: the front app, windows, menus, the buttons
-// an editor enables, quitting and restarting.
+// Changes to the model that set no reactions off: the front app, windows, menus, the structure
+// of element trees, the buttons an editor enables, quitting and restarting.
 #include <algorithm>
 
 #include "platform/text.h"
@@ -127,6 +127,90 @@ void Model::closeMenu(NodeId menu) {
   m->hidden = true;
   if (App* a = app(m->pid))
     if (const Node* f = node(a->focus); f && windowOf(*f) == menu) a->focus = 0;
+}
+
+bool Model::setHidden(NodeId id, bool hide) {
+  Node* n = node(id);
+  if (!n) return false;
+  n->hidden = hide;
+  return true;
+}
+
+bool Model::remove(NodeId id) {
+  Node* n = node(id);
+  if (!n) return false;
+  detach(*n);
+  destroy(id);
+  return true;
+}
+
+std::optional<std::string> Model::replace(NodeId id, const std::vector<NodeSpec>& specs) {
+  Node* n = node(id);
+  if (!n) return "no node";
+  const NodeId parent = n->parent;
+  const Pid pid = n->pid;
+  const bool menu = n->appMenu;
+  auto siblings = [&]() -> std::vector<NodeId>* {
+    if (parent) return &node(parent)->children;
+    App* a = app(pid);
+    if (!a) return nullptr;
+    return menu ? &a->menus : &a->windows;
+  };
+  std::vector<NodeId>* list = siblings();
+  if (!list) return "no parent";
+  size_t at = std::find(list->begin(), list->end(), id) - list->begin();
+  detach(*n);
+  destroy(id);
+  std::vector<NodeId> ids = buildAll(specs, pid, parent);
+  if (!parent)
+    for (NodeId i : ids) node(i)->appMenu = menu;
+  list = siblings();  // building may have moved the lists
+  list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
+               ids.end());
+  return std::nullopt;
+}
+
+std::optional<std::string> Model::fill(NodeId id, const std::vector<NodeSpec>& specs) {
+  Node* n = node(id);
+  if (!n) return "no node";
+  std::vector<NodeId> old = std::move(n->children);
+  n->children.clear();
+  for (NodeId c : old) destroy(c);
+  std::vector<NodeId> ids = buildAll(specs, node(id)->pid, id);
+  node(id)->children = std::move(ids);
+  return std::nullopt;
+}
+
+std::vector<NodeId> Model::append(NodeId parent, const std::vector<NodeSpec>& specs) {
+  const Node* p = node(parent);
+  if (!p) return {};
+  std::vector<NodeId> ids = buildAll(specs, p->pid, parent);
+  std::vector<NodeId>& children = node(parent)->children;
+  children.insert(children.end(), ids.begin(), ids.end());
+  return ids;
+}
+
+std::vector<NodeId> Model::choices(const Node& container) const {
+  const bool menu = container.role == "AXMenu";
+  std::vector<NodeId> out;
+  for (NodeId c : container.children) {
+    const Node* item = node(c);
+    if (!item || item->hidden) continue;
+    if (menu && item->role.rfind("AXMenuItem", 0) != 0) continue;
+    const Value* enabled = item->attr("AXEnabled");
+    if (enabled && enabled->as<bool>() && !*enabled->as<bool>()) continue;
+    out.push_back(c);
+  }
+  return out;
+}
+
+int Model::selectedChoice(const std::vector<NodeId>& items) const {
+  int current = -1;
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Value* selected = node(items[i])->attr("AXSelected");
+    if (selected && selected->as<bool>() && *selected->as<bool>()) current = static_cast<int>(i);
+  }
+  return current;
 }
 
 }  // namespace simdesk

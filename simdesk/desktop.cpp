@@ -103,14 +103,6 @@ void Desktop::advance(double seconds) {
     s_->clock.runDue(s_->clock.now());
 }
 
-void Desktop::advanceTo(double time) {
-  Lock lock(s_->mutex);
-  if (s_->clock.mode() == ClockMode::Virtual)
-    s_->clock.passTime(time - s_->clock.now());
-  else
-    s_->clock.runDue(s_->clock.now());
-}
-
 void Desktop::after(double seconds, std::function<void()> work) {
   Lock lock(s_->mutex);
   s_->clock.schedule(s_->clock.now() + std::max(0.0, seconds), std::move(work));
@@ -244,105 +236,42 @@ void Desktop::watch(Watcher watcher) {
 
 bool Desktop::set(const Target& t, const std::string& name, platform::Value value) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return false;
-  if (name == "AXFocused") {
-    if (value.as<bool>() && *value.as<bool>()) return s_->focusNode(n->id, "desktop");
-    if (App* a = s_->model.app(n->pid); a && a->focus == n->id) a->focus = 0;
-    return true;
-  }
-  if (name == "AXRole") {
-    if (auto s = value.as<std::string>()) n->role = *s;
-    return true;
-  }
-  if (name == "AXMain" && s_->model.isWindow(*n)) {  // the main window, focused or not
-    if (App* a = s_->model.app(n->pid); a && value.as<bool>())
-      a->main = *value.as<bool>() ? n->id : a->main == n->id ? 0 : a->main;
-    return true;
-  }
-  NodeId id = n->id;
-  n->setAttr(name, std::move(value));
-  if (name == "AXValue" && !n->key.empty())
-    for (const auto& [button, rule] : s_->model.enabledBy)
-      if (rule.first == n->key) s_->model.updateEnabled(button);
-  if (name == "AXEnabled")
-    s_->model.enabledBy.erase(id);  // set outright: no longer follows an editor
-  return true;
+  return s_->setAttribute(s_->model.resolve(t), name, std::move(value), "desktop");
 }
 
 bool Desktop::show(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return false;
-  n->hidden = false;
-  return true;
+  return s_->model.setHidden(s_->model.resolve(t), false);
 }
 
 bool Desktop::hide(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return false;
-  n->hidden = true;
-  return true;
+  return s_->model.setHidden(s_->model.resolve(t), true);
 }
 
 bool Desktop::remove(const Target& t) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return false;
-  NodeId id = n->id;
-  s_->model.detach(*n);
-  s_->model.destroy(id);
-  return true;
+  return s_->model.remove(s_->model.resolve(t));
 }
 
 std::optional<std::string> Desktop::replace(const Target& t, const std::vector<NodeSpec>& specs) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return "no node " + t.key;
-  NodeId id = n->id, parent = n->parent;
-  Pid pid = n->pid;
-  std::vector<NodeId>* list = nullptr;
-  bool menu = n->appMenu;
-  if (parent)
-    list = &s_->model.node(parent)->children;
-  else if (App* a = s_->model.app(pid))
-    list = menu ? &a->menus : &a->windows;
-  if (!list) return "no parent";
-  size_t at = std::find(list->begin(), list->end(), id) - list->begin();
-  s_->model.detach(*n);
-  s_->model.destroy(id);
-  std::vector<NodeId> ids = s_->model.buildAll(specs, pid, parent);
-  if (!parent)
-    for (NodeId i : ids) s_->model.node(i)->appMenu = menu;
-  list = parent ? &s_->model.node(parent)->children
-         : menu ? &s_->model.app(pid)->menus
-                : &s_->model.app(pid)->windows;
-  list->insert(list->begin() + static_cast<long>(std::min(at, list->size())), ids.begin(),
-               ids.end());
-  return std::nullopt;
+  NodeId id = s_->model.resolve(t);
+  if (!id) return "no node " + t.key;
+  return s_->model.replace(id, specs);
 }
 
 std::optional<std::string> Desktop::fill(const Target& t, const std::vector<NodeSpec>& specs) {
   Lock lock(s_->mutex);
-  Node* n = s_->model.node(s_->model.resolve(t));
-  if (!n) return "no node " + t.key;
-  NodeId id = n->id;
-  std::vector<NodeId> old = n->children;
-  n->children.clear();
-  for (NodeId c : old) s_->model.destroy(c);
-  std::vector<NodeId> ids = s_->model.buildAll(specs, s_->model.node(id)->pid, id);
-  s_->model.node(id)->children = ids;
-  return std::nullopt;
+  NodeId id = s_->model.resolve(t);
+  if (!id) return "no node " + t.key;
+  return s_->model.fill(id, specs);
 }
 
 std::optional<NodeId> Desktop::append(const Target& parent, const NodeSpec& spec) {
   Lock lock(s_->mutex);
-  Node* p = s_->model.node(s_->model.resolve(parent));
-  if (!p) return std::nullopt;
-  NodeId pid = p->id;
-  std::vector<NodeId> ids = s_->model.buildAll({spec}, p->pid, pid);
-  s_->model.node(pid)->children.push_back(ids.front());
+  std::vector<NodeId> ids = s_->model.append(s_->model.resolve(parent), {spec});
+  if (ids.empty()) return std::nullopt;
   return ids.front();
 }
 

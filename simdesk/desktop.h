@@ -58,8 +58,7 @@ class Desktop {
   ClockMode clockMode() const;
   double now() const;
   void advance(double seconds);  // fires due effects and runAfter work in time order
-  void advanceTo(double time);
-  void pump();  // fires everything due at now()
+  void pump();                   // fires everything due at now()
   // Work on the model (as a delayed effect does) when the clock passes now+seconds, on the
   // thread that moves it there, with the desktop lock held.
   void after(double seconds, std::function<void()> work);

@@ -71,8 +71,7 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
     const Value* v = f->attr("AXValue");
     std::string s = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
     eraseLastCharacter(s);
-    f->setAttr("AXValue", s);
-    valueChanged(f->id, tool);
+    setValue(f->id, s, tool, ValueBy::Input);
   } else if (e.keyCode == 9 && mods == platform::kFlagCommand) {
     for (const auto& item : pasteboard.items)
       for (const auto& [type, data] : item.entries)

@@ -143,6 +143,17 @@ struct Model {
   // Built-in behaviour of a press on a node (check boxes toggle; menu items close their menu).
   void pressed(NodeId id);
   void closeMenu(NodeId menu);
+  // The structure of an element tree: false / error when the node is not live.
+  bool setHidden(NodeId id, bool hidden);
+  bool remove(NodeId id);  // the node vanishes: its handles answer -25202
+  std::optional<std::string> replace(NodeId id, const std::vector<NodeSpec>& specs);
+  std::optional<std::string> fill(NodeId id, const std::vector<NodeSpec>& specs);
+  std::vector<NodeId> append(NodeId parent, const std::vector<NodeSpec>& specs);
+  // What keys choose among in a menu or list: its shown children that are enabled, and in a
+  // menu only its items (a person's arrow keys pass separators and disabled items by).
+  std::vector<NodeId> choices(const Node& container) const;
+  // The selected one of `choices` (the last marked AXSelected), or -1.
+  int selectedChoice(const std::vector<NodeId>& choices) const;
 
   // --- hit testing (hit_test.cpp); `throughGate` for input, which reaches web content the
   // gate hides.

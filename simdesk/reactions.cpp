@@ -1,4 +1,4 @@
-// Changes that set reactions off, and the reactions with their effects.
+// Reactions and their effects; the changes they make are the model's operations (operations.cpp).
 #include <algorithm>
 
 #include "simdesk/state.h"
@@ -29,85 +29,6 @@ void withArguments(NodeSpec& spec, const std::map<std::string, std::string>& arg
 }
 
 }  // namespace
-
-bool State::focusNode(NodeId id, const std::string& tool) {
-  Node* n = model.node(id);
-  if (!n) return false;
-  App* a = model.running(n->pid);
-  if (!a) return false;
-  NodeId window = model.windowOf(*n);
-  if (window == id) {
-    model.raiseWindow(*a, window);
-    return true;
-  }
-  model.raiseWindow(*a, window);
-  bool changed = a->focus != id;
-  a->focus = id;
-  if (changed) fireTrigger(n->pid, id, Trigger::Focus, {}, tool);
-  return true;
-}
-
-void State::typeInto(Pid pid, const std::string& text, const std::string& tool, bool pasted) {
-  App* a = model.running(pid);
-  if (!a) return;
-  Node* f = model.node(a->focus);
-  if (!f || !model.onScreen(*f) || !isTextRole(f->role)) return;
-  const Value* v = f->attr("AXValue");
-  std::string current = v && v->as<std::string>() ? *v->as<std::string>() : std::string();
-  f->setAttr("AXValue", current + text);
-  valueChanged(f->id, tool, pasted);
-}
-
-void State::valueChanged(NodeId text, const std::string& tool, bool pasted) {
-  const Node* n = model.node(text);
-  if (!n) return;
-  std::string key = n->key;
-  Pid pid = n->pid;
-  if (!key.empty())
-    for (const auto& [button, rule] : model.enabledBy)
-      if (rule.first == key && (rule.second || !pasted)) model.updateEnabled(button);
-  fireTrigger(pid, text, Trigger::ValueWrite, {}, tool);
-}
-
-bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool) {
-  using platform::kKeyDownArrow, platform::kKeyEnter, platform::kKeyEscape, platform::kKeyReturn,
-      platform::kKeyUpArrow;
-  if (code != kKeyReturn && code != kKeyEnter && code != kKeyEscape && code != kKeyDownArrow &&
-      code != kKeyUpArrow)
-    return false;
-  Node* m = model.node(menu);
-  if (!m) return false;
-  // The items a menu lets the keys reach: shown, enabled menu items.
-  std::vector<NodeId> items;
-  int current = -1;
-  for (NodeId c : m->children) {
-    const Node* item = model.node(c);
-    if (!item || item->hidden || item->role.rfind("AXMenuItem", 0) != 0) continue;
-    const Value* enabled = item->attr("AXEnabled");
-    if (enabled && enabled->as<bool>() && !*enabled->as<bool>()) continue;
-    const Value* sel = item->attr("AXSelected");
-    if (sel && sel->as<bool>() && *sel->as<bool>()) current = static_cast<int>(items.size());
-    items.push_back(c);
-  }
-  if (code == kKeyEscape) {
-    model.closeMenu(menu);
-  } else if (code == kKeyReturn || code == kKeyEnter) {
-    model.closeMenu(menu);
-    if (current >= 0) {
-      model.pressed(items[current]);
-      fireTrigger(pid, items[current], Trigger::Press, {}, tool);
-    }
-  } else if (!items.empty()) {
-    int count = static_cast<int>(items.size());
-    int next = current < 0 ? (code == kKeyDownArrow ? 0 : count - 1)
-                           : (code == kKeyDownArrow ? std::min(current + 1, count - 1)
-                                                    : std::max(current - 1, 0));
-    for (int i = 0; i < count; ++i) model.node(items[i])->setAttr("AXSelected", i == next);
-    model.node(menu)->setAttr("AXSelectedChildren",
-                              Value::List{Element{nullptr, pid, items[next]}});
-  }
-  return true;
-}
 
 bool State::fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& name,
                         const std::string& tool) {
@@ -179,15 +100,13 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
     case K::Hide: {
       Node* n = targetNode();
       if (!n) return failed("no node " + e.target);
-      n->hidden = e.kind == K::Hide;
+      model.setHidden(n->id, e.kind == K::Hide);
       return;
     }
     case K::Remove: {
       Node* n = targetNode();
       if (!n) return failed("no node " + e.target);
-      NodeId id = n->id;
-      model.detach(*n);
-      model.destroy(id);
+      model.remove(n->id);
       return;
     }
     case K::Replace:
@@ -200,23 +119,18 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
       std::vector<NodeSpec> specs = it->second;
       for (auto& spec : specs) withArguments(spec, args);
       if (e.kind == K::Replace)
-        desk.replace(n->id, specs);
+        model.replace(n->id, specs);
       else if (e.kind == K::Fill)
-        desk.fill(n->id, specs);
-      else {
-        NodeId parent = n->id;
-        Pid owner = n->pid;
-        std::vector<NodeId> ids = model.buildAll(specs, owner, parent);
-        Node* p = model.node(parent);
-        p->children.insert(p->children.end(), ids.begin(), ids.end());
-      }
+        model.fill(n->id, specs);
+      else
+        model.append(n->id, specs);
       return;
     }
     case K::Set: {
+      const NodeId target = e.target == "self" ? bound : model.findKey(e.target);
       for (auto [name, v] : e.attrs) {
         withArguments(v, args);
-        if (!desk.set(e.target == "self" ? Target(bound) : Target(e.target), name, v))
-          return failed("no node " + e.target);
+        if (!setAttribute(target, name, std::move(v), tool)) return failed("no node " + e.target);
       }
       return;
     }
@@ -269,26 +183,10 @@ void State::apply(Pid pid, NodeId bound, Trigger on, const Effect& e, const std:
     case K::PickSelected: {
       Node* n = targetNode();
       if (!n) return failed("no node " + e.target);
-      std::vector<NodeId> kids = model.shownChildren(*n);
-      if (kids.empty()) return;
-      int current = -1;
-      for (size_t i = 0; i < kids.size(); ++i) {
-        const Value* s = model.node(kids[i])->attr("AXSelected");
-        if (s && s->as<bool>() && *s->as<bool>()) current = static_cast<int>(i);
-      }
-      if (e.kind == K::PickSelected) {
-        if (current >= 0) fireTrigger(n->pid, kids[current], Trigger::Press, {}, tool);
-        return;
-      }
-      int count = static_cast<int>(kids.size());
-      int next =
-          e.kind == K::SelectNext ? std::min(current + 1, count - 1) : std::max(current - 1, 0);
-      if (current < 0) next = e.kind == K::SelectNext ? 0 : count - 1;
-      for (size_t i = 0; i < kids.size(); ++i)
-        model.node(kids[i])->setAttr("AXSelected", static_cast<int>(i) == next);
-      Node* container = model.node(n->id);
-      container->setAttr("AXSelectedChildren",
-                         Value::List{Element{nullptr, container->pid, kids[next]}});
+      if (e.kind == K::PickSelected)
+        pickSelected(n->id, tool);
+      else
+        selectStep(n->id, e.kind == K::SelectNext ? 1 : -1);
       return;
     }
     case K::Hook: {

@@ -174,15 +174,6 @@ struct NodeSpec {
     main = true;
     return *this;
   }
-  NodeSpec& electronEditor() {
-    electron = true;
-    return *this;
-  }
-  NodeSpec& enabledByContent(std::string editorKey, bool onPaste = true) {
-    enabledBy = std::move(editorKey);
-    enabledOnPaste = onPaste;
-    return *this;
-  }
   NodeSpec& child(NodeSpec c) {
     children.push_back(std::move(c));
     return *this;

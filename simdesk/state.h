@@ -52,12 +52,34 @@ struct State {
   // write): the watcher's picture of the act is taken now.
   void aboutToAct();
 
-  // --- changes that set reactions off (reactions.cpp)
-  bool focusNode(NodeId id, const std::string& tool);
+  // --- the model's changes with what they set off (operations.cpp). A tool's write or act, a
+  // scene's effect, the Desktop API and a served command all change the model through these
+  // (and through Model's changes that set nothing off), so one change has one effect whoever
+  // makes it.
+  // The app itself changes an attribute (a scene's effect, the Desktop API, a served command):
+  // no rule of what a tool may write applies, but focus, the main window, a text's value and
+  // the buttons it enables behave as they do for a tool's write. False when the node is gone.
+  bool setAttribute(NodeId id, const std::string& name, Value value, const std::string& tool);
+  bool focusNode(NodeId id, const std::string& tool);  // raises its window; focus reactions
+  bool setFocused(Node& n, bool focused, const std::string& tool);
+  // A window made main is raised and stays main while a panel or dialog is focused above it.
+  // A window cannot stop being main by itself (another window becomes main): false does nothing.
+  void setMain(App& a, NodeId window, bool main);
+  // Who changed a text's value: the app itself sets no reactions off (the buttons it enables
+  // follow all the same); input does (valueWrite); a paste leaves alone the buttons that follow
+  // key strokes only.
+  enum class ValueBy { App, Input, Paste };
+  void setValue(NodeId text, Value value, const std::string& tool, ValueBy by);
   void typeInto(Pid pid, const std::string& text, const std::string& tool, bool pasted = false);
-  // After a text element's value changed: its valueWrite reactions, and the buttons enabled by it.
-  void valueChanged(NodeId text, const std::string& tool, bool pasted = false);
+  // A press of a control: its built-in behaviour (Model::pressed), then its press reactions.
+  void press(Pid pid, NodeId id, const std::string& tool);
+  // Selection in a menu or list by keys (Model::choices): the next (step 1) or previous (-1)
+  // choice becomes the one selected; pickSelected presses the selected one.
+  void selectStep(NodeId container, int step);
+  void pickSelected(NodeId container, const std::string& tool);
   bool menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool);
+
+  // --- reactions and their effects (reactions.cpp)
   void fire(Pid pid, NodeId bound, const Reaction& r, const std::string& tool,
             const std::map<std::string, std::string>& args = {});
   bool fireTrigger(Pid pid, NodeId bound, Trigger t, const std::string& name,

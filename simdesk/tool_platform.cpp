@@ -336,11 +336,12 @@ void ToolPlatform::act(App& a, Node& n, const std::string& action) {
     return;
   const NodeId id = n.id;
   const Pid pid = n.pid;
+  if (action == "AXPress") {
+    if (isTextRole(n.role)) s_.focusNode(id, tool_);
+    return s_.press(pid, id, tool_);
+  }
   if (action == "AXRaise" && s_.model.isWindow(n)) s_.model.raiseWindow(a, id);
-  if (action == "AXPress" && isTextRole(n.role)) s_.focusNode(id, tool_);
-  if (action == "AXPress") s_.model.pressed(id);
-  Trigger trig = action == "AXPress"             ? Trigger::Press
-                 : action == "AXShowMenu"        ? Trigger::ShowMenu
+  Trigger trig = action == "AXShowMenu"          ? Trigger::ShowMenu
                  : action == "AXCancel"          ? Trigger::Cancel
                  : action == "AXRaise"           ? Trigger::Raise
                  : action == "AXScrollToVisible" ? Trigger::ScrollToVisible

@@ -1,5 +1,5 @@
 // The writable attributes: where each may be written, whether it takes only a boolean, and what
-// writing it does.
+// writing it does (the model's own operations, as for any other change).
 #include "simdesk/writable.h"
 
 #include <string_view>
@@ -34,24 +34,11 @@ constexpr Rule kRules[] = {
        if (flagOf(w)) w.s.model.setFront(w.app.pid);
      }},
     {"AXFocused", On::Node, true,
-     [](const Write& w) {
-       if (flagOf(w))
-         w.s.focusNode(w.node->id, w.tool);
-       else if (w.app.focus == w.node->id)
-         w.app.focus = 0;
-     }},
-    {"AXMain", On::Window, true,
-     [](const Write& w) {
-       if (!flagOf(w)) return;
-       w.s.model.raiseWindow(w.app, w.node->id);
-       w.app.main = w.node->id;
-     }},
+     [](const Write& w) { w.s.setFocused(*w.node, flagOf(w), w.tool); }},
+    {"AXMain", On::Window, true, [](const Write& w) { w.s.setMain(w.app, w.node->id, flagOf(w)); }},
     {"AXMinimized", On::Window, true, [](const Write& w) { storeValue(w, "AXMinimized"); }},
     {"AXValue", On::Text, false,
-     [](const Write& w) {
-       storeValue(w, "AXValue");
-       w.s.valueChanged(w.node->id, w.tool);
-     }},
+     [](const Write& w) { w.s.setValue(w.node->id, w.value, w.tool, State::ValueBy::Input); }},
     {"AXSelected", On::Node, false, [](const Write& w) { storeValue(w, "AXSelected"); }},
     {"AXExpanded", On::Node, false, [](const Write& w) { storeValue(w, "AXExpanded"); }},
     {"AXSelectedChildren", On::Node, false,

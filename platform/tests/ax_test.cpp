@@ -1,5 +1,5 @@
-// Typed reads: a value of another kind is none, the list policies, the absence rule, frames,
-// labels and the ancestor chain.
+// Typed reads: a value of another kind is none, the list policies, the absence rule, the three
+// states of an answer and a row's answers by name, frames, labels and the ancestor chain.
 #include "platform/ax.h"
 
 #include "platform/tests/kit_scene.h"
@@ -63,6 +63,101 @@ TEST(AxValues, AbsenceIsFourCodesOrASuccessWithoutValue) {
   EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorSuccess, Value("x")}));
   // A client that did not answer in time broke the request; it did not report an absence.
   EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorCannotComplete, {}}));
+}
+
+// Each answer keeps which of the three states it is in, and its code.
+TEST(AxAnswers, ASingleReadIsPresentAbsentOrFailedWithItsCode) {
+  using State = Answer::State;
+  struct Case {
+    AXResult<Value> result;
+    State state;
+    AXError code;
+  } cases[] = {
+      {{kAXErrorSuccess, Value("Save")}, State::Present, kAXErrorSuccess},
+      {{kAXErrorSuccess, Value()}, State::Absent, kAXErrorSuccess},
+      {{kAXErrorInvalidUIElement, {}}, State::Absent, kAXErrorInvalidUIElement},
+      {{kAXErrorAttributeUnsupported, {}}, State::Absent, kAXErrorAttributeUnsupported},
+      {{kAXErrorNotImplemented, {}}, State::Absent, kAXErrorNotImplemented},
+      {{kAXErrorNoValue, {}}, State::Absent, kAXErrorNoValue},
+      {{kAXErrorCannotComplete, {}}, State::Failed, kAXErrorCannotComplete},
+      {{kAXErrorFailure, {}}, State::Failed, kAXErrorFailure},
+      {{kAXErrorAPIDisabled, {}}, State::Failed, kAXErrorAPIDisabled},
+  };
+  for (const auto& c : cases) {
+    Answer answer = Answer::of(c.result);
+    EXPECT_EQ(answer.state(), c.state) << c.result.error;
+    EXPECT_EQ(answer.code(), c.code) << c.result.error;
+    EXPECT_EQ(answer.value() != nullptr, c.state == State::Present) << c.result.error;
+    EXPECT_EQ(answer.text().has_value(), c.state == State::Present) << c.result.error;
+  }
+}
+
+TEST(AxAnswers, TypedViewsAnswerOnlyAPresentValueOfTheirKind) {
+  Element e{reinterpret_cast<Platform*>(8), 5, 7};
+  auto of = [](Value v) { return Answer::of({kAXErrorSuccess, std::move(v)}); };
+  EXPECT_EQ(of("Send").text(), "Send");
+  EXPECT_FALSE(of("Send").number());
+  EXPECT_EQ(of(true).truth(), true);
+  EXPECT_FALSE(of(1).truth());
+  EXPECT_EQ(of(1).bridgedTruth(), true);
+  EXPECT_EQ(of(2.5).number(), 2.5);
+  EXPECT_EQ(of(e).element(), e);
+  EXPECT_FALSE(of(Element{}).element());
+  EXPECT_EQ(of(Point{1, 2}).point(), (Point{1, 2}));
+  EXPECT_EQ(of(Size{3, 4}).size(), (Size{3, 4}));
+  EXPECT_EQ(of(Url{"file:///a/"}).url(), Url{"file:///a/"});
+  EXPECT_FALSE(of(Url{"file:///a/"}).text());
+  const Value mixed = Value::List{e, "stray"};
+  EXPECT_FALSE(of(mixed).elements(ListPolicy::Strict));
+  EXPECT_EQ(of(mixed).elements(ListPolicy::Lenient), std::vector<Element>{e});
+  EXPECT_EQ(of(mixed).texts(ListPolicy::Lenient), std::vector<std::string>{"stray"});
+  EXPECT_FALSE(Answer::failure(kAXErrorFailure).text());
+  EXPECT_FALSE(Answer::absence(kAXErrorNoValue).elements(ListPolicy::Lenient));
+}
+
+// A row answers by name; the request's own failure and a slot's error code follow the same
+// absence rule as a single read, and a wrong count of values fails every name.
+TEST(AxAnswers, ARowAnswersEachNameByTheRuleOfASingleRead) {
+  using State = Answer::State;
+  const std::vector<std::string> names = {"AXRole", "AXTitle", "AXValue", "AXEnabled"};
+  Row row(names, {kAXErrorSuccess,
+                  {Value("AXButton"), Value(ErrorSlot{kAXErrorNoValue}),
+                   Value(ErrorSlot{kAXErrorCannotComplete}), Value()}});
+  EXPECT_TRUE(row.complete());
+  EXPECT_EQ(row["AXRole"].text(), "AXButton");
+  EXPECT_EQ(row["AXTitle"].state(), State::Absent);
+  EXPECT_EQ(row["AXTitle"].code(), kAXErrorNoValue);
+  EXPECT_EQ(row["AXValue"].state(), State::Failed);
+  EXPECT_EQ(row["AXValue"].code(), kAXErrorCannotComplete);
+  EXPECT_EQ(row["AXEnabled"].state(), State::Absent);
+  // A name not asked for is the caller's mistake, never a value.
+  EXPECT_TRUE(row["AXSubrole"].failed());
+  EXPECT_EQ(row["AXSubrole"].code(), kAXErrorIllegalArgument);
+  EXPECT_TRUE(row.holds("AXValue"));
+  EXPECT_FALSE(row.holds("AXSubrole"));
+
+  struct Whole {
+    AXResult<Value::List> answer;
+    State state;
+    AXError code;
+  } wholes[] = {
+      {{kAXErrorInvalidUIElement, {}}, State::Absent, kAXErrorInvalidUIElement},
+      {{kAXErrorCannotComplete, {}}, State::Failed, kAXErrorCannotComplete},
+      // Three values for four names: none of them can be trusted to be its own.
+      {{kAXErrorSuccess, {Value("AXButton"), Value("Save"), Value("x")}},
+       State::Failed,
+       kAXErrorFailure},
+  };
+  for (const auto& w : wholes) {
+    Row whole(names, w.answer);
+    EXPECT_FALSE(whole.complete());
+    EXPECT_EQ(whole.error(), w.answer.error);
+    for (const auto& name : names) {
+      EXPECT_EQ(whole[name].state(), w.state) << w.answer.error << " " << name;
+      EXPECT_EQ(whole[name].code(), w.code) << w.answer.error << " " << name;
+    }
+  }
+  EXPECT_TRUE(Row()["AXRole"].failed());
 }
 
 class AxReads : public KitTest {};

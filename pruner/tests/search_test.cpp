@@ -36,11 +36,11 @@ TEST_F(Search, LabelPatternsAreFilledByPlainReplacement) {
 TEST_F(Search, LabelsCompareWholeTexts) {
   sim.desk.show("cx-edit-alpha");
   Element title = el("cx-edit-alpha-title");  // "Edit project"
-  EXPECT_TRUE(hasLabel(title, {"Edit project"}));
-  EXPECT_FALSE(hasLabel(title, {"Edit"}));
-  EXPECT_FALSE(hasLabel(el("cx-composer-input"), {""}));  // an empty value never matches
-  EXPECT_TRUE(hasLabel(el("cx-row-alpha"), {"alpha"}));   // by its description
-  EXPECT_FALSE(hasLabel(el("cx-row-alpha"), {"Alpha"}));
+  EXPECT_TRUE(pruner::hasLabel(title, {"Edit project"}));
+  EXPECT_FALSE(pruner::hasLabel(title, {"Edit"}));
+  EXPECT_FALSE(pruner::hasLabel(el("cx-composer-input"), {""}));  // an empty value never matches
+  EXPECT_TRUE(pruner::hasLabel(el("cx-row-alpha"), {"alpha"}));   // by its description
+  EXPECT_FALSE(pruner::hasLabel(el("cx-row-alpha"), {"Alpha"}));
 }
 
 TEST_F(Search, ReadsTellAbsenceFromBrokenRequests) {
