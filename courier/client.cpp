@@ -46,8 +46,8 @@ std::optional<Element> webAreaHolding(const Element& hit) {
       entryRole = platform::textOf(answer.value[0]).value_or("");
       up = platform::elementOf(answer.value[1]);
     } else {
-      entryRole = role(*current);
-      up = parent(*current);
+      entryRole = platform::readAttribute(*current, "AXRole").text().value_or("");
+      up = platform::readAttribute(*current, "AXParent").element();
     }
     if (entryRole == "AXWebArea") return current;
     current = up;
@@ -86,10 +86,11 @@ std::string urlLastPathComponent(const std::string& url) {
 }
 
 bool isAgentWindow(Look& look, const Element& window) {
-  if (text(window, "AXTitle").ends_with(kAgentTitleEnding)) return true;
-  return firstWhere(look, window, [](const Entry& entry) {
-           return entry.hasExactly(kAgentPageClass);
-         }).has_value();
+  if (look.attribute(window, "AXTitle").text().value_or("").ends_with(kAgentTitleEnding))
+    return true;
+  return firstWhere(look, window,
+                    [](const Entry& entry) { return entry.hasExactly(kAgentPageClass); })
+      .has_value();
 }
 
 std::optional<Element> agentWindow(Look& look, const Element& application) {
@@ -108,8 +109,7 @@ std::optional<Element> agentTabInIDE(Look& look, const Element& application) {
   std::vector<Element> buttons;
   for (const Entry& entry : walkRecord(look, *focused).entries) {
     if (!ide && entry.role == "AXWebArea") {
-      auto url = attr(entry.element, "AXURL");
-      auto u = url ? platform::urlOf(*url) : std::nullopt;
+      auto u = look.attribute(entry.element, "AXURL").url();
       ide = u && urlLastPathComponent(u->text) == kIdePage;
     }
     if (entry.role == "AXButton" && entry.labelled(kSwitchLabels)) buttons.push_back(entry.element);

@@ -34,7 +34,7 @@ struct Client {
   // Called before every act on the page and at every polling pass: what was read before no
   // longer stands.
   void newLook() {
-    look = Look{};
+    look.forget();
     area.reset();
   }
 

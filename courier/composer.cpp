@@ -47,9 +47,8 @@ const std::vector<std::string> kProductSwitchLabels = {"千问 Go!", "千问Go!"
 
 // A check box is on when its value reads as true, as a boolean or as the number 1 with which
 // Chromium reports a check box's state.
-bool isOn(const Element& checkBox) {
-  auto value = attr(checkBox, "AXValue");
-  return value && platform::bridgedTruthOf(*value) == true;
+bool isOn(Look& look, const Element& checkBox) {
+  return look.attribute(checkBox, "AXValue").bridgedTruth() == true;
 }
 
 template <size_t N>
@@ -125,9 +124,9 @@ bool isPicker(Look& look, const Entry& entry) {
   if (entry.role != "AXPopUpButton") return false;
   if (entry.has(kWelcomePickerClass)) return true;
   if (!entry.has(kPickerClass)) return false;
-  return firstInAncestry(look, entry.element, [](const Entry& up) {
-           return up.has(kHomeComposerClass);
-         }).has_value();
+  return firstInAncestry(look, entry.element,
+                         [](const Entry& up) { return up.has(kHomeComposerClass); })
+      .has_value();
 }
 
 // The first picker of the walk of `root`, the walk stopping there.
@@ -157,7 +156,7 @@ void refuseDraft(Client& client) {
   auto area = web(client);
   if (!area) return;
   for (const Entry& entry : walkRecord(client.look, *area).entries)
-    if (isInput(client.look, entry) && !blank(entry.element))
+    if (isInput(client.look, entry) && !blank(client.look, entry.element))
       fail("客户端有未发送的草稿，请先保存草稿。");
 }
 
@@ -216,17 +215,19 @@ bool newTraeSessionShown(Client& client) {
   auto area = web(client);
   if (!area) return false;
   Look& look = client.look;
-  auto panel = firstWhere(look, *area,
-                          [](const Entry& entry) { return entry.hasExactly(kNewSessionPanelClass); });
+  auto panel = firstWhere(
+      look, *area, [](const Entry& entry) { return entry.hasExactly(kNewSessionPanelClass); });
   if (!panel) return false;
   // The panel's composer input, and the project named inside the selector.
   const InputSearch composer = inputIn(look, *panel);
-  if (!composer.at || !blank(composer.record.entries[*composer.at].element)) return false;
+  if (!composer.at || !blank(look, composer.record.entries[*composer.at].element)) return false;
   auto inSelector = [](const Entry& entry) { return entry.has(kWorkspaceSelectorClass); };
-  return firstWhere(look, *panel, [&](const Entry& entry) {
-           return entry.labelled({client.request.project}) &&
-                  firstInAncestry(look, entry.element, inSelector);
-         }).has_value();
+  return firstWhere(look, *panel,
+                    [&](const Entry& entry) {
+                      return entry.labelled({client.request.project}) &&
+                             firstInAncestry(look, entry.element, inSelector);
+                    })
+      .has_value();
 }
 
 void openNewTraeSession(Client& client) {
@@ -299,13 +300,13 @@ void qwenLocal(Client& client) {
     if (!local) fail("千问 Go! 的本地模式未就绪。");
   }
   // Already on when first seen: nothing was done, so nothing is waited for.
-  if (!acted && isOn(*local)) return;
-  if (!isOn(*local)) click(client, local);
+  if (!acted && isOn(client.look, *local)) return;
+  if (!isOn(client.look, *local)) click(client, local);
   // The look that shows the mode on is the one the searches that follow read through.
   if (!waitFor(client, kComposerTimeout, "Qwen's local mode on", [&] {
         auto now = web(client);
         auto current = now ? qwenLocalModeControl(client.look, *now) : std::nullopt;
-        return current && isOn(*current);
+        return current && isOn(client.look, *current);
       }))
     fail("未进入千问本地模式。");
 }

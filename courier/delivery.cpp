@@ -62,7 +62,7 @@ bool shows(const Client& client, const ShownInput& in) {
 }
 
 bool focused(const Element& element) {
-  return truth(element, "AXFocused") == true;
+  return platform::readAttribute(element, "AXFocused").truth() == true;
 }
 
 // The signals that end a tool from outside (the host stopping it, a closed terminal, Control-C).
@@ -231,7 +231,7 @@ void sendToWorkBuddy(Client& client) {
   if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
 
   std::optional<Element> ready;
-  auto enabled = truth(found->button, "AXEnabled");
+  auto enabled = client.look.attribute(found->button, "AXEnabled").truth();
   if (enabled == true) ready = found->button;
   if (enabled == false) {
     // WorkBuddy enables its send button on typing, not on a paste: one trailing edit, a space
@@ -239,23 +239,23 @@ void sendToWorkBuddy(Client& client) {
     // pass that found the button.
     editKey(client, platform::kKeySpace, found->input);
     auto edited = waitFor(client, kTrailingEditTimeout, "the trailing edit shown in the composer",
-                                      [&]() -> std::optional<Element> {
-                                        auto in = currentInput(client);
-                                        if (!in ||
-                                            !showsTrailingSpace(client, in->input().text("AXValue")))
-                                          return std::nullopt;
-                                        return in->input().element;
-                                      });
+                          [&]() -> std::optional<Element> {
+                            auto in = currentInput(client);
+                            if (!in || !showsTrailingSpace(client, in->input().text("AXValue")))
+                              return std::nullopt;
+                            return in->input().element;
+                          });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
     editKey(client, platform::kKeyDelete, *edited);
   }
   if (!ready) {
-    ready = waitFor(client, kSendButtonTimeout, "the send button enabled", [&]() -> std::optional<Element> {
-                                  auto current = currentWorkBuddyComposer(client);
-                                  if (!current || truth(current->button, "AXEnabled") != true)
-                                    return std::nullopt;
-                                  return current->button;
-                                });
+    ready = waitFor(
+        client, kSendButtonTimeout, "the send button enabled", [&]() -> std::optional<Element> {
+          auto current = currentWorkBuddyComposer(client);
+          if (!current || client.look.attribute(current->button, "AXEnabled").truth() != true)
+            return std::nullopt;
+          return current->button;
+        });
   }
   if (!ready) fail("WorkBuddy 的发送按钮尚未启用，请核对草稿。");
   assertFront(client);
@@ -359,7 +359,7 @@ std::string plainText(std::string_view text) {
 }
 
 bool matchesMessage(const Client& client, const Element& input) {
-  return matchesMessage(client, text(input, "AXValue"));
+  return matchesMessage(client, platform::readAttribute(input, "AXValue").text().value_or(""));
 }
 
 bool matchesMessage(const Client& client, const std::string& shown) {
@@ -410,18 +410,19 @@ void send(Client& client) {
   checkMessage(client);
   const std::string& message = *client.request.message;
 
-  auto shown =
-      waitFor(client, kBlankComposerTimeout, "the blank composer input",
-                          [&] { return currentInput(client); });
+  auto shown = waitFor(client, kBlankComposerTimeout, "the blank composer input",
+                       [&] { return currentInput(client); });
   std::optional<Element> composer;
   if (shown) composer = shown->input().element;
-  if (!composer || !blank(*composer)) fail(kNotReady);
+  if (!composer || !blank(client.look, *composer)) fail(kNotReady);
   assertFront(client);
   click(client, composer);
+  client.newLook();
   platform::setAttribute(*composer, "AXFocused", true);
-  if (!waitFor(client, kComposerFocusTimeout, "the composer input focused", [&] { return focused(*composer); }))
+  if (!waitFor(client, kComposerFocusTimeout, "the composer input focused",
+               [&] { return focused(*composer); }))
     fail(kInputNotReady);
-  if (!blank(*composer)) fail(kInputNotReady);
+  if (!blank(client.look, *composer)) fail(kInputNotReady);
 
   {
     BorrowedPasteboard pasteboard(client.desktop);
@@ -432,10 +433,10 @@ void send(Client& client) {
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
     bool pasted = waitFor(client, kPasteTimeout, "the pasted brief shown in the composer", [&] {
-                                        if (pasteboard.interrupted()) fail(kInputNotReady);
-                                        auto in = currentInput(client);
-                                        return in && shows(client, *in);
-                                      });
+      if (pasteboard.interrupted()) fail(kInputNotReady);
+      auto in = currentInput(client);
+      return in && shows(client, *in);
+    });
     if (!pasted) fail("未能核对输入框中的项目说明。");
     pasteboard.giveBack();
   }

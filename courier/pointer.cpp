@@ -28,8 +28,7 @@ constexpr const char* kMoved = "目标控件已移动，请重试。";
 }  // namespace
 
 bool isDisabled(Look& look, const Element& element) {
-  auto enabled = look.attribute(element, "AXEnabled");
-  return enabled.ok() && platform::truthOf(enabled.value) == false;
+  return look.attribute(element, "AXEnabled").truth() == false;
 }
 
 bool isActionableRole(std::string_view elementRole) {
@@ -45,25 +44,26 @@ void pressTrae(Client& client, const Element& element) {
 }
 
 void click(Client& client, const std::optional<Element>& element) {
-  client.newLook();
   assertFront(client);
   if (!element) fail(kControlMissing);
   if (isDisabled(client.look, *element)) fail(kControlMissing);
   auto at = point(*element);
   if (!at) fail("客户端控件当前不可点击。");
   if (platform::showsAt(client.desktop, *at, *element, kMostAncestors)) {
+    client.newLook();
     // Events the input service refuses are no click: nothing was done.
     if (!platform::click(client.desktop, *at)) fail("客户端控件当前不可点击。");
     return;
   }
   // Covered or moved: a link is never pressed blind, other controls are pressed instead.
-  if (role(*element) == "AXLink") fail(kMoved);
+  if (client.look.attribute(*element, "AXRole").text() == "AXLink") fail(kMoved);
+  client.newLook();
   if (platform::performAction(*element, "AXPress") != platform::kAXErrorSuccess) fail(kMoved);
 }
 
 std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header) {
-  auto rect = frame(title);
+  auto rect = platform::readFrame(title);
   if (!rect) return std::nullopt;
   platform::Point at{rect->x + std::min(rect->width * 0.5, kMostHoverInset),
                      rect->y + rect->height / 2};
@@ -76,15 +76,13 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
 }
 
 void hoverTraeRow(Client& client, const Element& row) {
-  const auto found = firstWhere(client.look, row, [](const Entry& entry) {
-    return entry.hasExactly(kGroupTitleClass);
-  });
+  const auto found = firstWhere(
+      client.look, row, [](const Entry& entry) { return entry.hasExactly(kGroupTitleClass); });
   if (!found) fail("未找到 TRAE 项目标题。");
   const Element title = *found;
   // The header: the title's ancestors as the walk saw them, then above the row.
-  const auto header = firstInAncestry(client.look, title, [](const Entry& entry) {
-    return entry.hasExactly(kRowHeaderClass);
-  });
+  const auto header = firstInAncestry(
+      client.look, title, [](const Entry& entry) { return entry.hasExactly(kRowHeaderClass); });
   client.newLook();
   assertFront(client);
 
@@ -94,7 +92,7 @@ void hoverTraeRow(Client& client, const Element& row) {
     platform::setAttribute(title, "AXFocused", true);
     platform::performAction(title, "AXScrollToVisible");
     at = waitFor(client, kHoverTimeout, "the hovered row showing its controls",
-                             [&] { return hoverPoint(client, title, header); });
+                 [&] { return hoverPoint(client, title, header); });
   }
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
   assertFront(client);
@@ -107,7 +105,8 @@ bool isControlLabelled(const Entry& entry, const std::vector<std::string>& names
 
 std::optional<Element> firstControl(Look& look, const Element& root,
                                     const std::vector<std::string>& names) {
-  return firstWhere(look, root, [&](const Entry& entry) { return isControlLabelled(entry, names); });
+  return firstWhere(look, root,
+                    [&](const Entry& entry) { return isControlLabelled(entry, names); });
 }
 
 std::optional<Element> firstControl(const WalkRecord& record,
@@ -137,10 +136,10 @@ InputSearch inputIn(Look& look, const Element& root) {
   return search;
 }
 
-bool blank(const Element& element) {
-  auto value = clean(text(element, "AXValue"));
+bool blank(Look& look, const Element& element) {
+  auto value = clean(look.attribute(element, "AXValue").text().value_or(""));
   if (value.empty()) return true;
-  if (value == text(element, "AXPlaceholderValue")) return true;
+  if (value == look.attribute(element, "AXPlaceholderValue").text().value_or("")) return true;
   return std::find(kPlaceholders.begin(), kPlaceholders.end(), value) != kPlaceholders.end();
 }
 

@@ -45,6 +45,6 @@ struct InputSearch {
 };
 InputSearch inputIn(Look& look, const Element& root);
 // The text area holds no user text: nothing but blanks or a placeholder.
-bool blank(const Element& element);
+bool blank(Look& look, const Element& element);
 
 }  // namespace courier

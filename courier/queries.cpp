@@ -39,65 +39,36 @@ platform::WalkRules entryWalk(Look& look) {
   rules.closedRoles.assign(kLeafRoles.begin(), kLeafRoles.end());
   rules.children = ListPolicy::Strict;
   rules.attributes = kEntryAttributes;
-  rules.read = [&look](const Element& element, const std::vector<std::string>& names) {
-    return look.attributes(element, names);
-  };
+  rules.look = &look;
   return rules;
 }
 
-Entry entryFrom(const platform::WalkNode& node) {
-  return Entry{node.element, node.role, node.readable ? node.values : platform::Value::List{},
-               node.readable};
-}
-
 }  // namespace
 
+// AXParent among them: the look answers the parent of every walked element from its row.
 const std::vector<std::string> kEntryAttributes = {
-    "AXRole",  "AXChildren", "AXDOMClassList", "AXTitle",         "AXDescription",
-    "AXValue", "AXHelp",     "AXIdentifier",   "AXDOMIdentifier", "AXSubrole"};
-
-namespace {
-
-const platform::Value* slot(const Entry& entry, std::string_view attribute) {
-  if (!entry.readable) return nullptr;
-  auto at = std::find(kEntryAttributes.begin(), kEntryAttributes.end(), attribute);
-  if (at == kEntryAttributes.end()) return nullptr;
-  return &entry.values[static_cast<size_t>(at - kEntryAttributes.begin())];
-}
-
-// The slot answered a failure that is not the attribute's absence.
-bool broken(const Entry& entry, std::string_view attribute) {
-  const auto* value = slot(entry, attribute);
-  const auto* error = value ? value->as<platform::ErrorSlot>() : nullptr;
-  return error && !platform::isAbsence(error->code);
-}
-
-}  // namespace
+    "AXRole", "AXChildren",   "AXDOMClassList",  "AXTitle",   "AXDescription", "AXValue",
+    "AXHelp", "AXIdentifier", "AXDOMIdentifier", "AXSubrole", "AXParent"};
 
 bool Entry::failed() const {
   // The role and the children decide what the walk sees: a broken slot there hides the subtree.
-  return !readable || broken(*this, "AXRole") || broken(*this, "AXChildren");
+  return !row.complete() || row["AXRole"].failed() || row["AXChildren"].failed();
 }
 
 bool Entry::valueFailed() const {
-  return broken(*this, "AXValue");
+  return row.complete() && row["AXValue"].failed();
 }
 
 std::string Entry::text(std::string_view attribute) const {
-  const auto* value = slot(*this, attribute);
-  return value ? platform::textOf(*value).value_or("") : std::string();
+  return row[attribute].text().value_or("");
 }
 
 std::vector<Element> Entry::children() const {
-  const auto* value = slot(*this, "AXChildren");
-  if (!value) return {};
-  return platform::elementsOf(*value, ListPolicy::Strict).value_or(std::vector<Element>{});
+  return row["AXChildren"].elements(ListPolicy::Strict).value_or(std::vector<Element>{});
 }
 
 std::vector<std::string> Entry::classes() const {
-  const auto* value = slot(*this, "AXDOMClassList");
-  if (!value) return {};
-  return platform::textsOf(*value, ListPolicy::Strict).value_or(std::vector<std::string>{});
+  return row["AXDOMClassList"].texts(ListPolicy::Strict).value_or(std::vector<std::string>{});
 }
 
 std::string Entry::label() const {
@@ -125,23 +96,16 @@ bool Entry::classContains(std::string_view part) const {
 }
 
 Entry entryOf(Look& look, const Element& element) {
-  auto answer = look.attributes(element, kEntryAttributes);
-  Entry entry{element, {}, {}, answer.ok() && answer.value.size() == kEntryAttributes.size()};
-  if (entry.readable) {
-    entry.values = std::move(answer.value);
-    entry.role = entry.text("AXRole");
-  }
+  Entry entry{element, {}, look.row(element, kEntryAttributes)};
+  if (entry.row.complete()) entry.role = entry.text("AXRole");
   return entry;
 }
 
 WalkRecord walkRecord(Look& look, const Element& root, const StopAt& stopAt) {
   WalkRecord record;
   auto walked = platform::walk(root, entryWalk(look), [&](const platform::WalkNode& node) {
-    record.entries.push_back(entryFrom(node));
-    const Entry& entry = record.entries.back();
-    if (stopAt && stopAt(entry)) return platform::WalkStep::Stop;
-    if (entry.readable && !isLeafRole(entry.role))
-      for (const Element& child : entry.children()) look.noteParent(child, entry.element);
+    record.entries.push_back(Entry{node.element, node.role, node.row});
+    if (stopAt && stopAt(record.entries.back())) return platform::WalkStep::Stop;
     return platform::WalkStep::Enter;
   });
   record.stopped = walked.end == platform::WalkEnd::Stopped;
@@ -165,13 +129,9 @@ bool anyFailed(const WalkRecord& record) {
 }
 
 std::optional<Element> parentIn(Look& look, const Element& element, bool* failed) {
-  if (auto known = look.walkParent(element)) return known;
   auto answer = look.attribute(element, "AXParent");
-  if (!answer.ok()) {
-    if (failed && !platform::isAbsence(answer.error)) *failed = true;
-    return std::nullopt;
-  }
-  return platform::elementOf(answer.value);
+  if (failed && answer.failed()) *failed = true;
+  return answer.element();
 }
 
 std::optional<Element> climb(Look& look, const Element& element,
@@ -194,64 +154,10 @@ bool isLeafRole(std::string_view role) {
   return std::find(kLeafRoles.begin(), kLeafRoles.end(), role) != kLeafRoles.end();
 }
 
-std::string text(const Element& element, const std::string& attribute) {
-  return platform::readText(element, attribute).value_or("");
-}
-
-std::string role(const Element& element) {
-  return text(element, "AXRole");
-}
-
-std::optional<platform::Value> attr(const Element& element, const std::string& attribute) {
-  return platform::readValue(element, attribute);
-}
-
-std::optional<bool> truth(const Element& element, const std::string& attribute) {
-  return platform::readTruth(element, attribute);
-}
-
-std::vector<std::string> cls(const Element& element) {
-  return platform::readTexts(element, "AXDOMClassList", ListPolicy::Strict)
-      .value_or(std::vector<std::string>{});
-}
-
-bool has(const Element& element, std::string_view name) {
-  return listHasClass(cls(element), name);
-}
-
-bool hasExactly(const Element& element, std::string_view name) {
-  return listHasExactly(cls(element), name);
-}
-
-std::vector<Element> children(const Element& element) {
-  return platform::readElements(element, "AXChildren", ListPolicy::Strict)
-      .value_or(std::vector<Element>{});
-}
-
-std::optional<Element> parent(const Element& element) {
-  return platform::readElement(element, "AXParent");
-}
-
-std::string label(const Element& element) {
-  return platform::firstLabel(element);
-}
-
-bool match(const Element& element, const std::vector<std::string>& names) {
-  return platform::hasLabel(element, names);
-}
-
-std::optional<Rect> frame(const Element& element) {
-  return platform::readFrame(element);
-}
-
 std::optional<platform::Point> point(const Element& element) {
-  auto rect = frame(element);
+  auto rect = platform::readFrame(element);
   if (!rect) return std::nullopt;
   return platform::centre(*rect);
-}
-
-std::vector<Element> ancestry(const std::optional<Element>& element) {
-  return platform::ancestry(element, kMostAncestors);
 }
 
 std::string clean(std::string_view text) {

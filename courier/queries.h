@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "courier/look.h"
 #include "platform/ax.h"
+#include "platform/look.h"
 #include "platform/platform.h"
 #include "platform/tree.h"
 
@@ -30,31 +30,10 @@ inline constexpr size_t kMostAncestors = 55;
 inline constexpr double kSlice = 0.14;
 inline constexpr double kDefaultWait = 4;
 
-// The attribute's value when it is text, else "".
-std::string text(const Element& element, const std::string& attribute);
-std::string role(const Element& element);
-// The raw value, or none when the read fails.
-std::optional<platform::Value> attr(const Element& element, const std::string& attribute);
-// The attribute's value when it is a boolean, else none.
-std::optional<bool> truth(const Element& element, const std::string& attribute);
-// AXDOMClassList when it is a list of texts, else empty.
-std::vector<std::string> cls(const Element& element);
-// Some class equals `name` or begins with `name` + "-".
-bool has(const Element& element, std::string_view name);
-// The class list holds `name` exactly.
-bool hasExactly(const Element& element, std::string_view name);
-// AXChildren when it is a list of elements, else empty.
-std::vector<Element> children(const Element& element);
-std::optional<Element> parent(const Element& element);
-// The first non-empty text of AXTitle, AXDescription, AXValue, untrimmed.
-std::string label(const Element& element);
-// One of the label attributes is a non-empty text equal to one of `names`.
-bool match(const Element& element, const std::vector<std::string>& names);
-// The on-screen rectangle; none without a position, a size, or with an empty size.
-std::optional<Rect> frame(const Element& element);
+using platform::Look;
+
+// The centre of the element's on-screen rectangle; none without a frame.
 std::optional<platform::Point> point(const Element& element);
-// The element and its ancestors, nearest first, at most kMostAncestors entries.
-std::vector<Element> ancestry(const std::optional<Element>& element);
 // Trimmed at both ends of white space, line breaks, U+FEFF and U+200B.
 std::string clean(std::string_view text);
 
@@ -65,24 +44,27 @@ bool isLeafRole(std::string_view role);
 // element.
 struct Entry {
   Element element;
-  std::string role;  // "" when unreadable or not text
-  // The request's values, one per name of kEntryAttributes; empty when it failed.
-  platform::Value::List values;
-  bool readable = false;
+  std::string role;   // "" when unreadable or not text
+  platform::Row row;  // the answers to kEntryAttributes
 
   // The request failed (or answered a broken role or children): nothing is known of the
   // element, nor of what lies below it.
   bool failed() const;
   // Its AXValue alone could not be read: what the element shows is not known.
   bool valueFailed() const;
-  // The attribute's text, "" when absent, failed or of another kind.
+  // The attribute's text; "" when absent, failed or of another kind.
   std::string text(std::string_view attribute) const;
-  std::vector<Element> children() const;    // as `children`
-  std::vector<std::string> classes() const;  // as `cls`
-  std::string label() const;                                   // as `label`
-  bool labelled(const std::vector<std::string>& names) const;  // as `match`
-  bool has(std::string_view name) const;                       // as `has`
-  bool hasExactly(std::string_view name) const;                // as `hasExactly`
+  // AXChildren and AXDOMClassList when they are lists of elements and of texts; else empty.
+  std::vector<Element> children() const;
+  std::vector<std::string> classes() const;
+  // The first non-empty text of AXTitle, AXDescription, AXValue, untrimmed.
+  std::string label() const;
+  // One of the label attributes is a non-empty text equal to one of `names`.
+  bool labelled(const std::vector<std::string>& names) const;
+  // Some class equals `name` or begins with `name` + "-".
+  bool has(std::string_view name) const;
+  // The class list holds `name` exactly.
+  bool hasExactly(std::string_view name) const;
   // Some class contains `part` anywhere in it (hashed class names carry their stem inside).
   bool classContains(std::string_view part) const;
 };
@@ -92,7 +74,7 @@ extern const std::vector<std::string> kEntryAttributes;
 Entry entryOf(Look& look, const Element& element);
 
 // What a walk visited: its entries in pre-order from its root. The look it walked through keeps
-// the parent of every element it found among an entered element's children.
+// their rows, each entry's parent among them.
 struct WalkRecord {
   std::vector<Entry> entries;
   bool complete = true;  // not cut at kMostNodes nor stopped
@@ -100,7 +82,7 @@ struct WalkRecord {
 };
 // Walks `root` within the walk's bounds (pre-order, at most kMostNodes, static texts, images,
 // text areas, text fields and menu bars not entered) through `look`, until `stopAt` accepts the
-// entry just recorded (its ancestors are known to the look by then).
+// entry just recorded (its ancestors are in the look by then).
 using StopAt = std::function<bool(const Entry& entry)>;
 WalkRecord walkRecord(Look& look, const Element& root, const StopAt& stopAt = nullptr);
 // The first element of the walk of `root` that `test` accepts; the walk stops there.
@@ -111,13 +93,12 @@ std::optional<Element> firstWithRole(Look& look, const Element& root, std::strin
 // answer that rests on not finding something in it is no answer.
 bool anyFailed(const WalkRecord& record);
 
-// The element's parent: the one a walk through the look found it under, else its AXParent read
-// through the look. `failed`, when given, is set when that read fails otherwise than by the
-// attribute's absence.
+// The element's AXParent read through the look (answered from the row of a walked element).
+// `failed`, when given, is set when that read fails otherwise than by the attribute's absence.
 std::optional<Element> parentIn(Look& look, const Element& element, bool* failed = nullptr);
 // Climbs from the element through its ancestry, nearest first, within kMostAncestors entries
-// (the element itself the first), parent by parent as parentIn finds them: the ancestors a walk
-// through the look has seen cost nothing, those above it one read each, once. Stops at the
+// (the element itself the first), parent by parent as parentIn reads them: the ancestors a walk
+// through the look has read cost nothing, those above it one read each, once. Stops at the
 // first that `accept` takes and answers it.
 std::optional<Element> climb(Look& look, const Element& element,
                              const std::function<bool(const Element&)>& accept);

@@ -104,7 +104,8 @@ void closeDetails(Client& client, const Element& dialog) {
     assertFront(client);
     platform::pressKey(client.desktop, {platform::kKeyEscape}, client.app.pid);
   }
-  if (!waitFor(client, kEditorCloseTimeout, "TRAE's project details closed", [&] { return !editor(client); }))
+  if (!waitFor(client, kEditorCloseTimeout, "TRAE's project details closed",
+               [&] { return !editor(client); }))
     fail("请关闭 TRAE 项目详情后重试。");
 }
 
@@ -121,8 +122,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   if (!more) return std::nullopt;
   click(client, more);
 
-  auto menu = waitFor(client, kScopeMenuTimeout, "the project row's menu",
-      [&]() -> std::optional<Element> {
+  auto menu =
+      waitFor(client, kScopeMenuTimeout, "the project row's menu", [&]() -> std::optional<Element> {
         auto area = web(client);
         if (!area) return std::nullopt;
         return firstWhere(client.look, *area,
@@ -135,9 +136,8 @@ std::optional<bool> detailsShowRoot(Client& client, const Element& candidate,
   if (!edit) fail(kNoDetails);
   click(client, edit);
 
-  auto dialog =
-      waitFor(client, kEditorTimeout, "TRAE's project details dialog",
-                          [&] { return editor(client); });
+  auto dialog = waitFor(client, kEditorTimeout, "TRAE's project details dialog",
+                        [&] { return editor(client); });
   if (!dialog) fail("未能读取 TRAE 的项目详情。");
   bool shown = false;
   for (const auto& folder : folderTexts(client.look, *dialog))

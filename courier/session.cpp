@@ -81,12 +81,12 @@ void openTask(Client& client) {
     } catch (const Step&) {
       // The project found before stays in use.
     }
-    auto row =
-        waitFor(client, kExpandedRowsTimeout, "the session's row after expanding", [&]() -> std::optional<Element> {
-                              Rows now = readRows(client, scope);
-                              if (now.failed) return std::nullopt;
-                              return findRow(client, now.rows);
-                            });
+    auto row = waitFor(client, kExpandedRowsTimeout, "the session's row after expanding",
+                       [&]() -> std::optional<Element> {
+                         Rows now = readRows(client, scope);
+                         if (now.failed) return std::nullopt;
+                         return findRow(client, now.rows);
+                       });
     if (row) return click(client, row);
   }
   fail("未在所选项目下定位到这条会话，请刷新已有会话列表。");
@@ -104,13 +104,12 @@ void openTraeSession(Client& client) {
     if (!more) break;
     const size_t before = shown.rows.size();
     pressTrae(client, *more);
-    auto grown = waitFor(client, kMoreRowsTimeout, "more session rows",
-                                     [&]() -> std::optional<Rows> {
-                                       Rows now = readRows(client, scope);
-                                       if (now.failed || now.rows.size() <= before)
-                                         return std::nullopt;
-                                       return now;
-                                     });
+    auto grown =
+        waitFor(client, kMoreRowsTimeout, "more session rows", [&]() -> std::optional<Rows> {
+          Rows now = readRows(client, scope);
+          if (now.failed || now.rows.size() <= before) return std::nullopt;
+          return now;
+        });
     if (!grown) break;
     shown = std::move(*grown);
     found = matches(client, shown.rows);
@@ -118,8 +117,7 @@ void openTraeSession(Client& client) {
   if (found.size() != 1) fail("无法唯一定位绑定的 TRAE 会话，请核对会话名称和所属项目。");
 
   pressTrae(client, found.front());
-  bool selected =
-      waitFor(client, kSelectedTimeout, "the session row selected",
+  bool selected = waitFor(client, kSelectedTimeout, "the session row selected",
                           [&] { return showsSelected(client, readRows(client, scope)); });
   if (!selected) fail("未能确认 TRAE Agent 已切换到绑定的会话。");
 }

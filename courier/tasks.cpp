@@ -89,12 +89,11 @@ Rows readRows(Client& client, const Element& scope) {
 
 Rows soundRows(Client& client, const Element& scope) {
   // The first pass is the first reading: a sound one is taken at once.
-  auto sound =
-      waitFor(client, kRowsTimeout, [&]() -> std::optional<Rows> {
-        Rows now = readRows(client, scope);
-        if (now.failed) return std::nullopt;
-        return now;
-      });
+  auto sound = waitFor(client, kRowsTimeout, [&]() -> std::optional<Rows> {
+    Rows now = readRows(client, scope);
+    if (now.failed) return std::nullopt;
+    return now;
+  });
   if (!sound) fail(kPageUnreadable);
   return std::move(*sound);
 }
@@ -130,11 +129,12 @@ Rows traeRows(Client& client, const Element& scope) {
   // The last walk stays with the rows, also without any: what else the list showed (its
   // load-more control) is looked at there.
   Rows last;
-  auto rows = waitFor(client, kRowsTimeout, "the project's session rows", [&]() -> std::optional<Rows> {
-                                    last = readRows(client, scope);
-                                    if (last.failed || last.rows.empty()) return std::nullopt;
-                                    return std::move(last);
-                                  });
+  auto rows =
+      waitFor(client, kRowsTimeout, "the project's session rows", [&]() -> std::optional<Rows> {
+        last = readRows(client, scope);
+        if (last.failed || last.rows.empty()) return std::nullopt;
+        return std::move(last);
+      });
   if (rows) return std::move(*rows);
   if (last.failed) fail(kPageUnreadable);
   return last;

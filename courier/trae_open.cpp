@@ -66,9 +66,7 @@ void openTraeProject(Client& client) {
 
   pressTrae(client, *entry);
   auto shown = [&] { return showingProject(client); };
-  if (waitFor(client, kPressedTimeout, "the project's page after the press",
-                          shown))
-    return;
+  if (waitFor(client, kPressedTimeout, "the project's page after the press", shown)) return;
 
   // TRAE sometimes ignores the press; Space on the focused entry is the second try.
   const Element again = namedScope(client);
@@ -77,9 +75,9 @@ void openTraeProject(Client& client) {
   client.newLook();
   if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
     fail(kNoEntryButton);
-  bool focused =
-      waitFor(client, kEntryFocusTimeout, "the project's entry focused",
-                          [&] { return truth(*entry, "AXFocused") == true; });
+  bool focused = waitFor(client, kEntryFocusTimeout, "the project's entry focused", [&] {
+    return platform::readAttribute(*entry, "AXFocused").truth() == true;
+  });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);
   platform::pressKey(desktop, {platform::kKeySpace}, client.app.pid);

@@ -145,14 +145,14 @@ WalkRecord showTraeSidebar(Client& client) {
   pressTrae(client, page.entries.back().element);
   // Each pass walks the whole page, so the walk that shows the sidebar is also the page the
   // caller goes on with.
-  auto shown =
-      waitFor(client, kSidebarTimeout, "TRAE's project sidebar", [&]() -> std::optional<WalkRecord> {
-        auto now = web(client);
-        if (!now) return std::nullopt;
-        WalkRecord record = walkRecord(client.look, *now);
-        if (!sidebarIn(client.look, *now, record)) return std::nullopt;
-        return record;
-      });
+  auto shown = waitFor(client, kSidebarTimeout, "TRAE's project sidebar",
+                       [&]() -> std::optional<WalkRecord> {
+                         auto now = web(client);
+                         if (!now) return std::nullopt;
+                         WalkRecord record = walkRecord(client.look, *now);
+                         if (!sidebarIn(client.look, *now, record)) return std::nullopt;
+                         return record;
+                       });
   if (!shown) fail("TRAE Agent 的项目侧栏尚未打开。");
   return std::move(*shown);
 }
@@ -182,15 +182,16 @@ void prepareTraeProject(Client& client) {
   pressTrae(client, *newProject);
 
   auto entry = waitFor(client, kNewProjectMenuTimeout, "the new local project menu item",
-      [&]() -> std::optional<Element> {
-        auto area = web(client);
-        return area ? firstControl(client.look, *area, kNewLocalProjectLabels) : std::nullopt;
-      });
+                       [&]() -> std::optional<Element> {
+                         auto area = web(client);
+                         return area ? firstControl(client.look, *area, kNewLocalProjectLabels)
+                                     : std::nullopt;
+                       });
   if (!entry) fail("TRAE Agent 未显示「新建本地项目」。");
   pressTrae(client, *entry);
 
   auto form = waitFor(client, kFormTimeout, "TRAE's create-local-project form",
-                                  [&] { return projectForm(client); });
+                      [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的「创建本地项目」表单。");
 
   // The name goes into the field the form was recognised by. The form is the nearest
@@ -202,11 +203,12 @@ void prepareTraeProject(Client& client) {
   if (!platform::holdsNoText(field, "AXValue")) fail("TRAE 项目名称已有内容，请在客户端核对。");
 
   const std::string& name = client.request.project;
+  client.newLook();
   platform::setAttribute(field, "AXFocused", true);
   if (platform::setAttribute(field, "AXValue", name) != platform::kAXErrorSuccess)
     fail(kNameRefused);
   if (!waitFor(client, kNameTimeout, "the project name shown in the form field",
-                           [&] { return text(field, "AXValue") == name; }))
+               [&] { return platform::readAttribute(field, "AXValue").text() == name; }))
     fail(kNameRefused);
 
   auto addFolder = firstControl(client.look, form->container, kAddFolderLabels);
@@ -216,8 +218,8 @@ void prepareTraeProject(Client& client) {
 }
 
 void finishTraeProject(Client& client) {
-  auto form = waitFor(client, kFormTimeout, "TRAE's new project form",
-                                  [&] { return projectForm(client); });
+  auto form =
+      waitFor(client, kFormTimeout, "TRAE's new project form", [&] { return projectForm(client); });
   if (!form) fail("未找到 TRAE Agent 的新建项目表单。");
 
   // One look at the form serves every check and the press, so what is checked is what is
@@ -228,7 +230,7 @@ void finishTraeProject(Client& client) {
 
   // TRAE keeps the form open when it rejects the input, and says why there.
   if (!waitFor(client, kCloseTimeout, "the new project form closed",
-                           [&] { return !traeProjectForm(client); }))
+               [&] { return !traeProjectForm(client); }))
     fail("TRAE 尚未完成创建，请查看项目表单的提示。");
 }
 

@@ -28,9 +28,7 @@ class ClientTest : public DeskTest {
     });
   }
   std::optional<Element> focusedWindow(platform::Pid app) {
-    auto value = attr(p().applicationElement(app), "AXFocusedWindow");
-    const auto* w = value ? value->as<Element>() : nullptr;
-    return w ? std::optional<Element>(*w) : std::nullopt;
+    return platform::readAttribute(p().applicationElement(app), "AXFocusedWindow").element();
   }
 };
 

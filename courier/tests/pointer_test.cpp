@@ -250,8 +250,9 @@ TEST_F(PointerTest, BlankTreatsPlaceholdersAsEmpty) {
     content.push_back(n);
   }
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(blank(el("t" + std::to_string(i))), cases[i].blank) << i;
+    EXPECT_EQ(blank(look, el("t" + std::to_string(i))), cases[i].blank) << i;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "courier/queries.h"
 
 #include <algorithm>
+#include <set>
 
 #include "courier/tests/desk_fixture.h"
 #include "platform/polling.h"
@@ -24,7 +25,8 @@ class QueriesTest : public DeskTest {
   }
   std::vector<std::string> keys(const std::vector<Element>& list) {
     std::vector<std::string> out;
-    for (const auto& e : list) out.push_back(text(e, "AXIdentifier"));
+    for (const auto& e : list)
+      out.push_back(platform::readAttribute(e, "AXIdentifier").text().value_or(""));
     return out;
   }
   // The elements of a walk of `root` through a look of its own.
@@ -121,12 +123,13 @@ TEST_F(QueriesTest, ClassTests) {
   for (size_t i = 0; i < std::size(cases); ++i)
     content.push_back(node("AXGroup", "c" + std::to_string(i)).classes(cases[i].classes));
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    Element e = el("c" + std::to_string(i));
-    EXPECT_EQ(cls(e), cases[i].classes);
-    EXPECT_EQ(has(e, cases[i].name), cases[i].has);
-    EXPECT_EQ(hasExactly(e, cases[i].name), cases[i].exactly);
+    const Entry e = entryOf(look, el("c" + std::to_string(i)));
+    EXPECT_EQ(e.classes(), cases[i].classes);
+    EXPECT_EQ(e.has(cases[i].name), cases[i].has);
+    EXPECT_EQ(e.hasExactly(cases[i].name), cases[i].exactly);
   }
 }
 
@@ -136,15 +139,20 @@ TEST_F(QueriesTest, ValuesOfTheWrongKindAreAbsent) {
                 .set("AXChildren", platform::Value::List{"not an element"})
                 .set("AXTitle", 7)
                 .fail(simdesk::Fault::Op::Read, "AXParent")});
-  Element e = el("odd");
-  EXPECT_TRUE(cls(e).empty());
-  EXPECT_TRUE(children(e).empty());
-  EXPECT_EQ(text(e, "AXTitle"), "");
-  EXPECT_TRUE(attr(e, "AXTitle"));
-  EXPECT_FALSE(attr(e, "AXNoSuchAttribute"));
-  EXPECT_FALSE(parent(e));
-  EXPECT_EQ(ancestry(e).size(), 1u);
-  EXPECT_TRUE(ancestry(std::nullopt).empty());
+  Look look;
+  const Entry e = entryOf(look, el("odd"));
+  EXPECT_FALSE(e.failed());
+  EXPECT_TRUE(e.classes().empty());
+  EXPECT_TRUE(e.children().empty());
+  EXPECT_EQ(e.text("AXTitle"), "");
+  EXPECT_TRUE(e.row["AXTitle"].present());
+  EXPECT_FALSE(look.attribute(e.element, "AXNoSuchAttribute").present());
+  bool failed = false;
+  EXPECT_FALSE(parentIn(look, e.element, &failed));
+  EXPECT_TRUE(failed);
+  int climbed = 0;
+  EXPECT_FALSE(climb(look, e.element, [&](const Element&) { return ++climbed, false; }));
+  EXPECT_EQ(climbed, 1);
 }
 
 TEST_F(QueriesTest, LabelAndMatch) {
@@ -169,11 +177,12 @@ TEST_F(QueriesTest, LabelAndMatch) {
     content.push_back(cases[i].n);
   }
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    Element e = el("l" + std::to_string(i));
-    EXPECT_EQ(label(e), cases[i].label);
-    EXPECT_EQ(match(e, cases[i].names), cases[i].match);
+    const Entry e = entryOf(look, el("l" + std::to_string(i)));
+    EXPECT_EQ(e.label(), cases[i].label);
+    EXPECT_EQ(e.labelled(cases[i].names), cases[i].match);
   }
 }
 
@@ -185,24 +194,34 @@ TEST_F(QueriesTest, FrameAndPoint) {
             node("AXButton", "wrong")
                 .set("AXPosition", platform::Size{1, 1})
                 .set("AXSize", platform::Size{10, 10})});
-  EXPECT_EQ(frame(el("ok")), (Rect{10, 20, 100, 40}));
+  EXPECT_EQ(platform::readFrame(el("ok")), (Rect{10, 20, 100, 40}));
   EXPECT_EQ(point(el("ok")), (platform::Point{60, 40}));
   for (const char* key : {"flat", "thin", "nowhere", "wrong"}) {
     SCOPED_TRACE(key);
-    EXPECT_FALSE(frame(el(key)));
+    EXPECT_FALSE(platform::readFrame(el(key)));
     EXPECT_FALSE(point(el(key)));
   }
 }
 
-TEST_F(QueriesTest, AncestryStopsAt55) {
+TEST_F(QueriesTest, ClimbStopsAt55) {
   simdesk::NodeSpec chain = node("AXGroup", "d59");
   for (int depth = 58; depth >= 0; --depth)
     chain = node("AXGroup", "d" + std::to_string(depth)).kids({chain});
   loadPage({chain});
+  auto ancestry = [&](const Element& from) {
+    Look look;
+    std::vector<Element> out;
+    climb(look, from, [&](const Element& up) { return out.push_back(up), false; });
+    return out;
+  };
+  desk.clearLog();
   auto list = ancestry(el("d59"));
   ASSERT_EQ(list.size(), kMostAncestors);
   EXPECT_EQ(list.front(), el("d59"));
   EXPECT_EQ(list.back(), el("d5"));
+  // The parent of the last entry that fits is not read.
+  EXPECT_FALSE(desk.log().wasRead("d4"));
+  EXPECT_EQ(desk.log().count("copyAttribute", "d5", "AXParent"), 0);
   // A short chain ends at the application element.
   auto shortList = ancestry(el("d0"));
   ASSERT_EQ(shortList.size(), 4u);
@@ -317,27 +336,29 @@ TEST_F(WalkRecordTest, CutAtTheBoundKeepsWholeSubtreesAndEveryAncestry) {
   EXPECT_EQ(first.entries[1].text("AXIdentifier"), "inside");
   EXPECT_EQ(parentIn(look, last), el("big"));
   auto inBigList = [&](const Element& element) {
-    return firstInAncestry(look, element, [](const Entry& entry) {
-      return entry.has("big-list");
-    });
+    return firstInAncestry(look, element, [](const Entry& entry) { return entry.has("big-list"); });
   };
   EXPECT_EQ(inBigList(last), el("big"));
   EXPECT_EQ(desk.log().requests(), 0);
   EXPECT_FALSE(inBigList(el("inside")));  // the chain above the web area is read for it
   EXPECT_FALSE(inBigList(el("first")));   // and not again
-  // Parents were read only above the walk's root, each once.
+  // Nothing of the walk was read again (the parents are in its rows); above its root the
+  // window and the application were read once each.
   int64_t aboveRoot = 0, inside = 0;
+  std::set<uint64_t> above;
   const simdesk::Log log = desk.log();
   for (const auto& e : log.entries()) {
-    if (e.op != "copyAttribute" || e.name != "AXParent") continue;
+    if (e.op != "copyAttribute" && e.op != "copyAttributes") continue;
     const bool ofAnEntry = std::any_of(
-        record.entries.begin() + 1, record.entries.end(),
+        record.entries.begin(), record.entries.end(),
         [&](const Entry& r) { return r.element.pid == e.pid && r.element.id == e.node; });
     ++(ofAnEntry ? inside : aboveRoot);
+    if (!ofAnEntry) {
+      EXPECT_TRUE(above.insert(e.node).second) << e.path;
+    }
   }
   EXPECT_EQ(inside, 0);
-  EXPECT_GT(aboveRoot, 0);
-  EXPECT_LE(aboveRoot, 3) << "the web area's, the window's and the application's, once";
+  EXPECT_EQ(aboveRoot, 2) << "the window's and the application's, once";
 
   // The list the walk was cut inside: what was read of it is not read again.
   desk.clearLog();
