@@ -69,6 +69,19 @@ void Clock::schedule(double at, std::function<void()> work, bool offThread) {
   queue_.push_back(Due{at, seq_++, std::move(work), offThread});
 }
 
+Clock::Saved Clock::save() const {
+  return Saved{mode_, now(), queue_, seq_};
+}
+
+void Clock::restore(const Saved& saved) {
+  mode_ = saved.mode;
+  virtualNow_ = saved.now;
+  realOffset_ = saved.now;
+  realStart_ = std::chrono::steady_clock::now();
+  queue_ = saved.queue;
+  seq_ = saved.seq;
+}
+
 void Clock::dropEffects() {
   std::erase_if(queue_, [](const Due& d) { return !d.offThread; });
 }

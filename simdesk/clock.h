@@ -66,6 +66,21 @@ class Clock {
     std::function<void()> work;
     bool offThread = false;  // a tool's runAfter work: it runs on the runner thread
   };
+
+ public:
+  // The clock as it stands, for a snapshot: its mode, its time and the work due. The threads
+  // that use the desktop and the runner are no part of it.
+  struct Saved {
+    ClockMode mode = ClockMode::Virtual;
+    double now = 0;
+    std::vector<Due> queue;
+    uint64_t seq = 0;
+  };
+  Saved save() const;
+  // Back to a saved clock: its time (a real clock goes on from it) and its due work only.
+  void restore(const Saved& saved);
+
+ private:
   // Threads that use the desktop through a tool's platform: whether each is waiting (until
   // when) and when it was last seen, so that concurrent waits share the one virtual clock.
   struct Participant {

@@ -57,6 +57,7 @@ void Desktop::reset() {
   // Effects of the old scene go; tools' timers stay, their callers wait for them.
   s.clock.dropEffects();
   s.log = Log();
+  s.kept.clear();
   s.record("user", "user.reset", 0, 0, {}, 0);
 }
 

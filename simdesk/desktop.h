@@ -4,6 +4,7 @@
 // any thread may call any method; reactions and hooks run on the thread that set them off.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -130,6 +131,48 @@ class Desktop {
   // Fires the reactions with Trigger::Signal and this name, of the app and its nodes.
   void signal(platform::Pid pid, const std::string& name,
               std::map<std::string, std::string> args = {});
+
+  // --- Snapshots: the desktop as it stands, to come back to. A snapshot holds a copy of the
+  // model (apps, element trees, focus, the pointer, templates, hooks, fault rules), the clock's
+  // time and due work, the pasteboard, the log, the latency, the trust settings, each tool's
+  // messaging time-outs and the state kept by `keep`. `restore` brings this desktop back to it,
+  // as often as wanted: a test sets a flow step up once and runs each variant of the step from
+  // the same desktop,
+  //   Desktop::Snapshot set = desk.snapshot();
+  //   for (...) { desk.restore(set); run(desk.platformFor(tool), ...); }
+  // Take and restore while no tool is running. A snapshot restores only the desktop it was taken
+  // of (its due work and reactions refer to that desktop): another answers false. What is not
+  // restored: the watcher, the hooks registered later, the tools' platforms themselves (the
+  // references stay good; a tool first seen after the snapshot gets its default time-outs
+  // back), bundles on disk. Ids and pids go back too, so that a run from a snapshot is the run
+  // from the desktop as it stood: a handle of a node that lived at the snapshot answers again,
+  // and handles made after it must not be kept over a restore.
+  class Snapshot {
+   public:
+    Snapshot() = default;  // empty: restores nothing
+
+   private:
+    friend class Desktop;
+    std::shared_ptr<const struct SavedDesktop> saved_;
+  };
+  Snapshot snapshot() const;
+  bool restore(const Snapshot& snapshot);
+  // State that a scene's C++ reactions and due work share (an open panel's): held by the
+  // desktop from now on, so that a snapshot saves its value and a restore puts it back. T is a
+  // copyable value.
+  template <class T>
+  std::shared_ptr<T> keep(T value) {
+    auto object = std::make_shared<T>(std::move(value));
+    keepState(KeptState{object, [object] { return std::any(*object); },
+                        [object](const std::any& v) { *object = std::any_cast<const T&>(v); }});
+    return object;
+  }
+  struct KeptState {
+    std::shared_ptr<void> object;
+    std::function<std::any()> save;
+    std::function<void(const std::any&)> put;
+  };
+  void keepState(KeptState state);
 
   // --- Faults and the user's own actions.
   void setLatency(const Latency& latency);  // what each request costs its caller from now on

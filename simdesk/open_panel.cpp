@@ -319,7 +319,8 @@ std::string startFolder(const std::string& folder) {
 
 std::optional<NodeId> openPanel(Desktop& desk, Pid client, const OpenPanelOptions& options,
                                 FolderChosen onChosen) {
-  auto p = std::make_shared<Panel>();
+  // Held by the desktop, so that a snapshot taken while the panel is up saves what it shows.
+  PanelRef p = desk.keep(Panel{});
   p->options = options;
   p->client = client;
   p->onChosen = std::move(onChosen);

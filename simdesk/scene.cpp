@@ -73,6 +73,13 @@ NodeSpec& NodeSpec::fail(Fault::Op op, std::string name, platform::AXError code)
   return *this;
 }
 
+std::optional<Fault::Op> faultOpNamed(std::string_view word) {
+  if (word == "read") return Fault::Op::Read;
+  if (word == "write") return Fault::Op::Write;
+  if (word == "action") return Fault::Op::Action;
+  return std::nullopt;
+}
+
 NodeSpec node(std::string role, std::string key) {
   NodeSpec n;
   n.role = std::move(role);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -111,6 +112,10 @@ struct Fault {
   // time-out passes, then `code` is answered (an app that acted but did not reply in time).
   bool acts = false;
 };
+
+// The operation a fault is on, by the word scenes and commands write for it: "read", "write" or
+// "action"; none for any other word.
+std::optional<Fault::Op> faultOpNamed(std::string_view word);
 
 // An attribute of a scene node; element-valued attributes name nodes by key.
 struct Attr {

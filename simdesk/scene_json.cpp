@@ -333,14 +333,9 @@ NodeSpec nodeSpec(const json& j, const std::string& where, bool isWindow, int de
         allowOnly(f, {"op", "name", "code", "acts"}, at);
         Fault fault;
         std::string op = f.contains("op") ? str(f["op"], at + ".op") : "read";
-        if (op == "read")
-          fault.op = Fault::Op::Read;
-        else if (op == "write")
-          fault.op = Fault::Op::Write;
-        else if (op == "action")
-          fault.op = Fault::Op::Action;
-        else
-          fail(at, "unknown fault op \"" + op + "\"");
+        auto named = faultOpNamed(op);
+        if (!named) fail(at, "unknown fault op \"" + op + "\"");
+        fault.op = *named;
         if (f.contains("name")) fault.name = str(f["name"], at + ".name");
         if (f.contains("code"))
           fault.code =

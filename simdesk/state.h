@@ -35,7 +35,8 @@ struct State {
   Latency latency;
   std::map<std::string, std::unique_ptr<ToolPlatform>> tools;
   std::set<std::string> untrusted;
-  int reactionDepth = 0;  // reactions set off by reactions, on the current stack
+  int reactionDepth = 0;                 // reactions set off by reactions, on the current stack
+  std::vector<Desktop::KeptState> kept;  // state of C++ reactions (Desktop::keep)
 
   // The scene's model, then its pasteboard, pointer, latency, trust and clock (state.cpp).
   std::optional<std::string> loadScene(const Scene& scene, const std::string& bundleRoot);

@@ -83,8 +83,8 @@ Answer failed(AXError code) {
 }  // namespace
 
 double ToolPlatform::timeoutFor(Pid pid) const {
-  auto it = timeouts_.find(pid);
-  return it == timeouts_.end() ? defaultTimeout_ : it->second;
+  auto it = settings_.timeouts.find(pid);
+  return it == settings_.timeouts.end() ? settings_.defaultTimeout : it->second;
 }
 
 void ToolPlatform::pay(double cost) {
@@ -171,11 +171,11 @@ AXError ToolPlatform::setMessagingTimeout(const Element& e, double seconds) {
     if (!(seconds >= 0) || !std::isfinite(seconds) || (e.pid == 0 && e.id != 0))
       r.code = kAXErrorIllegalArgument;
     else if (e.pid == 0)
-      defaultTimeout_ = seconds == 0 ? 6.0 : seconds;
+      settings_.defaultTimeout = seconds == 0 ? 6.0 : seconds;
     else if (seconds == 0)
-      timeouts_.erase(e.pid);
+      settings_.timeouts.erase(e.pid);
     else
-      timeouts_[e.pid] = seconds;
+      settings_.timeouts[e.pid] = seconds;
     return static_cast<AXError>(r.code);
   });
 }

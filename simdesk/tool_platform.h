@@ -14,6 +14,14 @@ class ToolPlatform : public platform::Platform {
  public:
   ToolPlatform(State& state, std::string tool) : s_(state), tool_(std::move(tool)) {}
 
+  // What the tool has set on the desktop's side: its messaging time-outs.
+  struct Settings {
+    double defaultTimeout = 6.0;
+    std::map<Pid, double> timeouts;  // per application element
+  };
+  const Settings& settings() const { return settings_; }
+  void restore(const Settings& settings) { settings_ = settings; }
+
   bool isProcessTrusted() override;
   AXError setMessagingTimeout(const Element& element, double seconds) override;
   platform::AXResult<Value> copyAttribute(const Element& element, const std::string& name) override;
@@ -101,8 +109,7 @@ class ToolPlatform : public platform::Platform {
 
   State& s_;
   std::string tool_;
-  double defaultTimeout_ = 6.0;
-  std::map<Pid, double> timeouts_;
+  Settings settings_;
 };
 
 }  // namespace simdesk

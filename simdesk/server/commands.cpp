@@ -1,183 +1,288 @@
 #include "simdesk/server/commands.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdlib>
-#include <map>
-
-#include "simdesk/open_panel.h"
-#include "simdesk/picture.h"
-#include "simdesk/server/desktop_backend.h"
+#include <algorithm>
+#include <array>
 
 namespace simdesk::server {
 
 namespace {
 
-ActResult failed(std::string why) {
-  return {false, std::move(why)};
-}
+using enum Carrier;
+using platform::sim::Op;
 
-std::optional<double> seconds(const std::string& text) {
-  char* end = nullptr;
-  double d = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(d) || d < 0 || d > 60)
-    return std::nullopt;
-  return d;
-}
-
-std::optional<bool> onOff(const std::string& word) {
-  if (word == "on") return true;
-  if (word == "off") return false;
-  return std::nullopt;
-}
-
-ActResult loadScene(Desktop& desk, const std::string& path, const std::string& bundles) {
-  // The clock stays the one the desktop was served with: a real-time server's pump runs on.
-  const ClockMode served = desk.clockMode();
-  auto error = desk.loadFile(path, bundles);
-  desk.setClockMode(served);
-  if (error) return failed(*error);
-  signalStart(desk);  // as when served: a scene may show its panel from the start
-  return {};
-}
+// Every command, in the order the usage lists them. `what` is its line in the usage.
+constexpr std::array<Command, 36> kCommands = {{
+    {.name = "serve",
+     .operands = "SCENE.json --socket PATH [OPTIONS]",
+     .what = "serves the scene on the socket until stop or a signal. OPTIONS: --bundles DIR "
+             "(where its bundles go; else a temporary folder), --real-time (a real clock; "
+             "else virtual), --trace DIR (what every tool saw and did), --latency S, "
+             "--input-latency S, --pasteboard-latency S (seconds each request costs)",
+     .by = Program,
+     .run = serveScene},
+    {.name = "trace",
+     .operands = "DIR --html FILE",
+     .what = "the page of a trace made by serve --trace",
+     .by = Program,
+     .run = writeTrace},
+    {.name = "record",
+     .operands = "--app BUNDLE_ID [--window N] [--depth D] [--with-values]",
+     .what = "a running client's windows as a scene, on standard output (simdesk record "
+             "--help: the options)",
+     .by = OwnOptions,
+     .runWhole = recordScene},
+    {.name = "diff",
+     .operands = "OLD.json NEW.json",
+     .what = "what changed between two scenes (two recordings) in what the tools recognise "
+             "elements by: roles, subroles, labels, DOM classes and identifiers, path by path; "
+             "status 1 when something did",
+     .by = OwnOptions,
+     .runWhole = diffScenes},
+    {.name = "dump",
+     .operands = "[APP]",
+     .what = "the element trees (of one application)",
+     .by = Request,
+     .takes = {0, 1},
+     .ask = askText,
+     .op = Op::Dump,
+     .answer = answerDump},
+    {.name = "front",
+     .operands = "APP",
+     .what = "the user brings APP to the front",
+     .by = Request,
+     .takes = {1, 1},
+     .ask = askText,
+     .show = showNothing,
+     .op = Op::Front,
+     .answer = answerFront},
+    {.name = "copy",
+     .operands = "TEXT",
+     .what = "the user copies TEXT to the pasteboard",
+     .by = Request,
+     .takes = {1, 1},
+     .ask = askText,
+     .show = showNothing,
+     .op = Op::Copy,
+     .answer = answerCopy},
+    {.name = "type",
+     .operands = "TEXT",
+     .what = "the user types TEXT into the focused element",
+     .by = Request,
+     .takes = {1, 1},
+     .ask = askText,
+     .show = showNothing,
+     .op = Op::Type,
+     .answer = answerType},
+    {.name = "pointer",
+     .operands = "X Y",
+     .what = "the user moves the pointer to X, Y",
+     .by = Request,
+     .takes = {2, 2},
+     .ask = askPointer,
+     .show = showNothing,
+     .op = Op::Pointer,
+     .answer = answerPointer},
+    {.name = "advance",
+     .operands = "SECONDS",
+     .what = "the virtual clock moves on, firing what comes due; prints the time",
+     .by = Request,
+     .takes = {1, 1},
+     .ask = askAdvance,
+     .show = showTime,
+     .op = Op::Advance,
+     .answer = answerAdvance},
+    {.name = "quit",
+     .operands = "APP",
+     .what = "APP quits",
+     .by = Request,
+     .takes = {1, 1},
+     .ask = askText,
+     .show = showNothing,
+     .op = Op::Quit,
+     .answer = answerQuit},
+    {.name = "log",
+     .operands = "[--json]",
+     .what = "every request and event so far (as a JSON array)",
+     .by = Request,
+     .takes = {0, 0},
+     .ask = askLog,
+     .op = Op::Log,
+     .answer = answerLog,
+     .act = actLogJson},
+    {.name = "counters",
+     .operands = "",
+     .what = "requests and events per operation",
+     .by = Request,
+     .takes = {0, 0},
+     .ask = askBare,
+     .op = Op::Counters,
+     .answer = answerCounters},
+    {.name = "pasteboard",
+     .operands = "",
+     .what = "the pasteboard's change count and items",
+     .by = Request,
+     .takes = {0, 0},
+     .ask = askBare,
+     .show = showPasteboard,
+     .op = Op::Pasteboard,
+     .answer = answerPasteboard},
+    {.name = "shot",
+     .operands = "[APP] --svg FILE",
+     .what = "a picture of the screen (of APP's windows) as SVG",
+     .by = Request,
+     .takes = {0, 1},
+     .ask = askShot,
+     .show = showPicture,
+     .act = actShot},
+    {.name = "stop",
+     .operands = "",
+     .what = "the server stops",
+     .by = Request,
+     .takes = {0, 0},
+     .ask = askBare,
+     .show = showNothing,
+     .op = Op::Stop},
+    {.name = "start",
+     .operands = "APP",
+     .what = "APP starts",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actStart},
+    {.name = "restart",
+     .operands = "APP",
+     .what = "APP restarts with a new pid (prints the pid)",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actRestart},
+    {.name = "show",
+     .operands = "KEY",
+     .what = "the node is shown",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actShow},
+    {.name = "hide",
+     .operands = "KEY",
+     .what = "the node is hidden",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actHide},
+    {.name = "remove",
+     .operands = "KEY",
+     .what = "the node is removed",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actRemove},
+    {.name = "focus",
+     .operands = "KEY",
+     .what = "the node takes the focus",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actFocus},
+    {.name = "close",
+     .operands = "KEY",
+     .what = "the window closes",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actClose},
+    {.name = "set",
+     .operands = "KEY ATTR VALUE",
+     .what = "the attribute takes VALUE, written as in a scene (JSON)",
+     .by = Act,
+     .takes = {3, 3},
+     .act = actSet},
+    {.name = "signal",
+     .operands = "APP NAME [ARG=VALUE...]",
+     .what = "the app's signal reactions fire",
+     .by = Act,
+     .takes = {2, kAny},
+     .act = actSignal},
+    {.name = "trust",
+     .operands = "TOOL",
+     .what = "the tool is granted accessibility",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actTrust},
+    {.name = "untrust",
+     .operands = "TOOL",
+     .what = "the tool is denied accessibility",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actUntrust},
+    {.name = "unresponsive",
+     .operands = "APP on|off",
+     .what = "the app stops (or resumes) answering",
+     .by = Act,
+     .takes = {2, 2},
+     .act = actUnresponsive},
+    {.name = "fail",
+     .operands = "TARGET OP NAME CODE [acts]",
+     .what = "requests (OP read, write or action; NAME or *) on a node or app answer CODE; "
+             "with acts they act and answer late",
+     .by = Act,
+     .takes = {4, 5},
+     .act = actFail},
+    {.name = "clear-faults",
+     .operands = "TARGET",
+     .what = "its faults are gone",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actClearFaults},
+    {.name = "fail-open",
+     .operands = "[TEXT]",
+     .what = "starting apps fails with TEXT (none: it works again)",
+     .by = Act,
+     .takes = {0, kAny},
+     .act = actFailOpen},
+    {.name = "refuse-writes",
+     .operands = "on|off",
+     .what = "the pasteboard refuses (or takes) writes",
+     .by = Act,
+     .takes = {1, 1},
+     .act = actRefuseWrites},
+    {.name = "latency",
+     .operands = "S [INPUT [PASTEBOARD]]",
+     .what = "seconds each request costs",
+     .by = Act,
+     .takes = {1, 3},
+     .act = actLatency},
+    {.name = "load",
+     .operands = "SCENE",
+     .what = "adds a scene",
+     .by = Act,
+     .takes = {1, 1},
+     .ask = askScene,
+     .act = actLoad},
+    {.name = "reset",
+     .operands = "[SCENE]",
+     .what = "empties the desktop and loads the served scene (or SCENE)",
+     .by = Act,
+     .takes = {0, 1},
+     .ask = askScene,
+     .act = actReset},
+    {.name = "outcome",
+     .operands = "TOOL STATUS MESSAGE",
+     .what = "a run of TOOL ended so (shown in a trace where it ended)",
+     .by = Act,
+     .takes = {3, 3},
+     .act = actOutcome},
+}};
 
 }  // namespace
 
-ActResult act(Desktop& desk, const ServedScene& scene, const std::vector<std::string>& words) {
-  if (words.empty()) return failed("no command");
-  const std::string& verb = words[0];
-  const size_t n = words.size() - 1;
-  auto bad = [&] { return failed("bad use of \"" + verb + "\""); };
-  auto appOf = [&](const std::string& name) { return resolveApp(desk, name); };
-  auto noApp = [&](const std::string& name) {
-    return failed("no running application \"" + name + "\"");
-  };
-  auto noNode = [&](const std::string& key) { return failed("no node \"" + key + "\""); };
+std::span<const Command> commands() {
+  return kCommands;
+}
 
-  if ((verb == "start" || verb == "restart") && n == 1) {
-    std::optional<platform::Pid> pid;
-    if (verb == "start") {
-      pid = desk.start(words[1]);
-      if (!pid) return failed("no application \"" + words[1] + "\" in the scene");
-    } else {
-      auto old = appOf(words[1]);
-      if (!old) return noApp(words[1]);
-      pid = desk.restart(*old);
-      if (!pid) return noApp(words[1]);
-    }
-    return {true, std::to_string(*pid) + "\n"};
-  }
-  if ((verb == "show" || verb == "hide" || verb == "remove" || verb == "focus" ||
-       verb == "close") &&
-      n == 1) {
-    const std::string& key = words[1];
-    bool done = verb == "show"     ? desk.show(key)
-                : verb == "hide"   ? desk.hide(key)
-                : verb == "remove" ? desk.remove(key)
-                : verb == "focus"  ? desk.focus(key)
-                                   : desk.closeWindow(key);
-    if (!done) return verb == "close" ? failed("no window \"" + key + "\"") : noNode(key);
-    return {};
-  }
-  if (verb == "set" && n == 3) {
-    std::string why;
-    auto value = parseValue(words[3], why);
-    if (!value) return failed("set: " + why);
-    if (!desk.set(words[1], words[2], *value)) return noNode(words[1]);
-    return {};
-  }
-  if (verb == "signal" && n >= 2) {
-    auto pid = appOf(words[1]);
-    if (!pid) return noApp(words[1]);
-    std::map<std::string, std::string> args;
-    for (size_t i = 3; i < words.size(); ++i) {
-      auto eq = words[i].find('=');
-      if (eq == std::string::npos) return failed("signal arguments are NAME=VALUE");
-      args[words[i].substr(0, eq)] = words[i].substr(eq + 1);
-    }
-    desk.signal(*pid, words[2], args);
-    return {};
-  }
-  if ((verb == "trust" || verb == "untrust") && n == 1) {
-    desk.setTrusted(words[1], verb == "trust");
-    return {};
-  }
-  if (verb == "unresponsive" && n == 2) {
-    auto pid = appOf(words[1]);
-    auto on = onOff(words[2]);
-    if (!pid) return noApp(words[1]);
-    if (!on) return bad();
-    desk.setUnresponsive(*pid, *on);
-    return {};
-  }
-  if (verb == "fail" && (n == 4 || (n == 5 && words[5] == "acts"))) {
-    Fault f;
-    if (words[2] == "read")
-      f.op = Fault::Op::Read;
-    else if (words[2] == "write")
-      f.op = Fault::Op::Write;
-    else if (words[2] == "action")
-      f.op = Fault::Op::Action;
-    else
-      return failed("fail: OP is read, write or action");
-    f.name = words[3] == "*" ? "" : words[3];
-    const std::string& code = words[4];
-    auto [end, ec] = std::from_chars(code.data(), code.data() + code.size(), f.code);
-    if (ec != std::errc() || end != code.data() + code.size())
-      return failed("fail: CODE is a whole number");
-    f.acts = n == 5;
-    if (!desk.fail(words[1], f)) return noNode(words[1]);
-    return {};
-  }
-  if (verb == "clear-faults" && n == 1) {
-    desk.clearFaults(words[1]);
-    return {};
-  }
-  if (verb == "fail-open") {
-    std::string text;
-    for (size_t i = 1; i < words.size(); ++i) text += (i > 1 ? " " : "") + words[i];
-    desk.failOpen(n ? std::optional<std::string>(text) : std::nullopt);
-    return {};
-  }
-  if (verb == "refuse-writes" && n == 1) {
-    auto on = onOff(words[1]);
-    if (!on) return bad();
-    desk.refusePasteboardWrites(*on);
-    return {};
-  }
-  if (verb == "latency" && n >= 1 && n <= 3) {
-    Latency l;
-    std::optional<double> figures[3];
-    for (size_t i = 0; i < n; ++i)
-      if (!(figures[i] = seconds(words[i + 1])))
-        return failed("latency: seconds from 0 to 60, not \"" + words[i + 1] + "\"");
-    l.accessibility = *figures[0];
-    l.input = figures[1].value_or(0);
-    l.pasteboard = figures[2].value_or(0);
-    desk.setLatency(l);
-    return {};
-  }
-  if (verb == "load" && n == 1) return loadScene(desk, words[1], scene.bundles);
-  if (verb == "reset" && n <= 1) {
-    desk.reset();
-    return loadScene(desk, n ? words[1] : scene.path, scene.bundles);
-  }
-  if (verb == "log" && n == 1 && words[1] == "--json") return {true, desk.log().json()};
-  if (verb == "outcome" && n == 3) {
-    int status = 0;
-    auto [end, ec] = std::from_chars(words[2].data(), words[2].data() + words[2].size(), status);
-    if (ec != std::errc() || end != words[2].data() + words[2].size())
-      return failed("outcome: a status, not \"" + words[2] + "\"");
-    desk.recordOutcome(words[1], status, words[3]);
-    return {};
-  }
-  if (verb == "shot" && n <= 1) {
-    if (n == 0) return {true, svg(desk.screen())};
-    auto pid = appOf(words[1]);
-    if (!pid) return noApp(words[1]);
-    return {true, svg(desk.screen(*pid))};
-  }
-  return failed("unknown command \"" + verb + "\"" + (n ? " or bad operands" : ""));
+const Command* commandNamed(std::string_view name) {
+  auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                         [&](const Command& c) { return c.name == name; });
+  return it == kCommands.end() ? nullptr : &*it;
+}
+
+const Command* commandAnswering(Op op) {
+  auto it = std::find_if(kCommands.begin(), kCommands.end(),
+                         [&](const Command& c) { return c.answer && c.op == op; });
+  return it == kCommands.end() ? nullptr : &*it;
 }
 
 }  // namespace simdesk::server

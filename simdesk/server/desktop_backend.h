@@ -3,7 +3,7 @@
 #pragma once
 
 #include "simdesk/desktop.h"
-#include "simdesk/server/commands.h"
+#include "simdesk/server/desktop_commands.h"
 #include "simdesk/server/server.h"
 
 namespace simdesk::server {
@@ -22,8 +22,5 @@ class DesktopBackend : public Backend {
   Desktop& desk_;
   ServedScene scene_;
 };
-
-// The application a name on the command line means: a scene key ("trae"), else a process id.
-std::optional<platform::Pid> resolveApp(const Desktop& desk, const std::string& name);
 
 }  // namespace simdesk::server

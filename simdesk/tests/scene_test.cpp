@@ -42,6 +42,8 @@ TEST(Scene, BadScenesGiveClearErrors) {
       {R"({"apps": [{)" + app + R"(, "windows": [{"children": [{"title": "x"}]}]}]})",
        "node without a role"},
       {R"({"apps": [{)" + app + R"(, "windows": [{"colour": 1}]}]})", "unknown field \"colour\""},
+      {R"({"apps": [{)" + app + R"(, "windows": [{"faults": [{"op": "peek"}]}]}]})",
+       "unknown fault op \"peek\""},
       {R"({"apps": [{)" + app + R"(, "reactions": [{"on": "key", "do": [{"quit": "b"}]}]}]})",
        "needs a key \"code\""},
       {R"({"apps": [{)" + app +

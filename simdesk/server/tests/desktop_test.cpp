@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -364,6 +365,88 @@ TEST(SimdeskCommand, LoadAndResetKeepTheServedClock) {
   }
 }
 
+// The desktop's own words: each act checks its operand count against the table's, and the
+// words it does not take (a request of its own, a miscounted act, a wrong fifth word) answer
+// as an unknown command, the same text whichever way they came.
+TEST(SimdeskCommand, ActTakesOnlyTheWordsOfItsCommands) {
+  testsupport::SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  const simdesk::server::ServedScene scene{testsupport::scenePath("sim-basic.json"),
+                                           sim.root.path()};
+  struct Case {
+    std::vector<std::string> words;
+    bool ok;
+    const char* text;  // the whole answer, or its start for a long one
+  } cases[] = {
+      {{}, false, "no command"},
+      {{"restart"}, false, "unknown command \"restart\""},
+      {{"set", "composer", "AXValue"}, false, "unknown command \"set\" or bad operands"},
+      {{"latency", "1", "2", "3", "4"}, false, "unknown command \"latency\" or bad operands"},
+      {{"signal", "editor"}, false, "unknown command \"signal\" or bad operands"},
+      {{"fail", "editor", "read", "*", "1", "late"},
+       false,
+       "unknown command \"fail\" or bad operands"},
+      {{"fail", "editor", "peek", "AXTitle", "1"}, false, "fail: OP is read, write or action"},
+      {{"fail", "editor", "read", "*", "1.5"}, false, "fail: CODE is a whole number"},
+      {{"unresponsive", "editor", "maybe"}, false, "bad use of \"unresponsive\""},
+      {{"dump"}, false, "unknown command \"dump\""},  // a request of its own, not words
+      {{"log"}, false, "unknown command \"log\""},
+      {{"log", "--text"}, false, "unknown command \"log\" or bad operands"},
+      {{"shot", "editor", "other"}, false, "unknown command \"shot\" or bad operands"},
+      {{"serve", "scene.json"}, false, "unknown command \"serve\" or bad operands"},
+      {{"fail", "editor", "write", "*", "-25205", "acts"}, true, ""},
+      {{"signal", "editor", "ping", "a=b"}, true, ""},
+      {{"fail-open"}, true, ""},
+      {{"untrust", "t"}, true, ""},
+      {{"log", "--json"}, true, "["},
+      {{"shot", "other"}, true, "<svg"},
+  };
+  for (const auto& c : cases) {
+    auto result = simdesk::server::act(sim.desk, scene, c.words);
+    std::string line;
+    for (const auto& w : c.words) line += w + " ";
+    EXPECT_EQ(result.ok, c.ok) << line << result.text;
+    if (c.ok && *c.text == '\0') {
+      EXPECT_EQ(result.text, "") << line;
+    } else {
+      EXPECT_EQ(result.text.substr(0, c.ok ? std::strlen(c.text) : std::string::npos), c.text)
+          << line;
+    }
+  }
+}
+
+// A fault's operation is written with the same words in a scene and in the fail command, and
+// the two make the same request fail.
+TEST(SimdeskCommand, ScenesAndTheFailCommandNameFaultOpsAlike) {
+  struct Case {
+    const char* op;
+    std::function<AXError(Platform&, const Element&)> request;
+  } cases[] = {
+      {"read", [](Platform& p, const Element& e) { return p.copyAttribute(e, "AXTitle").error; }},
+      {"write",
+       [](Platform& p, const Element& e) { return p.setAttribute(e, "AXTitle", Value("x")); }},
+      {"action", [](Platform& p, const Element& e) { return p.performAction(e, "AXPress"); }},
+  };
+  const std::string app = R"("key": "a", "bundleId": "com.example.a", "bundle": "A.app")";
+  for (const auto& c : cases) {
+    testsupport::SimDesk byScene, byCommand;
+    const std::string button = R"({"role": "AXButton", "key": "b", "title": "B")";
+    ASSERT_FALSE(byScene.desk.loadJson(
+        R"({"apps": [{)" + app + R"(, "windows": [{"title": "W", "children": [)" + button +
+            R"(, "faults": [{"op": ")" + c.op + R"(", "code": -25205}]}]}]}]})",
+        byScene.root.path()));
+    ASSERT_FALSE(byCommand.desk.loadJson(R"({"apps": [{)" + app +
+                                             R"(, "windows": [{"title": "W", "children": [)" +
+                                             button + "}]}]}]}",
+                                         byCommand.root.path()));
+    auto failed = simdesk::server::act(byCommand.desk, {}, {"fail", "b", c.op, "*", "-25205"});
+    ASSERT_TRUE(failed.ok) << failed.text;
+    for (auto* sim : {&byScene, &byCommand})
+      EXPECT_EQ(c.request(sim->tool("t"), sim->element("t", "b")), kAXErrorAttributeUnsupported)
+          << c.op;
+  }
+}
+
 // The latency options price every request over the wire; the host of a plug-in answers there too.
 TEST(SimdeskCommand, ServesWithLatencyAndAnswersTheHost) {
   testsupport::TempDir dir;
@@ -470,7 +553,7 @@ TEST(SimdeskCommand, RefusesBadUseAndBadScenes) {
 // served desktop parses itself is one the program passes on to it.
 TEST(SimdeskCommand, UsageListsEveryCommandOnce) {
   const std::string usage = simdesk::server::usageText();
-  for (const auto& row : simdesk::server::commandRows()) {
+  for (const auto& row : simdesk::server::commands()) {
     const std::string head = "\n  " + std::string(row.name) + (row.operands.empty() ? "" : " ");
     size_t first = usage.find(head);
     EXPECT_NE(first, std::string::npos) << row.name;
