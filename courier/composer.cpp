@@ -232,9 +232,9 @@ bool newTraeSessionShown(Client& client) {
 
 void openNewTraeSession(Client& client) {
   pressTrae(client, newTraeTaskButton(client));
-  if (!waitFor(client, kComposerTimeout, "TRAE's new session page of the project",
-               [&] { return newTraeSessionShown(client); }))
-    fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
+  const bool shown = waitFor(client, kComposerTimeout, "TRAE's new session page of the project",
+                             [&] { return newTraeSessionShown(client); });
+  if (!shown) fail("尚未确认 TRAE 新会话选中了「" + client.request.project + "」，已停止发送。");
 }
 
 }  // namespace
@@ -303,12 +303,12 @@ void qwenLocal(Client& client) {
   if (!acted && isOn(client.look, *local)) return;
   if (!isOn(client.look, *local)) click(client, local);
   // The look that shows the mode on is the one the searches that follow read through.
-  if (!waitFor(client, kComposerTimeout, "Qwen's local mode on", [&] {
-        auto now = web(client);
-        auto current = now ? qwenLocalModeControl(client.look, *now) : std::nullopt;
-        return current && isOn(client.look, *current);
-      }))
-    fail("未进入千问本地模式。");
+  const bool on = waitFor(client, kComposerTimeout, "Qwen's local mode on", [&] {
+    auto now = web(client);
+    auto current = now ? qwenLocalModeControl(client.look, *now) : std::nullopt;
+    return current && isOn(client.look, *current);
+  });
+  if (!on) fail("未进入千问本地模式。");
 }
 
 std::optional<Element> qwenLocalModeControl(Look& look, const Element& area) {

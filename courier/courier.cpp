@@ -71,9 +71,9 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
   // The look that found the web area serves the first search: nothing has acted since.
-  if (!waitFor(*client, kPageTimeout, "the client's web area (its project page)",
-               [&] { return web(*client); }))
-    fail(kPageUnreadable);
+  const auto area = waitFor(*client, kPageTimeout, "the client's web area (its project page)",
+                            [&] { return web(*client); });
+  if (!area) fail(kPageUnreadable);
 
   return dispatch(*client, actions);
 }
