@@ -6,6 +6,9 @@
 //   auto saved = platform::pollUntil(desktop, 5.0, 0.12, [&](platform::Look& look) {
 //     return findSaveButton(window, look);  // std::optional<Element>
 //   });
+//
+// A caller that goes on reading the page the wait ended on gives its own look, which each pass
+// starts afresh.
 #pragma once
 
 #include <string>
@@ -68,6 +71,18 @@ auto pollUntil(Platform& desktop, double timeout, double slice, const std::strin
   });
   if (!yielded) desktop.note(Note::GaveUp, condition);
   return yielded;
+}
+
+// The same named wait with the caller's look: forgotten before each pass and handed to the
+// body, so that once the wait ends it holds what the last pass read, the page the caller goes
+// on to check with nothing done in between.
+template <class Body>
+auto pollUntil(Platform& desktop, double timeout, double slice, const std::string& condition,
+               Look& look, Body&& body) -> decltype(body(look)) {
+  return pollUntil(desktop, timeout, slice, condition, [&] {
+    look.forget();
+    return body(look);
+  });
 }
 
 }  // namespace platform

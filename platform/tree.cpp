@@ -72,10 +72,7 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
     node.element = element;
     std::optional<std::vector<Element>> children;
     if (batched) {
-      if (rules.look || !rules.read)
-        node.row = readRow(element, rules.attributes, rules.look);
-      else
-        node.row = Row(rules.attributes, rules.read(element, rules.attributes));
+      node.row = readRow(element, rules.attributes, rules.look);
       node.error = node.row.error();
       node.readable = node.row.complete();
       if (node.error == kAXErrorSuccess) node.values = node.row.slots();

@@ -47,9 +47,6 @@ struct WalkRules {
   // one is given: a later read of the same element in the look is answered from what the walk
   // read.
   Look* look = nullptr;
-  // With `attributes` and no look: answers a node's multiple-attribute read in place of the
-  // element's platform; none asks the platform.
-  std::function<AXResult<Value::List>(const Element&, const std::vector<std::string>&)> read;
   // With `attributes`: a node whose read failed (or answered the wrong number of values)
   // counts towards `mostNodes`. It is never entered.
   bool countUnreadable = true;

@@ -42,7 +42,7 @@ struct MainThreadStep {
 // can so be committed from the main thread, and it expires on the desktop's timer even after
 // the worker that prepared it has ended.
 struct Process {
-  std::unique_ptr<platform::Platform> desk = platform::systemPlatform("sidebar-pruner");
+  std::unique_ptr<platform::Platform> desktop = platform::systemPlatform("sidebar-pruner");
   pruner::QuietSessions sessions;
   std::mutex mainThreadLock;  // guards mainThread against its finalization
   // Onto the JavaScript thread of the environment on the main thread, while it lives.
@@ -177,7 +177,8 @@ std::optional<std::string> readString(napi_env env, napi_value value) {
 // closed meanwhile (a worker that ended) no one waits for the promise and the record ends here.
 void execute(Work* work) {
   Process& shared = process();
-  pruner::Pruner context{*shared.desk, pruner::Host{[&shared](const std::function<bool()>& step) {
+  pruner::Pruner context{*shared.desktop,
+                         pruner::Host{[&shared](const std::function<bool()>& step) {
                            return shared.onMainThread(step);
                          }},
                          shared.sessions};

@@ -24,28 +24,28 @@ namespace {
 void settle(Pruner& pruner, Call& call);
 
 void perform(Pruner& pruner, Call& call) {
-  platform::Platform& desk = pruner.desk;
+  platform::Platform& desktop = pruner.desktop;
   // The handles this call makes stay valid until it ends; once no call runs and no session is
   // kept, the desktop lets go of the elements behind them.
-  platform::ElementHold working = desk.holdElements();
-  if (!desk.isProcessTrusted()) fail("请先允许Corvane使用 macOS「辅助功能」。");
-  platform::RunningApp codex = genuineCodex(desk);
+  platform::ElementHold working = desktop.holdElements();
+  if (!desktop.isProcessTrusted()) fail("请先允许Corvane使用 macOS「辅助功能」。");
+  platform::RunningApp codex = genuineCodex(desktop);
   switch (call.operation) {
     case Operation::CommitQuiet:
       return commitQuiet(pruner, codex, call.token, call.resultUnknown);
     case Operation::CancelQuiet:
       return cancelQuiet(pruner, codex, call.token);
     case Operation::Probe:
-      call.report = probe(desk, codexApplication(desk, codex), call.name);
+      call.report = probe(desktop, codexApplication(desktop, codex), call.name);
       return;
     case Operation::PrepareQuiet: {
-      platform::Element app = codexApplication(desk, codex);
+      platform::Element app = codexApplication(desktop, codex);
       call.token = prepareQuiet(pruner, app, codex, {call.name, call.root, call.projectId});
       return;
     }
     case Operation::Inspect:
     case Operation::Remove: {
-      platform::Element app = codexApplication(desk, codex);
+      platform::Element app = codexApplication(desktop, codex);
       Project project{call.name, call.root, call.projectId};
       return drive(pruner, app, codex, project, call.operation == Operation::Inspect,
                    call.resultUnknown);
@@ -67,10 +67,10 @@ std::string callText(const Call& call) {
 }  // namespace
 
 void execute(Pruner& pruner, Call& call) {
-  pruner.desk.note(platform::Note::RunStarted, platform::noteText(callText(call)));
+  pruner.desktop.note(platform::Note::RunStarted, platform::noteText(callText(call)));
   settle(pruner, call);
   const bool failed = !call.error.empty();
-  pruner.desk.note(
+  pruner.desktop.note(
       platform::Note::RunEnded,
       platform::noteText(failed ? std::string(rejectionCode(call)) + " " + call.error
                          : call.operation == Operation::PrepareQuiet ? "resolved " + call.token

@@ -16,10 +16,10 @@ inline constexpr int32_t kRequirementInvalid = -67052;      // errSecCSReqInvali
 inline constexpr int32_t kRequirementUnsupported = -67051;  // errSecCSReqUnsupported
 
 // The only running Codex, signed by its vendor; fails otherwise.
-platform::RunningApp genuineCodex(platform::Platform& desk);
+platform::RunningApp genuineCodex(platform::Platform& desktop);
 
 // Codex's application element, with the addon's messaging time-out and the accessibility of its
 // web content switched on.
-platform::Element codexApplication(platform::Platform& desk, const platform::RunningApp& codex);
+platform::Element codexApplication(platform::Platform& desktop, const platform::RunningApp& codex);
 
 }  // namespace pruner

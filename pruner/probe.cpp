@@ -6,11 +6,11 @@
 
 namespace pruner {
 
-std::string probe(platform::Platform& desk, const platform::Element& application,
+std::string probe(platform::Platform& desktop, const platform::Element& application,
                   const std::string& name) {
   platform::Probe probe;
   // The survey a removal takes before it acts, with its deadline.
-  const Survey seen = survey(application, actionLabels(name), name, after(desk, 12));
+  const Survey seen = survey(application, actionLabels(name), name, after(desktop, 12));
   probe.listed("Codex's windows", seen.windows);
   probe.listed("the dialogs open over Codex", seen.open.dialogs);
   probe.listed("the menus open over Codex", seen.open.menus);

@@ -9,7 +9,7 @@
 
 namespace pruner {
 
-std::string probe(platform::Platform& desk, const platform::Element& application,
+std::string probe(platform::Platform& desktop, const platform::Element& application,
                   const std::string& name);
 
 }  // namespace pruner

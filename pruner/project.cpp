@@ -21,7 +21,6 @@ const Labels& kNameFieldLabels = lasting({"项目名称", "Project name"});
 const Labels& kLocalRemovalLabels = lasting({"Remove local project", "移除本地项目"});
 const Labels& kSourcePrefixes = lasting({"Remove ", "移除 "});
 const Labels& kTooltipSubroles = lasting({"AXHelpTag", "AXUserInterfaceTooltip"});
-const Labels& kLabelNames = lasting({"AXTitle", "AXDescription", "AXValue"});
 // The texts that may show a path, in the order they are tried.
 const Labels& kRootTextNames = lasting({"AXValue", "AXTitle", "AXDescription", "AXHelp"});
 
@@ -31,25 +30,18 @@ bool startsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool anyEquals(const std::vector<std::optional<platform::Value>>& values, const Labels& labels) {
-  for (const auto& v : values)
-    if (equalsAny(str(v), labels)) return true;
-  return false;
-}
-
 // A row counts when it is a list item: by its role or subrole, or by lying in a list, directly
 // or through one group.
 bool isListItem(const Element& row, const std::string& role, const std::string& subrole) {
   if (role == "AXListItem" || subrole == "AXListItem") return true;
-  auto parent = attr(row, "AXParent");
-  auto container = parent ? platform::elementOf(*parent) : std::nullopt;
+  auto container = unbroken(readAttribute(row, "AXParent")).element();
   if (!container) return false;
-  auto facts = attrs(*container, {"AXRole", "AXParent"});
-  std::string containerRole = str(facts[0]);
+  auto facts = unbroken(readRow(*container, {"AXRole", "AXParent"}));
+  std::string containerRole = textIn(facts, "AXRole");
   if (containerRole == "AXGroup") {
-    container = facts[1] ? platform::elementOf(*facts[1]) : std::nullopt;
+    container = facts["AXParent"].element();
     if (!container) return false;
-    containerRole = str(attr(*container, "AXRole"));
+    containerRole = unbroken(readAttribute(*container, "AXRole")).text().value_or("");
   }
   return containerRole == "AXList";
 }
@@ -87,36 +79,36 @@ bool isTooltip(const std::string& role, const std::string& subrole) {
   return role == "AXHelpTag" || equalsAny(subrole, kTooltipSubroles);
 }
 
-std::vector<Element> tooltips(const Element& window, Deadline deadline, Reading* seen) {
+std::vector<Element> tooltips(const Element& window, Deadline deadline, Look* look) {
   return findAll(
       {window},
       [](const Element&, const std::string& role, const std::string& subrole) {
         return isTooltip(role, subrole);
       },
-      deadline, seen);
+      deadline, look);
 }
 
-bool showsRootIn(const std::vector<std::optional<platform::Value>>& texts,
-                 const std::string& root) {
-  for (const auto& text : texts)
-    if (showsRoot(str(text), root)) return true;
+bool showsRootIn(const platform::Row& texts, const std::string& root) {
+  for (const auto& name : texts.names())
+    if (showsRoot(textIn(texts, name), root)) return true;
   return false;
 }
 
 // For each list, whether one of the item's label attributes, trimmed at both ends, is in it.
 std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Labels*>& lists,
-                              Reading* seen) {
+                              Look* look) {
   std::vector<bool> is(lists.size(), false);
-  for (const auto& text : attrs(item, kLabelNames, seen)) {
-    std::string trimmed = platform::trim(str(text));
+  const platform::Row texts = unbroken(readRow(item, kLabelNames, look));
+  for (const auto& name : kLabelNames) {
+    std::string trimmed = platform::trim(textIn(texts, name));
     for (size_t i = 0; i < lists.size(); ++i)
       if (equalsAny(trimmed, *lists[i])) is[i] = true;
   }
   return is;
 }
 
-void movePointer(platform::Platform& desk, platform::Point to) {
-  if (!platform::hover(desk, to)) fail("无法显示 Codex 的完整目录提示。");
+void movePointer(platform::Platform& desktop, platform::Point to) {
+  if (!platform::hover(desktop, to)) fail("无法显示 Codex 的完整目录提示。");
 }
 
 }  // namespace
@@ -158,16 +150,16 @@ void verifyExposedId(const Element& trigger, const Element& window, const std::s
   std::optional<Element> at = trigger;
   for (int level = 0; at && level < 18; ++level) {
     if (sameElement(at, window)) return;
-    auto facts = attrs(*at, {"AXIdentifier", "AXDOMIdentifier", "AXParent"});
-    for (size_t i = 0; i < 2; ++i) {
-      std::string identifier = str(facts[i]);
+    auto facts = unbroken(readRow(*at, {"AXIdentifier", "AXDOMIdentifier", "AXParent"}));
+    for (const char* name : {"AXIdentifier", "AXDOMIdentifier"}) {
+      std::string identifier = textIn(facts, name);
       for (const char* prefix : {"project:", "codex:project:"}) {
         if (!startsWith(identifier, prefix)) continue;
         if (identifier.substr(std::string(prefix).size()) != projectId)
           fail("Codex 项目行的编号已变化。");
       }
     }
-    at = facts[2] ? platform::elementOf(*facts[2]) : std::nullopt;
+    at = facts["AXParent"].element();
   }
 }
 
@@ -184,41 +176,40 @@ bool showsRoot(const std::string& text, const std::string& root) {
   return platform::nfc(path) == platform::nfc(root);
 }
 
-bool isRootText(const Element& element, const std::string& root, Reading* seen) {
-  return showsRootIn(attrs(element, kRootTextNames, seen), root);
+bool isRootText(const Element& element, const std::string& root, Look* look) {
+  return showsRootIn(unbroken(readRow(element, kRootTextNames, look)), root);
 }
 
-Element nameInput(const Element& dialog, const std::string& name, Deadline deadline,
-                  Reading* seen) {
+Element nameInput(const Element& dialog, const std::string& name, Deadline deadline, Look* look) {
   auto fields = findAll(
       {dialog},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (role != "AXTextField") return false;
-        auto texts = attrs(e, kLabelNames, seen);  // the value is the last of them
-        return anyEquals(texts, kNameFieldLabels) && texts[2] && str(texts[2]) == name;
+        auto texts = unbroken(readRow(e, kLabelNames, look));
+        return anyEquals(texts, kLabelNames, kNameFieldLabels) && texts["AXValue"].text() == name;
       },
-      deadline, seen);
+      deadline, look);
   return one(fields, "Codex 项目编辑框的名称与目标项目不一致。");
 }
 
-void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& application,
+void verifyRoot(platform::Platform& desktop, const Element& dialog, const Element& application,
                 const platform::RunningApp& codex, const std::string& root, Deadline deadline,
-                Reading* seen) {
+                Look* look) {
   const std::string folder = platform::lastPathComponent(root);
   const Labels folderLabel = {folder};
 
   // One search of the dialog gathers the source buttons (with their labels), the texts that
   // show the root, and the labels carrying the folder's name.
   std::vector<Element> sources, rootTexts, nameLabels;
-  std::map<uint64_t, std::vector<std::optional<platform::Value>>> sourceLabels;
+  std::map<uint64_t, platform::Row> sourceLabels;
   findAll(
       {dialog},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (equalsAny(role, kButtonRoles)) {
-          auto texts = attrs(e, kLabelNames, seen);
-          if (anyEquals(texts, kLocalRemovalLabels)) return false;
-          for (const auto& text : texts) {
-            std::string label = str(text);
+          auto texts = unbroken(readRow(e, kLabelNames, look));
+          if (anyEquals(texts, kLabelNames, kLocalRemovalLabels)) return false;
+          for (const auto& name : kLabelNames) {
+            std::string label = textIn(texts, name);
             if (startsWith(label, kSourcePrefixes[0]) || startsWith(label, kSourcePrefixes[1])) {
               sources.push_back(e);
               sourceLabels[e.id] = texts;
@@ -226,33 +217,33 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
             }
           }
         } else if (equalsAny(role, kTextRoles)) {
-          auto texts = attrs(e, kRootTextNames, seen);  // value, title, description, help
+          auto texts = unbroken(readRow(e, kRootTextNames, look));
           if (showsRootIn(texts, root)) rootTexts.push_back(e);
-          if (role == "AXStaticText" && anyEquals({texts[1], texts[2], texts[0]}, folderLabel))
+          if (role == "AXStaticText" && anyEquals(texts, kLabelNames, folderLabel))
             nameLabels.push_back(e);
         }
         return false;
       },
-      deadline, seen);
+      deadline, look);
 
   Element source = one(sources, "Codex 项目需要恰有一个源文件夹才能核对目录。");
   Labels expected = labels(folder, "Remove {}", "移除 {}");
   Labels full = labels(root, "Remove {}", "移除 {}");
   expected.insert(expected.end(), full.begin(), full.end());
-  if (!anyEquals(sourceLabels[source.id], expected)) fail("Codex 项目编辑框显示了不同的源目录。");
+  if (!anyEquals(sourceLabels[source.id], kLabelNames, expected))
+    fail("Codex 项目编辑框显示了不同的源目录。");
   if (!rootTexts.empty()) return;
 
   // The full path is not on screen: hover the folder's name for its tooltip.
   Element nameLabel = one(nameLabels, "Codex 的项目编辑框没有显示对应的源目录。已保留项目。");
-  std::optional<Element> window;
-  if (auto value = attr(dialog, "AXWindow", seen)) window = platform::elementOf(*value);
-  if (!window) window = one(windows(application, seen), "无法核对编辑框所在的窗口。");
-  std::vector<Element> before = tooltips(*window, deadline, seen);
-  const auto home = desk.pointerLocation();
+  std::optional<Element> window = unbroken(readAttribute(dialog, "AXWindow", look)).element();
+  if (!window) window = one(windows(application, look), "无法核对编辑框所在的窗口。");
+  std::vector<Element> before = tooltips(*window, deadline, look);
+  const auto home = desktop.pointerLocation();
   if (!home) fail("无法读取鼠标位置。");
   const platform::Point centre = centerOf(nameLabel);
-  front(desk, codex);
-  movePointer(desk, centre);
+  front(desktop, codex);
+  movePointer(desktop, centre);
 
   auto isNew = [&](const Element& tip) {
     for (const Element& old : before)
@@ -261,12 +252,11 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   };
   std::exception_ptr failure;
   try {
-    waitFor(desk, "无法从 Codex 的目录提示核对完整路径。已保留项目。",
-            "the project's full path in Codex's folder tooltip", deadline, [&]() -> bool {
-              if (!isActive(desk, codex)) fail(kInactive);
+    waitFor(desktop, "无法从 Codex 的目录提示核对完整路径。已保留项目。",
+            "the project's full path in Codex's folder tooltip", deadline, [&](Look& look) -> bool {
+              if (!isActive(desktop, codex)) fail(kInactive);
               // One look a try: the dialog check walks the windows, and the search of the dialog's
               // window for tooltips takes its answers from that walk.
-              Reading look;
               if (!sameElement(onlyDialog(application, deadline, &look), dialog))
                 fail("Codex 的项目编辑框已改变。");
               if (isRootText(nameLabel, root, &look)) return true;
@@ -290,47 +280,47 @@ void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& 
   }
 
   // The pointer goes back only when it is still where the hover put it.
-  const auto now = desk.pointerLocation();
+  const auto now = desktop.pointerLocation();
   if (!now) fail("无法读取鼠标位置。");
-  if (std::hypot(now->x - centre.x, now->y - centre.y) < kPointerLeft) movePointer(desk, *home);
+  if (std::hypot(now->x - centre.x, now->y - centre.y) < kPointerLeft) movePointer(desktop, *home);
   if (failure) std::rethrow_exception(failure);
 }
 
 bool focusedTrigger(const Element& application, const Element& trigger) {
-  if (auto focused = attr(application, "AXFocusedUIElement"))
-    return sameElement(platform::elementOf(*focused), trigger);
-  auto own = attr(trigger, "AXFocused");
-  return own && platform::truthOf(*own) == true;
+  // Codex answered where the focus is (with an element or without one): that answer decides.
+  auto focused = unbroken(readAttribute(application, "AXFocusedUIElement"));
+  if (focused.code() == platform::kAXErrorSuccess) return sameElement(focused.element(), trigger);
+  return unbroken(readAttribute(trigger, "AXFocused")).truth() == true;
 }
 
 std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline,
-                                 Reading* seen) {
+                                 Look* look) {
   return findAll(
       {menu},
       [&](const Element& e, const std::string& role, const std::string&) {
-        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}, seen).front();
+        return role == "AXMenuItem" && itemIsOneOf(e, {&labels}, look).front();
       },
-      deadline, seen);
+      deadline, look);
 }
 
-MenuItems menuItems(const Element& menu, Deadline deadline, Reading* seen) {
+MenuItems menuItems(const Element& menu, Deadline deadline, Look* look) {
   MenuItems found;
   findAll(
       {menu},
       [&](const Element& e, const std::string& role, const std::string&) {
         if (role != "AXMenuItem") return false;
-        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems}, seen);
+        auto is = itemIsOneOf(e, {&kFinderItems, &kEditItems, &kRemoveItems}, look);
         if (is[0]) found.finder.push_back(e);
         if (is[1]) found.edit.push_back(e);
         if (is[2]) found.remove.push_back(e);
         return false;
       },
-      deadline, seen);
+      deadline, look);
   return found;
 }
 
-std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline, Reading* seen) {
-  return menuChoices(menu, kEditItems, deadline, seen);
+std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline, Look* look) {
+  return menuChoices(menu, kEditItems, deadline, look);
 }
 
 }  // namespace pruner

@@ -58,32 +58,31 @@ void verifyExposedId(const Element& trigger, const Element& window, const std::s
 // NFC normalization without any folding.
 bool showsRoot(const std::string& text, const std::string& root);
 // "AXValue", "AXTitle", "AXDescription" or "AXHelp" of the element passes showsRoot.
-bool isRootText(const Element& element, const std::string& root, Reading* seen = nullptr);
+bool isRootText(const Element& element, const std::string& root, Look* look = nullptr);
 
 // The dialog's only name field holding exactly the name.
 Element nameInput(const Element& dialog, const std::string& name, Deadline deadline,
-                  Reading* seen = nullptr);
+                  Look* look = nullptr);
 
 // The edit dialog shows exactly one source folder and it is the root; hovers the folder's name
 // for its tooltip when the full path is not on screen, and puts the pointer back unless the user
-// moved it meanwhile. What is looked at before the hover is taken from `seen`.
-void verifyRoot(platform::Platform& desk, const Element& dialog, const Element& application,
+// moved it meanwhile. What is looked at before the hover is taken from `look`.
+void verifyRoot(platform::Platform& desktop, const Element& dialog, const Element& application,
                 const platform::RunningApp& codex, const std::string& root, Deadline deadline,
-                Reading* seen = nullptr);
+                Look* look = nullptr);
 
 // The trigger has the keyboard focus.
 bool focusedTrigger(const Element& application, const Element& trigger);
 
 // The menu's items whose trimmed label is one of the Edit items (locateMenuItem) or of a list.
-std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline,
-                                    Reading* seen = nullptr);
+std::vector<Element> locateMenuItem(const Element& menu, Deadline deadline, Look* look = nullptr);
 std::vector<Element> menuChoices(const Element& menu, const Labels& labels, Deadline deadline,
-                                 Reading* seen = nullptr);
+                                 Look* look = nullptr);
 
 // The Finder, Edit and Remove items of a project menu, found in one search.
 struct MenuItems {
   std::vector<Element> finder, edit, remove;
 };
-MenuItems menuItems(const Element& menu, Deadline deadline, Reading* seen = nullptr);
+MenuItems menuItems(const Element& menu, Deadline deadline, Look* look = nullptr);
 
 }  // namespace pruner

@@ -18,7 +18,7 @@ struct Host {
 };
 
 struct Pruner {
-  platform::Platform& desk;
+  platform::Platform& desktop;
   Host host;
   QuietSessions& sessions;
 };

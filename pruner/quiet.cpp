@@ -17,8 +17,8 @@ constexpr const char* kFocusChanged = "桌面焦点已变化，已停止后台�
 constexpr const char* kMenuChanged = "Codex 的项目菜单已变化。";
 constexpr const char* kNoRandomSource = "系统随机数不可用，无法建立后台移除会话。";
 
-bool ended(platform::Platform& desk, const platform::RunningApp& app) {
-  auto now = desk.application(app.pid);
+bool ended(platform::Platform& desktop, const platform::RunningApp& app) {
+  auto now = desktop.application(app.pid);
   return !now || now->terminated;
 }
 
@@ -36,7 +36,7 @@ bool hasAction(const Element& element, const char* action) {
 // The confirmation among the dialogs: none while there is none; fails on a dialog that is not
 // this project's removal that keeps files and chats.
 std::optional<Element> quietConfirmation(const QuietRemoval& session, const Overlays& open,
-                                         Deadline deadline, Reading& look) {
+                                         Deadline deadline, Look& look) {
   auto dialog = open.onlyDialog();
   if (!dialog) return std::nullopt;
   if (!underElement(dialog, session.window) ||
@@ -47,83 +47,82 @@ std::optional<Element> quietConfirmation(const QuietRemoval& session, const Over
 }
 
 std::optional<Element> quietConfirmation(const QuietRemoval& session, Deadline deadline,
-                                         Reading& look) {
+                                         Look& look) {
   return quietConfirmation(session, Overlays{dialogs(session.app, deadline, &look), {}}, deadline,
                            look);
 }
 
-void sameProcess(platform::Platform& desk, const platform::RunningApp& codex,
+void sameProcess(platform::Platform& desktop, const platform::RunningApp& codex,
                  const QuietRemoval& session) {
-  if (codex.pid != session.application.pid || ended(desk, session.application))
+  if (codex.pid != session.application.pid || ended(desktop, session.application))
     fail("Codex 的原进程已退出。");
 }
 
 // The session leaves the table 30 s from now unless commit or cancel took it first.
 void keepQuiet(Pruner& pruner, const std::string& token) {
-  platform::Platform& desk = pruner.desk;
+  platform::Platform& desktop = pruner.desktop;
   QuietSessions& sessions = pruner.sessions;
-  desk.runAfter(kQuietLifetime, [&desk, &sessions, token] {
-    if (auto session = sessions.take(token)) cancelQuietUI(desk, *session);
+  desktop.runAfter(kQuietLifetime, [&desktop, &sessions, token] {
+    if (auto session = sessions.take(token)) cancelQuietUI(desktop, *session);
   });
 }
 
 // Runs `step`; a failure first closes what the session opened.
 template <class Step>
-auto closingOnFailure(platform::Platform& desk, const QuietRemoval& session, Step&& step) {
+auto closingOnFailure(platform::Platform& desktop, const QuietRemoval& session, Step&& step) {
   try {
     return step();
   } catch (...) {
-    cancelQuietUI(desk, session);
+    cancelQuietUI(desktop, session);
     throw;
   }
 }
 
 }  // namespace
 
-void quietWindow(platform::Platform& desk, const QuietRemoval& session, Reading* seen) {
-  auto front = desk.frontmostApplication();
-  if (ended(desk, session.application) || !front || front->pid == session.application.pid ||
+void quietWindow(platform::Platform& desktop, const QuietRemoval& session, Look* look) {
+  auto front = desktop.frontmostApplication();
+  if (ended(desktop, session.application) || !front || front->pid == session.application.pid ||
       front->pid != session.frontPid)
     fail(kFocusChanged);
-  if (session.window.valid() && !contains(windows(session.app, seen), session.window))
+  if (session.window.valid() && !contains(windows(session.app, look), session.window))
     fail("Codex 的原项目窗口已关闭。");
 }
 
 std::string prepareQuiet(Pruner& pruner, const Element& application,
                          const platform::RunningApp& codex, const Project& project) {
-  platform::Platform& desk = pruner.desk;
+  platform::Platform& desktop = pruner.desktop;
   auto session = std::make_shared<QuietRemoval>();
   QuietRemoval& s = *session;
-  s.elements = desk.holdElements();
+  s.elements = desktop.holdElements();
   s.application = codex;
   s.app = application;
   s.name = project.name;
-  auto frontmost = desk.frontmostApplication();
+  auto frontmost = desktop.frontmostApplication();
   s.frontPid = frontmost ? frontmost->pid : 0;
   if (s.frontPid == 0) fail("无法确认当前前台应用。");
-  quietWindow(desk, s);
+  quietWindow(desktop, s);
 
   // One search checks that nothing is open and finds the project.
   const Labels actions = actionLabels(project.name);
-  Survey seen = survey(application, actions, project.name, after(desk, 5));
+  Survey seen = survey(application, actions, project.name, after(desktop, 5));
   if (!seen.open.empty()) fail("Codex 已有菜单或对话框，跳过实时侧栏操作。");
   Trigger trigger = locateProject(seen);
   const std::vector<Element>& shown = seen.windows;
   s.trigger = trigger.element;
   s.rowMenu = trigger.rowMenu;
-  std::optional<Element> window;
-  if (auto value = attr(s.trigger, "AXWindow")) window = platform::elementOf(*value);
+  std::optional<Element> window = unbroken(readAttribute(s.trigger, "AXWindow")).element();
   if (!window && shown.size() == 1) window = shown.front();
   if (!contains(shown, window) || !underElement(s.trigger, window))
     fail("无法确认项目所在的 Codex 窗口。");
   s.window = *window;
   verifyExposedId(s.trigger, s.window, project.projectId);
-  std::string help = str(attr(s.trigger, "AXHelp"));
+  std::string help = unbroken(readAttribute(s.trigger, "AXHelp")).text().value_or("");
   bool isPath = help.starts_with("/") || help.starts_with("~/") || help.starts_with("file:");
   if (isPath && !showsRoot(help, project.root)) fail("项目行显示的目录与目标项目不一致。");
 
-  std::string token = closingOnFailure(desk, s, [&] {
-    quietWindow(desk, s);
+  std::string token = closingOnFailure(desktop, s, [&] {
+    quietWindow(desktop, s);
     if (s.rowMenu) {
       if (!hasAction(s.trigger, "AXShowMenu")) fail("此项目行不能在后台显示操作菜单。");
       platform::AXError shownMenu = platform::performAction(s.trigger, "AXShowMenu");
@@ -133,16 +132,15 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
       press(s.trigger);
     }
 
-    Deadline menuDeadline = after(desk, 3);
+    Deadline menuDeadline = after(desktop, 3);
     // The search that finds the menu also finds the dialogs: the try the wait ends on is the
     // page the check after it looks at, since nothing was done in between.
     Overlays open;
-    Reading look;
+    Look look;
     auto removeItem =
-        waitFor(desk, "Codex 未显示可核对的项目移除菜单。", "the project menu's remove item",
-                menuDeadline, [&]() -> std::optional<Element> {
-                  look = Reading{};
-                  quietWindow(desk, s, &look);
+        waitFor(desktop, "Codex 未显示可核对的项目移除菜单。", "the project menu's remove item",
+                menuDeadline, look, [&](Look& look) -> std::optional<Element> {
+                  quietWindow(desktop, s, &look);
                   open = overlays(application, menuDeadline, &look);
                   if (open.menus.empty()) return std::nullopt;
                   if (open.menus.size() > 1) fail("Codex 有多个菜单。");
@@ -158,18 +156,18 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
                   return items.remove.front();
                 });
 
-    quietWindow(desk, s);
+    quietWindow(desktop, s);
     if (open.onlyDialog() || !underElement(removeItem, s.menu)) fail(kMenuChanged);
     if (!(one(open.menus, "菜单已更换。") == s.menu)) fail(kMenuChanged);
     press(removeItem);
 
-    Deadline dialogDeadline = after(desk, 4);
-    auto dialog = waitFor(desk, "Codex 未显示本地项目移除确认框。",
-                          "Codex's local project removal dialog", dialogDeadline, [&] {
-                            look = Reading{};
-                            quietWindow(desk, s, &look);
-                            return quietConfirmation(s, dialogDeadline, look);
-                          });
+    Deadline dialogDeadline = after(desktop, 4);
+    auto dialog =
+        waitFor(desktop, "Codex 未显示本地项目移除确认框。", "Codex's local project removal dialog",
+                dialogDeadline, look, [&](Look& look) {
+                  quietWindow(desktop, s, &look);
+                  return quietConfirmation(s, dialogDeadline, look);
+                });
     s.dialog = *dialog;
     one(buttons(s.dialog, kRemoveItems, dialogDeadline, &look), "移除项目按钮不唯一。");
     // Without the system's random source there is no token to hand out: what was opened closes.
@@ -185,20 +183,20 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
 
 void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token,
                  bool& resultUnknown) {
-  platform::Platform& desk = pruner.desk;
+  platform::Platform& desktop = pruner.desktop;
   auto session = pruner.sessions.take(token);
   if (!session) fail("Codex 的原项目确认已过期。");
   const QuietRemoval& s = *session;
-  sameProcess(desk, codex, s);
-  Element button = closingOnFailure(desk, s, [&] {
-    Deadline deadline = after(desk, 3);
-    Reading look;
-    quietWindow(desk, s, &look);
+  sameProcess(desktop, codex, s);
+  Element button = closingOnFailure(desktop, s, [&] {
+    Deadline deadline = after(desktop, 3);
+    Look look;
+    quietWindow(desktop, s, &look);
     Overlays open = overlays(s.app, deadline, &look);
     if (!sameElement(quietConfirmation(s, open, deadline, look), s.dialog) || !open.menus.empty())
       fail("Codex 原先的项目确认框已变化。");
     Element remove = one(buttons(s.dialog, kRemoveItems, deadline, &look), "项目移除按钮不唯一。");
-    quietWindow(desk, s);
+    quietWindow(desktop, s);
     if (!underElement(remove, s.dialog)) fail("移除按钮已变化。");
     return remove;
   });
@@ -209,15 +207,15 @@ void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::s
 void cancelQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token) {
   auto session = pruner.sessions.take(token);
   if (!session) return;
-  sameProcess(pruner.desk, codex, *session);
-  cancelQuietUI(pruner.desk, *session);
+  sameProcess(pruner.desktop, codex, *session);
+  cancelQuietUI(pruner.desktop, *session);
 }
 
-void cancelQuietUI(platform::Platform& desk, const QuietRemoval& s) {
+void cancelQuietUI(platform::Platform& desktop, const QuietRemoval& s) {
   try {
-    Reading look;
-    quietWindow(desk, s, &look);
-    Deadline deadline = after(desk, 2);
+    Look look;
+    quietWindow(desktop, s, &look);
+    Deadline deadline = after(desktop, 2);
     if (s.dialog.valid()) {
       if (sameElement(quietConfirmation(s, deadline, look), s.dialog)) {
         auto cancel = buttons(s.dialog, kCancelButtons, deadline, &look);
@@ -235,8 +233,7 @@ void cancelQuietUI(platform::Platform& desk, const QuietRemoval& s) {
       return;
     }
     if (s.rowMenu || !underElement(s.trigger, s.window)) return;
-    auto expanded = attr(s.trigger, "AXExpanded", &look);
-    if (expanded && platform::truthOf(*expanded) == true &&
+    if (unbroken(readAttribute(s.trigger, "AXExpanded", &look)).truth() == true &&
         pruner::hasLabel(s.trigger, actionLabels(s.name), &look))
       press(s.trigger);
   } catch (...) {

@@ -24,9 +24,9 @@ void commitQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::s
 void cancelQuiet(Pruner& pruner, const platform::RunningApp& codex, const std::string& token);
 
 // The user's focus and Codex's window are as they were when the session began; Codex's windows
-// are taken from `seen` when given.
-void quietWindow(platform::Platform& desk, const QuietRemoval& session, Reading* seen = nullptr);
+// are taken from `look` when given.
+void quietWindow(platform::Platform& desktop, const QuietRemoval& session, Look* look = nullptr);
 // Best effort: cancels the confirmation, or closes the menu; never fails.
-void cancelQuietUI(platform::Platform& desk, const QuietRemoval& session);
+void cancelQuietUI(platform::Platform& desktop, const QuietRemoval& session);
 
 }  // namespace pruner

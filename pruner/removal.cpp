@@ -32,7 +32,7 @@ constexpr const char* kButtonChanged = "Codex 项目操作按钮在展开菜单�
 // The state of one remove, shared by its steps.
 struct Removal {
   Pruner& pruner;
-  platform::Platform& desk;
+  platform::Platform& desktop;
   const Element& app;
   const platform::RunningApp& codex;
   const Project& project;
@@ -41,11 +41,10 @@ struct Removal {
   Trigger trigger;
 
   std::optional<Element> focusedWindow() const {
-    auto value = attr(app, "AXFocusedWindow");
-    return value ? platform::elementOf(*value) : std::nullopt;
+    return unbroken(readAttribute(app, "AXFocusedWindow")).element();
   }
   void stillFront() const {
-    if (!isActive(desk, codex)) fail(kInactive);
+    if (!isActive(desktop, codex)) fail(kInactive);
   }
   void stillFocused(const char* message) const {
     stillFront();
@@ -56,22 +55,23 @@ struct Removal {
   // handed over where the desktop does that, else asked for ignoring other applications.
   void bringForward() {
     bool handedOver = pruner.host.onMainThread([this] {
-      auto host = desk.currentApplication();
-      if (!host || !platform::isFrontmost(desk, host->pid)) return false;
-      if (!desk.cooperativeActivation())
-        return desk.activate(codex.pid, platform::kActivateIgnoringOtherApps);
-      desk.yieldActivation(host->pid, codex.pid);
-      return desk.activateFrom(codex.pid, host->pid, 0);
+      auto host = desktop.currentApplication();
+      if (!host || !platform::isFrontmost(desktop, host->pid)) return false;
+      if (!desktop.cooperativeActivation())
+        return desktop.activate(codex.pid, platform::kActivateIgnoringOtherApps);
+      desktop.yieldActivation(host->pid, codex.pid);
+      return desktop.activateFrom(codex.pid, host->pid, 0);
     });
     if (!handedOver) fail("请保持Corvane窗口可见后重试。");
   }
 
   // Hovering the row makes Codex show its actions button, which becomes the trigger.
   void revealActionsButton() {
-    if (!platform::hover(desk, centerOf(trigger.element))) fail("无法显示 Codex 的完整目录提示。");
-    Deadline deadline = after(desk, 5);
+    if (!platform::hover(desktop, centerOf(trigger.element)))
+      fail("无法显示 Codex 的完整目录提示。");
+    Deadline deadline = after(desktop, 5);
     auto button =
-        waitFor(desk, "Codex 没有显示目标项目的操作按钮。", "the project's actions button",
+        waitFor(desktop, "Codex 没有显示目标项目的操作按钮。", "the project's actions button",
                 deadline, [&]() -> std::optional<Element> {
                   stillFront();
                   auto found = buttons(window, actions, deadline);
@@ -83,35 +83,34 @@ struct Removal {
   }
 
   // Once, when the menu has not opened: focus the actions button and send Down arrow to Codex.
-  void keyboardFallback(const Overlays& open, Deadline deadline, Reading& look) {
+  void keyboardFallback(const Overlays& open, Deadline deadline, Look& look) {
     stillFocused(kOtherWindow);
     if (open.onlyDialog()) fail("Codex 已打开另一个对话框。");
     if (!open.menus.empty()) return;
     auto found = buttons(window, actions, deadline, &look);
     if (found.size() != 1 || !(found.front() == trigger.element)) fail(kButtonChanged);
-    auto expanded = attr(trigger.element, "AXExpanded");
-    if (expanded && platform::truthOf(*expanded) == true) return;
+    if (unbroken(readAttribute(trigger.element, "AXExpanded")).truth() == true) return;
     if (platform::setAttribute(trigger.element, "AXFocused", true) != platform::kAXErrorSuccess)
       return;
-    bool focused = platform::pollUntil(desk, 0.5, 0.04, "the actions button focused",
+    bool focused = platform::pollUntil(desktop, 0.5, 0.04, "the actions button focused",
                                        [&] { return focusedTrigger(app, trigger.element); });
     if (!focused) return;
     stillFront();
     if (!sameElement(focusedWindow(), window) || !focusedTrigger(app, trigger.element))
       fail("Codex 焦点已离开目标项目的操作按钮。");
-    platform::pressKey(desk, kDownArrow, codex.pid);
+    platform::pressKey(desktop, kDownArrow, codex.pid);
   }
 
   Element openEditItem() {
     stillFront();
     press(trigger.element);
-    const double pressedAt = desk.now();
+    const double pressedAt = desktop.now();
     bool fallbackUsed = false;
     auto item = platform::pollUntil(
-        desk, 7, kSlice, "the project menu's edit item", [&]() -> std::optional<Element> {
+        desktop, 7, kSlice, "the project menu's edit item", [&]() -> std::optional<Element> {
           stillFocused(kOtherWindow);
-          Deadline searches = after(desk, 5);
-          Reading look;
+          Deadline searches = after(desktop, 5);
+          Look look;
           Overlays open = overlays(app, searches, &look);
           if (open.menus.size() > 1) fail("Codex 中同时出现多个菜单，请关闭后重试。");
           if (open.menus.size() == 1) {
@@ -119,7 +118,7 @@ struct Removal {
             if (edit.size() > 1) fail("无法唯一定位项目菜单的「编辑」操作。");
             if (edit.size() == 1) return edit.front();
           }
-          if (!fallbackUsed && desk.now() - pressedAt >= 1.0) {
+          if (!fallbackUsed && desktop.now() - pressedAt >= 1.0) {
             fallbackUsed = true;
             keyboardFallback(open, searches, look);
           }
@@ -127,9 +126,9 @@ struct Removal {
         });
     if (item) return *item;
 
-    front(desk, codex);
-    Deadline deadline = after(desk, 5);
-    Reading look;
+    front(desktop, codex);
+    Deadline deadline = after(desktop, 5);
+    Look look;
     Overlays open = overlays(app, deadline, &look);
     if (!sameElement(focusedWindow(), window) || open.onlyDialog())
       fail("Codex 在展开项目菜单时切换了窗口或对话框。");
@@ -141,28 +140,28 @@ struct Removal {
 
   Element checkEditDialog(const Element& editItem) {
     press(editItem);
-    Deadline deadline = after(desk, 7);
-    Reading look;
-    auto dialog = waitFor(desk, "Codex 未显示本地项目编辑框。", "Codex's local project edit dialog",
-                          deadline, [&]() -> std::optional<Element> {
-                            stillFront();
-                            look = Reading{};
-                            auto shown = onlyDialog(app, deadline, &look);
-                            if (shown && containsText(*shown, kEditDialogTitles, deadline, &look))
-                              return shown;
-                            return std::nullopt;
-                          });
+    Deadline deadline = after(desktop, 7);
+    Look look;
+    auto dialog =
+        waitFor(desktop, "Codex 未显示本地项目编辑框。", "Codex's local project edit dialog",
+                deadline, look, [&](Look& look) -> std::optional<Element> {
+                  stillFront();
+                  auto shown = onlyDialog(app, deadline, &look);
+                  if (shown && containsText(*shown, kEditDialogTitles, deadline, &look))
+                    return shown;
+                  return std::nullopt;
+                });
     // Nothing is done between the try the wait ended on and the hover: the name and folder
     // checks, and the tooltips already shown in the dialog's window, are taken from that look.
     nameInput(*dialog, project.name, deadline, &look);
-    verifyRoot(desk, *dialog, app, codex, project.root, after(desk, 8), &look);
+    verifyRoot(desktop, *dialog, app, codex, project.root, after(desktop, 8), &look);
     return *dialog;
   }
 
   void pressLocalRemoval(const Element& dialog) {
-    front(desk, codex);
-    Deadline deadline = after(desk, 5);
-    Reading look;
+    front(desktop, codex);
+    Deadline deadline = after(desktop, 5);
+    Look look;
     if (!sameElement(onlyDialog(app, deadline, &look), dialog))
       fail("正在核对的项目编辑框已关闭。");
     nameInput(dialog, project.name, deadline, &look);
@@ -172,17 +171,16 @@ struct Removal {
 
   void confirm(const Element& editDialog, bool& resultUnknown) {
     const Labels titles = confirmationTitles(project.name);
-    Deadline deadline = after(desk, 8);
-    auto isConfirmation = [&](const Element& d, Reading& look) {
+    Deadline deadline = after(desktop, 8);
+    auto isConfirmation = [&](const Element& d, Look& look) {
       return containsText(d, titles, deadline, &look) &&
              containsText(d, kSafetySentences, deadline, &look);
     };
-    Reading look;
-    auto dialog = waitFor(desk, "未找到会保留文件和聊天的 Codex 本地移除确认框。",
-                          "the removal dialog that keeps the files and chats", deadline,
-                          [&]() -> std::optional<Element> {
+    Look look;
+    auto dialog = waitFor(desktop, "未找到会保留文件和聊天的 Codex 本地移除确认框。",
+                          "the removal dialog that keeps the files and chats", deadline, look,
+                          [&](Look& look) -> std::optional<Element> {
                             stillFront();
-                            look = Reading{};
                             std::optional<Element> found;
                             for (const Element& d : dialogs(app, deadline, &look)) {
                               if (d == editDialog) continue;
@@ -196,7 +194,7 @@ struct Removal {
     Element button =
         one(buttons(*dialog, kConfirmationButtons, deadline, &look), "本地移除确认按钮不唯一。");
     // The texts the final press relies on are read again on purpose, as they are just before it.
-    Reading again;
+    Look again;
     if (!isConfirmation(*dialog, again)) fail("Codex 的本地移除确认内容已变化。");
     stillFront();
     resultUnknown = true;
@@ -208,17 +206,16 @@ struct Removal {
 
 void drive(Pruner& pruner, const Element& application, const platform::RunningApp& codex,
            const Project& project, bool inspectOnly, bool& resultUnknown) {
-  platform::Platform& desk = pruner.desk;
-  Removal r{pruner, desk, application, codex, project, actionLabels(project.name), {}, {}};
+  platform::Platform& desktop = pruner.desktop;
+  Removal r{pruner, desktop, application, codex, project, actionLabels(project.name), {}, {}};
 
   // One search both checks that nothing is open and finds the project, within the shorter of
   // the two limits (12 s for the open menus and dialogs, 15 s for the project).
-  Survey seen = survey(application, r.actions, project.name, after(desk, 12));
+  Survey seen = survey(application, r.actions, project.name, after(desktop, 12));
   if (!seen.open.empty()) fail("Codex 已有打开的菜单或对话框。请先关闭后重试。");
   r.trigger = locateProject(seen);
   const std::vector<Element>& shown = seen.windows;
-  std::optional<Element> window;
-  if (auto value = attr(r.trigger.element, "AXWindow")) window = platform::elementOf(*value);
+  std::optional<Element> window = unbroken(readAttribute(r.trigger.element, "AXWindow")).element();
   if (!window && shown.size() == 1) window = shown.front();
   bool known = false;
   for (const Element& w : shown) known = known || sameElement(window, w);
@@ -227,9 +224,10 @@ void drive(Pruner& pruner, const Element& application, const platform::RunningAp
   verifyExposedId(r.trigger.element, r.window, project.projectId);
   if (inspectOnly) return;
 
-  if (!isActive(desk, codex)) r.bringForward();
+  if (!isActive(desktop, codex)) r.bringForward();
   platform::performAction(r.window, "AXRaise");
-  if (!platform::pollUntil(desk, 3, kSlice, "Codex active", [&] { return isActive(desk, codex); }))
+  if (!platform::pollUntil(desktop, 3, kSlice, "Codex active",
+                           [&] { return isActive(desktop, codex); }))
     fail("请让 Codex 窗口保持可见后重试。");
   if (!sameElement(r.focusedWindow(), r.window)) fail(kOtherWindow);
   if (r.trigger.rowMenu) r.revealActionsButton();

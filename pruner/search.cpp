@@ -19,34 +19,25 @@ bool isDialog(const std::string& role, const std::string& subrole) {
 
 }  // namespace
 
-std::optional<platform::Value> attr(const Element& element, const std::string& name,
-                                    Reading* seen) {
-  auto answer = seen ? seen->attribute(element, name) : platform::copyAttribute(element, name);
-  if (answer.ok()) return std::move(answer.value);
-  if (platform::isAbsence(answer.error)) return std::nullopt;
-  fail(kAccessibilityBroken);
+platform::Answer unbroken(platform::Answer answer) {
+  if (answer.failed()) fail(kAccessibilityBroken);
+  return answer;
 }
 
-std::vector<std::optional<platform::Value>> attrs(const Element& element,
-                                                  const std::vector<std::string>& names,
-                                                  Reading* seen) {
-  std::vector<std::optional<platform::Value>> out(names.size());
-  auto answer = seen ? seen->attributes(element, names) : platform::copyAttributes(element, names);
-  if (platform::isAbsence(answer.error)) return out;
-  if (!answer.ok() || answer.value.size() != names.size()) fail(kAccessibilityBroken);
-  for (size_t i = 0; i < names.size(); ++i) {
-    if (const auto* slot = answer.value[i].as<platform::ErrorSlot>()) {
-      if (!platform::isAbsence(slot->code)) fail(kAccessibilityBroken);
-    } else if (!answer.value[i].empty()) {
-      out[i] = std::move(answer.value[i]);
-    }
-  }
-  return out;
+platform::Row unbroken(platform::Row row) {
+  for (const auto& name : row.names())
+    if (row[name].failed()) fail(kAccessibilityBroken);
+  return row;
 }
 
-std::string str(const std::optional<platform::Value>& value) {
-  if (!value) return {};
-  return platform::textOf(*value).value_or("");
+std::string textIn(const platform::Row& row, const std::string& name) {
+  return row[name].text().value_or("");
+}
+
+bool anyEquals(const platform::Row& row, const Labels& names, const Labels& labels) {
+  for (const auto& name : names)
+    if (equalsAny(textIn(row, name), labels)) return true;
+  return false;
 }
 
 bool equalsAny(const std::string& text, const Labels& labels) {
@@ -66,25 +57,20 @@ Labels labels(const std::string& name, const std::string& english, const std::st
   return {fill(english), fill(chinese)};
 }
 
-bool hasLabel(const Element& element, const Labels& labels, Reading* seen) {
-  // Unlike the kit's reading, a broken request here fails the operation: a label that could not
-  // be read is not a label that is not there.
-  static const Labels& kNames = *new Labels(std::begin(platform::kLabelAttributes),
-                                            std::end(platform::kLabelAttributes));  // lasting
-  for (const auto& value : attrs(element, kNames, seen))
-    if (equalsAny(str(value), labels)) return true;
-  return false;
+bool hasLabel(const Element& element, const Labels& labels, Look* look) {
+  // Unlike the kit's hasLabel, the three are read in one request, and a broken one fails the
+  // operation: a label that could not be read is not a label that is not there.
+  return anyEquals(unbroken(readRow(element, kLabelNames, look)), kLabelNames, labels);
 }
 
-std::vector<Element> windows(const Element& application, Reading* seen) {
-  auto value = attr(application, "AXWindows", seen);
-  if (!value) return {};
-  return platform::elementsOf(*value, platform::ListPolicy::Lenient)
+std::vector<Element> windows(const Element& application, Look* look) {
+  return unbroken(readAttribute(application, "AXWindows", look))
+      .elements(platform::ListPolicy::Lenient)
       .value_or(std::vector<Element>{});
 }
 
 std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate& predicate,
-                             Deadline deadline, Reading* seen) {
+                             Deadline deadline, Look* look) {
   platform::WalkRules rules;
   rules.order = platform::WalkOrder::DepthFirstLastChildFirst;
   rules.mostNodes = kSearchLimit + 1;  // a search fails once more than 6500 were visited
@@ -92,25 +78,22 @@ std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate
   rules.visitOnce = true;
   rules.deadline = deadline;
   rules.attributes = {"AXRole", "AXSubrole", "AXChildren"};
-  if (seen)
-    rules.read = [seen](const Element& e, const std::vector<std::string>& names) {
-      return seen->attributes(e, names);
-    };
+  rules.look = look;
 
   std::vector<Element> found;
   const char* broken = nullptr;
   platform::Walked walked = platform::walk(starts, rules, [&](const platform::WalkNode& node) {
-    if (node.error == platform::kAXErrorInvalidUIElement) return platform::WalkStep::Skip;
-    if (node.error != platform::kAXErrorSuccess) {
+    if (node.row.error() == platform::kAXErrorInvalidUIElement) return platform::WalkStep::Skip;
+    if (node.row.error() != platform::kAXErrorSuccess) {
       broken = "Codex 界面已变化，请重试。";
       return platform::WalkStep::Stop;
     }
-    if (!node.readable) {
+    if (!node.row.complete()) {
       broken = "无法核对 Codex 窗口。";
       return platform::WalkStep::Stop;
     }
     if (node.role == "AXMenuBar") return platform::WalkStep::Skip;
-    std::string subrole = platform::textOf(node.values[1]).value_or("");
+    std::string subrole = textIn(node.row, "AXSubrole");
     if (predicate(node.element, node.role, subrole)) found.push_back(node.element);
     return platform::WalkStep::Enter;
   });
@@ -121,38 +104,38 @@ std::vector<Element> findAll(const std::vector<Element>& starts, const Predicate
   return found;
 }
 
-bool containsText(const Element& element, const Labels& labels, Deadline deadline, Reading* seen) {
-  if (pruner::hasLabel(element, labels, seen)) return true;
+bool containsText(const Element& element, const Labels& labels, Deadline deadline, Look* look) {
+  if (pruner::hasLabel(element, labels, look)) return true;
   return !findAll(
               {element},
               [&](const Element& e, const std::string& role, const std::string&) {
-                return equalsAny(role, kTextRoles) && pruner::hasLabel(e, labels, seen);
+                return equalsAny(role, kTextRoles) && pruner::hasLabel(e, labels, look);
               },
-              deadline, seen)
+              deadline, look)
               .empty();
 }
 
 std::vector<Element> buttons(const Element& element, const Labels& labels, Deadline deadline,
-                             Reading* seen) {
+                             Look* look) {
   return findAll(
       {element},
       [&](const Element& e, const std::string& role, const std::string&) {
-        return equalsAny(role, kButtonRoles) && pruner::hasLabel(e, labels, seen);
+        return equalsAny(role, kButtonRoles) && pruner::hasLabel(e, labels, look);
       },
-      deadline, seen);
+      deadline, look);
 }
 
-std::vector<Element> dialogs(const Element& application, Deadline deadline, Reading* seen) {
+std::vector<Element> dialogs(const Element& application, Deadline deadline, Look* look) {
   return findAll(
-      windows(application, seen),
+      windows(application, look),
       [](const Element&, const std::string& role, const std::string& subrole) {
         return isDialog(role, subrole);
       },
-      deadline, seen);
+      deadline, look);
 }
 
-std::optional<Element> onlyDialog(const Element& application, Deadline deadline, Reading* seen) {
-  return Overlays{dialogs(application, deadline, seen), {}}.onlyDialog();
+std::optional<Element> onlyDialog(const Element& application, Deadline deadline, Look* look) {
+  return Overlays{dialogs(application, deadline, look), {}}.onlyDialog();
 }
 
 std::optional<Element> Overlays::onlyDialog() const {
@@ -164,25 +147,22 @@ std::optional<Element> Overlays::onlyDialog() const {
 // The application's children go in whole rather than after a role read each: the search reads
 // every start's role anyway, visits each window once, and never enters a menu bar.
 std::vector<Element> overlayStarts(const Element& application, std::vector<Element> windows,
-                                   Reading* seen) {
+                                   Look* look) {
   std::vector<Element> starts = std::move(windows);
-  if (auto children = attr(application, "AXChildren", seen)) {
-    auto list = platform::elementsOf(*children, platform::ListPolicy::Lenient)
-                    .value_or(std::vector<Element>{});
-    starts.insert(starts.end(), list.begin(), list.end());
-  }
+  if (auto children = unbroken(readAttribute(application, "AXChildren", look))
+                          .elements(platform::ListPolicy::Lenient))
+    starts.insert(starts.end(), children->begin(), children->end());
   // The menu the focused element lies in: the focused element and 11 ancestors at most, one
   // request for the role and the parent of each.
-  std::optional<Element> at;
-  if (auto focused = attr(application, "AXFocusedUIElement", seen))
-    at = platform::elementOf(*focused);
+  std::optional<Element> at =
+      unbroken(readAttribute(application, "AXFocusedUIElement", look)).element();
   for (int looked = 0; at && looked < 12; ++looked) {
-    auto facts = attrs(*at, {"AXRole", "AXParent"}, seen);
-    if (str(facts[0]) == "AXMenu") {
+    auto facts = unbroken(readRow(*at, {"AXRole", "AXParent"}, look));
+    if (textIn(facts, "AXRole") == "AXMenu") {
       starts.push_back(*at);
       break;
     }
-    at = facts[1] ? platform::elementOf(*facts[1]) : std::nullopt;
+    at = facts["AXParent"].element();
   }
   return starts;
 }
@@ -193,15 +173,15 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
   if (isDialog(role, subrole)) overlays.dialogs.push_back(element);
 }
 
-Overlays overlays(const Element& application, Deadline deadline, Reading* seen) {
+Overlays overlays(const Element& application, Deadline deadline, Look* look) {
   Overlays found;
   findAll(
-      overlayStarts(application, windows(application, seen), seen),
+      overlayStarts(application, windows(application, look), look),
       [&](const Element& e, const std::string& role, const std::string& subrole) {
         noteOverlay(found, e, role, subrole);
         return false;
       },
-      deadline, seen);
+      deadline, look);
   return found;
 }
 
@@ -225,18 +205,18 @@ platform::Point centerOf(const Element& element) {
   return platform::centre(*frame);
 }
 
-bool isActive(platform::Platform& desk, const platform::RunningApp& codex) {
-  return platform::isFrontmost(desk, codex.pid);
+bool isActive(platform::Platform& desktop, const platform::RunningApp& codex) {
+  return platform::isFrontmost(desktop, codex.pid);
 }
 
-void front(platform::Platform& desk, const platform::RunningApp& codex) {
-  if (!isActive(desk, codex)) fail(kInactive);
+void front(platform::Platform& desktop, const platform::RunningApp& codex) {
+  if (!isActive(desktop, codex)) fail(kInactive);
 }
 
 void press(const std::optional<Element>& element) {
   if (!element || !element->valid()) fail("Codex 中的项目操作不可用。");
-  auto enabled = attr(*element, "AXEnabled");
-  if (enabled && platform::truthOf(*enabled) == false) fail("Codex 中的项目操作不可用。");
+  if (unbroken(readAttribute(*element, "AXEnabled")).truth() == false)
+    fail("Codex 中的项目操作不可用。");
   platform::AXError pressed = platform::performAction(*element, "AXPress");
   if (pressed != platform::kAXErrorSuccess && pressed != platform::kAXErrorCannotComplete)
     fail("Codex 没有响应所选项目操作，请核对其窗口后重试。");

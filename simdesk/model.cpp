@@ -3,6 +3,8 @@
 
 #include "simdesk/model.h"
 
+#include "platform/forwarding.h"
+
 namespace simdesk {
 namespace {
 
@@ -23,18 +25,10 @@ bool isTextRole(const std::string& role) {
 }
 
 Value withOwner(const Value& v, platform::Platform* owner) {
-  if (auto e = v.as<Element>()) {
-    Element copy = *e;
-    copy.owner = owner;
-    return copy;
-  }
-  if (auto list = v.as<Value::List>()) {
-    Value::List out;
-    out.reserve(list->size());
-    for (const auto& item : *list) out.push_back(withOwner(item, owner));
-    return out;
-  }
-  return v;
+  return platform::mapElements(v, [owner](Element e) {
+    e.owner = owner;
+    return e;
+  });
 }
 
 const Value* Node::attr(const std::string& name) const {

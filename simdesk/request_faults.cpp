@@ -12,12 +12,11 @@ using sim::Op;
 
 namespace {
 
-// What a request is to the tool: a check it reads the desktop with, an act on what the user
-// sees (input, presses, value and focus writes), or a preparation that changes nothing the
-// user works with (activation, raising or restoring a window, a client's accessibility, the
-// pasteboard a paste borrows, moving the pointer).
-enum class Role { Check, Act, Prepare };
+using sim::Role;
 
+// The role of the request's operation, and of the few whose name tells apart what only prepares:
+// a client's accessibility, restoring or choosing the main window, bringing an app forward,
+// raising a window, moving the pointer.
 Role roleOf(const RequestKind& r) {
   constexpr std::string_view kPreparingWrites[] = {
       "AXManualAccessibility", "AXEnhancedUserInterface", "AXMinimized", "AXMain", "AXFrontmost"};
@@ -31,25 +30,13 @@ Role roleOf(const RequestKind& r) {
       return r.name == "AXRaise" ? Role::Prepare : Role::Act;
     case Op::PostMouse:
       return r.name == "moved" ? Role::Prepare : Role::Act;
-    case Op::PostKey:
-      return Role::Act;
-    case Op::SetMessagingTimeout:
-    case Op::Activate:
-    case Op::Unhide:
-    case Op::YieldActivation:
-    case Op::ActivateFrom:
-    case Op::OpenWithArguments:
-    case Op::ClearPasteboard:
-    case Op::WritePasteboard:
-      return Role::Prepare;
     default:
-      return Role::Check;
+      return sim::rowOf(r.op).role;
   }
 }
 
 bool onPasteboard(const RequestKind& r) {
-  return r.op == Op::PasteboardChangeCount || r.op == Op::PasteboardItems ||
-         r.op == Op::ClearPasteboard || r.op == Op::WritePasteboard;
+  return sim::rowOf(r.op).service == sim::Service::Pasteboard;
 }
 
 }  // namespace
@@ -116,127 +103,96 @@ AXError FaultingPlatform::failCode() const {
   return locked(rule_).value_or(RequestFault{}).code;
 }
 
-Element FaultingPlatform::down(const Element& e) const {
-  if (e.owner != this) return Element{};  // another platform's element is illegal here
-  return Element{&inner_, e.pid, e.id};
-}
-
-Element FaultingPlatform::up(const Element& e) {
-  if (!e.valid()) return e;
-  return Element{this, e.pid, e.id};
-}
-
-Value FaultingPlatform::up(const Value& v) {
-  if (auto* e = v.as<Element>()) return Value(up(*e));
-  if (auto* list = v.as<Value::List>()) return Value(up(*list));
-  return v;
-}
-
-Value::List FaultingPlatform::up(const Value::List& list) {
-  Value::List out;
-  out.reserve(list.size());
-  for (const auto& item : list) out.push_back(up(item));
-  return out;
-}
-
 // --- Accessibility: a failed request answers the rule's code.
 
 bool FaultingPlatform::isProcessTrusted() {
-  return forward({Op::IsProcessTrusted, {}}, false, [&] { return inner_.isProcessTrusted(); });
+  return forward({Op::IsProcessTrusted, {}}, false,
+                 [&] { return ForwardingPlatform::isProcessTrusted(); });
 }
 
 AXError FaultingPlatform::setMessagingTimeout(const Element& e, double seconds) {
   return forward({Op::SetMessagingTimeout, {}}, failCode(),
-                 [&] { return inner_.setMessagingTimeout(down(e), seconds); });
+                 [&] { return ForwardingPlatform::setMessagingTimeout(e, seconds); });
 }
 
 AXResult<Value> FaultingPlatform::copyAttribute(const Element& e, const std::string& name) {
-  return forward({Op::CopyAttribute, name}, AXResult<Value>{failCode(), {}}, [&] {
-    auto r = inner_.copyAttribute(down(e), name);
-    return AXResult<Value>{r.error, up(r.value)};
-  });
+  return forward({Op::CopyAttribute, name}, AXResult<Value>{failCode(), {}},
+                 [&] { return ForwardingPlatform::copyAttribute(e, name); });
 }
 
 AXResult<Value::List> FaultingPlatform::copyAttributes(const Element& e,
                                                        const std::vector<std::string>& names) {
-  return forward({Op::CopyAttributes, {}}, AXResult<Value::List>{failCode(), {}}, [&] {
-    auto r = inner_.copyAttributes(down(e), names);
-    return AXResult<Value::List>{r.error, up(r.value)};
-  });
+  return forward({Op::CopyAttributes, {}}, AXResult<Value::List>{failCode(), {}},
+                 [&] { return ForwardingPlatform::copyAttributes(e, names); });
 }
 
 AXError FaultingPlatform::setAttribute(const Element& e, const std::string& name,
                                        const Value& value) {
-  return forward({Op::SetAttribute, name}, failCode(), [&] {
-    // A value written may hold elements of this side.
-    Value written = value;
-    if (auto* el = value.as<Element>()) written = Value(down(*el));
-    return inner_.setAttribute(down(e), name, written);
-  });
+  return forward({Op::SetAttribute, name}, failCode(),
+                 [&] { return ForwardingPlatform::setAttribute(e, name, value); });
 }
 
 AXError FaultingPlatform::performAction(const Element& e, const std::string& action) {
   return forward({Op::PerformAction, action}, failCode(),
-                 [&] { return inner_.performAction(down(e), action); });
+                 [&] { return ForwardingPlatform::performAction(e, action); });
 }
 
 AXResult<std::vector<std::string>> FaultingPlatform::actionNames(const Element& e) {
   return forward({Op::ActionNames, {}}, AXResult<std::vector<std::string>>{failCode(), {}},
-                 [&] { return inner_.actionNames(down(e)); });
+                 [&] { return ForwardingPlatform::actionNames(e); });
 }
 
 AXResult<Element> FaultingPlatform::elementAtPosition(const Element& e, Point at) {
-  return forward({Op::ElementAtPosition, {}}, AXResult<Element>{failCode(), {}}, [&] {
-    auto r = inner_.elementAtPosition(down(e), at);
-    return AXResult<Element>{r.error, up(r.value)};
-  });
+  return forward({Op::ElementAtPosition, {}}, AXResult<Element>{failCode(), {}},
+                 [&] { return ForwardingPlatform::elementAtPosition(e, at); });
 }
 
 // --- Applications: a failed request answers as a desktop that could not do it.
 
 std::vector<RunningApp> FaultingPlatform::runningApplications(const std::string& bundleId) {
   return forward({Op::RunningApplications, {}}, std::vector<RunningApp>{},
-                 [&] { return inner_.runningApplications(bundleId); });
+                 [&] { return ForwardingPlatform::runningApplications(bundleId); });
 }
 
 std::optional<RunningApp> FaultingPlatform::frontmostApplication() {
   return forward({Op::FrontmostApplication, {}}, std::optional<RunningApp>{},
-                 [&] { return inner_.frontmostApplication(); });
+                 [&] { return ForwardingPlatform::frontmostApplication(); });
 }
 
 std::optional<RunningApp> FaultingPlatform::application(Pid pid) {
   return forward({Op::Application, {}}, std::optional<RunningApp>{},
-                 [&] { return inner_.application(pid); });
+                 [&] { return ForwardingPlatform::application(pid); });
 }
 
 bool FaultingPlatform::activate(Pid pid, uint32_t options) {
-  return forward({Op::Activate, {}}, false, [&] { return inner_.activate(pid, options); });
+  return forward({Op::Activate, {}}, false,
+                 [&] { return ForwardingPlatform::activate(pid, options); });
 }
 
 bool FaultingPlatform::unhide(Pid pid) {
-  return forward({Op::Unhide, {}}, false, [&] { return inner_.unhide(pid); });
+  return forward({Op::Unhide, {}}, false, [&] { return ForwardingPlatform::unhide(pid); });
 }
 
 bool FaultingPlatform::yieldActivation(Pid from, Pid to) {
   return forward({Op::YieldActivation, {}}, false,
-                 [&] { return inner_.yieldActivation(from, to); });
+                 [&] { return ForwardingPlatform::yieldActivation(from, to); });
 }
 
 bool FaultingPlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
   return forward({Op::ActivateFrom, {}}, false,
-                 [&] { return inner_.activateFrom(pid, from, options); });
+                 [&] { return ForwardingPlatform::activateFrom(pid, from, options); });
 }
 
 std::optional<std::string> FaultingPlatform::openWithArguments(
     const std::vector<std::string>& args) {
   return forward({Op::OpenWithArguments, {}},
                  std::optional<std::string>("The application could not be started."),
-                 [&] { return inner_.openWithArguments(args); });
+                 [&] { return ForwardingPlatform::openWithArguments(args); });
 }
 
 std::optional<RunningApp> FaultingPlatform::currentApplication() {
   return forward({Op::CurrentApplication, {}}, std::optional<RunningApp>{},
-                 [&] { return inner_.currentApplication(); });
+                 [&] { return ForwardingPlatform::currentApplication(); });
 }
 
 // --- Input and pasteboard.
@@ -246,7 +202,7 @@ bool FaultingPlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::o
   for (const auto& event : events)
     failed = fails({Op::PostKey, std::to_string(event.keyCode) + (event.down ? " down" : " up")}) ||
              failed;
-  return !failed && inner_.postKeyEvents(events, pid);
+  return !failed && ForwardingPlatform::postKeyEvents(events, pid);
 }
 
 bool FaultingPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
@@ -254,35 +210,37 @@ bool FaultingPlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
   // Moving the pointer is not acting on anything; a press or release is.
   for (const auto& event : events)
     failed = fails({Op::PostMouse, event.type == MouseType::Moved ? "moved" : "button"}) || failed;
-  return !failed && inner_.postMouseEvents(events);
+  return !failed && ForwardingPlatform::postMouseEvents(events);
 }
 
 std::optional<Point> FaultingPlatform::pointerLocation() {
   return forward({Op::PointerLocation, {}}, std::optional<Point>{},
-                 [&] { return inner_.pointerLocation(); });
+                 [&] { return ForwardingPlatform::pointerLocation(); });
 }
 
 int64_t FaultingPlatform::pasteboardChangeCount() {
   return forward({Op::PasteboardChangeCount, {}}, int64_t{-1},
-                 [&] { return inner_.pasteboardChangeCount(); });
+                 [&] { return ForwardingPlatform::pasteboardChangeCount(); });
 }
 
 std::vector<PasteboardItem> FaultingPlatform::pasteboardItems() {
   return forward({Op::PasteboardItems, {}}, std::vector<PasteboardItem>{},
-                 [&] { return inner_.pasteboardItems(); });
+                 [&] { return ForwardingPlatform::pasteboardItems(); });
 }
 
 int64_t FaultingPlatform::clearPasteboard() {
-  return forward({Op::ClearPasteboard, {}}, int64_t{-1}, [&] { return inner_.clearPasteboard(); });
+  return forward({Op::ClearPasteboard, {}}, int64_t{-1},
+                 [&] { return ForwardingPlatform::clearPasteboard(); });
 }
 
 bool FaultingPlatform::writePasteboard(const std::vector<PasteboardItem>& items) {
-  return forward({Op::WritePasteboard, {}}, false, [&] { return inner_.writePasteboard(items); });
+  return forward({Op::WritePasteboard, {}}, false,
+                 [&] { return ForwardingPlatform::writePasteboard(items); });
 }
 
 int32_t FaultingPlatform::checkSignature(Pid pid, const std::string& requirement) {
   return forward({Op::CheckSignature, {}}, kNoSuchCode,
-                 [&] { return inner_.checkSignature(pid, requirement); });
+                 [&] { return ForwardingPlatform::checkSignature(pid, requirement); });
 }
 
 }  // namespace simdesk

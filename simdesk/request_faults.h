@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "platform/sim/wire.h"
+#include "platform/forwarding.h"
+#include "platform/sim/operations.h"
 
 namespace simdesk {
 
@@ -40,10 +40,11 @@ struct RequestPattern {
   }
 };
 
-class FaultingPlatform : public platform::Platform {
+// Every request of the desktop passes here; the clock and the trace's notes pass on untouched.
+class FaultingPlatform : public platform::ForwardingPlatform {
  public:
   explicit FaultingPlatform(platform::Platform& inner, std::optional<RequestFault> rule = {})
-      : inner_(inner), rule_(rule) {}
+      : ForwardingPlatform(inner), rule_(rule) {}
 
   void setRule(std::optional<RequestFault> rule);
   int requests() const;   // counted so far (the clock's requests are not counted)
@@ -93,16 +94,6 @@ class FaultingPlatform : public platform::Platform {
 
   int32_t checkSignature(platform::Pid pid, const std::string& requirement) override;
 
-  double now() override { return inner_.now(); }
-  void wait(double seconds) override { inner_.wait(seconds); }
-  void runAfter(double seconds, std::function<void()> work) override {
-    inner_.runAfter(seconds, std::move(work));
-  }
-  // The trace's notes are no request of the desktop: never failed, never counted.
-  void note(platform::Note kind, const std::string& text, int32_t code) override {
-    inner_.note(kind, text, code);
-  }
-
  private:
   // Counts the request; true when it is to fail. Acts made after a failed check are noted.
   bool fails(const RequestKind& what);
@@ -112,13 +103,7 @@ class FaultingPlatform : public platform::Platform {
   template <class T>
   T locked(const T& field) const;      // a copy of the field, read under the layer's lock
   platform::AXError failCode() const;  // what a failed accessibility request answers
-  // Elements cross this layer with the owner of the side they go to.
-  platform::Element down(const platform::Element& e) const;
-  platform::Element up(const platform::Element& e);
-  platform::Value up(const platform::Value& v);
-  platform::Value::List up(const platform::Value::List& list);
 
-  platform::Platform& inner_;
   mutable std::mutex mutex_;
   std::optional<RequestFault> rule_;
   int count_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/sim/codec.h"
 #include "platform/timer_wait.h"
 
 namespace platform::sim {
@@ -62,6 +63,14 @@ void RemotePlatform::release(std::unique_ptr<Connection> c) {
   idle_.push_back(std::move(c));
 }
 
+template <class Operation, class... Args>
+AXResult<typename Operation::Answer> RemotePlatform::ask(const Args&... args) {
+  Writer w = request<Operation>(args...);
+  AXResult<typename Operation::Answer> asked;
+  asked.error = exchange(w, [&](Reader& r) { asked.value = readAnswer<Operation>(r); });
+  return asked;
+}
+
 template <class Read>
 AXError RemotePlatform::exchange(Writer& request, Read read) {
   try {
@@ -90,247 +99,147 @@ AXError RemotePlatform::exchange(Writer& request, Read read) {
   }
 }
 
-// --- Accessibility
+// --- Accessibility: an unanswered request answers why (see exchange).
+
+namespace {
+
+AXError accessibility(const AXResult<AXError>& asked) {
+  return asked.ok() ? asked.value : asked.error;
+}
+
+template <class T>
+AXResult<T> accessibility(AXResult<AXResult<T>> asked) {
+  if (!asked.ok()) return {asked.error, {}};
+  return std::move(asked.value);
+}
+
+// The answer, or `otherwise` when there was none.
+template <class T>
+T answerOr(AXResult<T> asked, T otherwise) {
+  return asked.ok() ? std::move(asked.value) : std::move(otherwise);
+}
+
+}  // namespace
 
 bool RemotePlatform::isProcessTrusted() {
-  Writer w(Op::IsProcessTrusted);
-  bool trusted = false;
-  if (exchange(w, [&](Reader& r) { trusted = r.boolean(); }) != kAXErrorSuccess) return false;
-  return trusted;
+  return answerOr(ask<operation::IsProcessTrusted>(), false);
 }
 
 AXError RemotePlatform::setMessagingTimeout(const Element& element, double seconds) {
   if (!ours(element)) return kAXErrorIllegalArgument;
-  Writer w(Op::SetMessagingTimeout);
-  w.element(element).f64(seconds);
-  AXError code = kAXErrorFailure;
-  AXError sent = exchange(w, [&](Reader& r) { code = r.i32(); });
-  return sent == kAXErrorSuccess ? code : sent;
+  return accessibility(ask<operation::SetMessagingTimeout>(element, seconds));
 }
 
 AXResult<Value> RemotePlatform::copyAttribute(const Element& element, const std::string& name) {
   if (!ours(element)) return {kAXErrorIllegalArgument, {}};
-  Writer w(Op::CopyAttribute);
-  w.element(element).text(name);
-  AXResult<Value> result;
-  AXError sent = exchange(w, [&](Reader& r) {
-    result.error = r.i32();
-    result.value = r.value();
-  });
-  if (sent != kAXErrorSuccess) return {sent, {}};
-  return result;
+  return accessibility(ask<operation::CopyAttribute>(element, name));
 }
 
 AXResult<Value::List> RemotePlatform::copyAttributes(const Element& element,
                                                      const std::vector<std::string>& names) {
   if (!ours(element)) return {kAXErrorIllegalArgument, {}};
-  Writer w(Op::CopyAttributes);
-  w.element(element).texts(names);
-  AXResult<Value::List> result;
-  AXError sent = exchange(w, [&](Reader& r) {
-    result.error = r.i32();
-    Value v = r.value();
-    if (auto* list = v.as<Value::List>()) result.value = *list;
-  });
-  if (sent != kAXErrorSuccess) return {sent, {}};
-  return result;
+  return accessibility(ask<operation::CopyAttributes>(element, names));
 }
 
 AXError RemotePlatform::setAttribute(const Element& element, const std::string& name,
                                      const Value& value) {
   if (!ours(element)) return kAXErrorIllegalArgument;
-  Writer w(Op::SetAttribute);
-  w.element(element).text(name).value(value);
-  AXError code = kAXErrorFailure;
-  AXError sent = exchange(w, [&](Reader& r) { code = r.i32(); });
-  return sent == kAXErrorSuccess ? code : sent;
+  return accessibility(ask<operation::SetAttribute>(element, name, value));
 }
 
 AXError RemotePlatform::performAction(const Element& element, const std::string& action) {
   if (!ours(element)) return kAXErrorIllegalArgument;
-  Writer w(Op::PerformAction);
-  w.element(element).text(action);
-  AXError code = kAXErrorFailure;
-  AXError sent = exchange(w, [&](Reader& r) { code = r.i32(); });
-  return sent == kAXErrorSuccess ? code : sent;
+  return accessibility(ask<operation::PerformAction>(element, action));
 }
 
 AXResult<std::vector<std::string>> RemotePlatform::actionNames(const Element& element) {
   if (!ours(element)) return {kAXErrorIllegalArgument, {}};
-  Writer w(Op::ActionNames);
-  w.element(element);
-  AXResult<std::vector<std::string>> result;
-  AXError sent = exchange(w, [&](Reader& r) {
-    result.error = r.i32();
-    result.value = r.texts();
-  });
-  if (sent != kAXErrorSuccess) return {sent, {}};
-  return result;
+  return accessibility(ask<operation::ActionNames>(element));
 }
 
 AXResult<Element> RemotePlatform::elementAtPosition(const Element& element, Point at) {
   if (!ours(element)) return {kAXErrorIllegalArgument, {}};
-  Writer w(Op::ElementAtPosition);
-  w.element(element).point(at);
-  AXResult<Element> result;
-  AXError sent = exchange(w, [&](Reader& r) {
-    result.error = r.i32();
-    result.value = r.element();
-  });
-  if (sent != kAXErrorSuccess) return {sent, {}};
-  return result;
+  return accessibility(ask<operation::ElementAtPosition>(element, at));
 }
 
-// --- Applications
+// --- Applications, input, pasteboard, signatures: unanswered, each says what a desktop that
+// could not do it says.
 
 std::vector<RunningApp> RemotePlatform::runningApplications(const std::string& bundleIdentifier) {
-  Writer w(Op::RunningApplications);
-  w.text(bundleIdentifier);
-  std::vector<RunningApp> apps;
-  AXError sent = exchange(w, [&](Reader& r) {
-    uint32_t n = r.u32();
-    for (uint32_t i = 0; i < n && r.ok(); ++i) apps.push_back(r.app());
-  });
-  if (sent != kAXErrorSuccess) return {};
-  return apps;
+  return answerOr(ask<operation::RunningApplications>(bundleIdentifier), {});
 }
-
-namespace {
-std::optional<RunningApp> readOptionalApp(Reader& r) {
-  if (!r.boolean()) return std::nullopt;
-  return r.app();
-}
-}  // namespace
 
 std::optional<RunningApp> RemotePlatform::frontmostApplication() {
-  Writer w(Op::FrontmostApplication);
-  std::optional<RunningApp> app;
-  if (exchange(w, [&](Reader& r) { app = readOptionalApp(r); }) != kAXErrorSuccess) return {};
-  return app;
+  return answerOr(ask<operation::FrontmostApplication>(), {});
 }
 
 std::optional<RunningApp> RemotePlatform::currentApplication() {
-  Writer w(Op::CurrentApplication);
-  std::optional<RunningApp> app;
-  if (exchange(w, [&](Reader& r) { app = readOptionalApp(r); }) != kAXErrorSuccess) return {};
-  return app;
+  return answerOr(ask<operation::CurrentApplication>(), {});
 }
 
 std::optional<RunningApp> RemotePlatform::application(Pid pid) {
-  Writer w(Op::Application);
-  w.i32(pid);
-  std::optional<RunningApp> app;
-  if (exchange(w, [&](Reader& r) { app = readOptionalApp(r); }) != kAXErrorSuccess) return {};
-  return app;
-}
-
-bool RemotePlatform::answeredYes(Writer& w) {
-  bool yes = false;
-  if (exchange(w, [&](Reader& r) { yes = r.boolean(); }) != kAXErrorSuccess) return false;
-  return yes;
+  return answerOr(ask<operation::Application>(pid), {});
 }
 
 bool RemotePlatform::activate(Pid pid, uint32_t options) {
-  Writer w(Op::Activate);
-  w.i32(pid).u32(options);
-  return answeredYes(w);
+  return answerOr(ask<operation::Activate>(pid, options), false);
 }
 
 void RemotePlatform::note(Note kind, const std::string& text, int32_t code) {
-  Writer w(Op::Note);
-  w.u8(static_cast<uint8_t>(kind)).text(text).i32(code);
-  (void)exchange(w, [](Reader&) {});
+  (void)ask<operation::Note>(kind, text, code);
 }
 
 bool RemotePlatform::unhide(Pid pid) {
-  Writer w(Op::Unhide);
-  w.i32(pid);
-  return answeredYes(w);
+  return answerOr(ask<operation::Unhide>(pid), false);
 }
 
 bool RemotePlatform::yieldActivation(Pid from, Pid to) {
-  Writer w(Op::YieldActivation);
-  w.i32(from).i32(to);
-  return answeredYes(w);
+  return answerOr(ask<operation::YieldActivation>(from, to), false);
 }
 
 bool RemotePlatform::activateFrom(Pid pid, Pid from, uint32_t options) {
-  Writer w(Op::ActivateFrom);
-  w.i32(pid).i32(from).u32(options);
-  return answeredYes(w);
+  return answerOr(ask<operation::ActivateFrom>(pid, from, options), false);
 }
 
 std::optional<std::string> RemotePlatform::openWithArguments(const std::vector<std::string>& args) {
-  Writer w(Op::OpenWithArguments);
-  w.texts(args);
-  std::optional<std::string> failure;
-  AXError sent = exchange(w, [&](Reader& r) {
-    if (r.boolean()) failure = r.text();
-  });
-  if (sent == kAXErrorAPIDisabled) return "no desktop to start the application on";
-  if (sent != kAXErrorSuccess) return "the desktop did not answer";
-  return failure;
+  auto asked = ask<operation::OpenWithArguments>(args);
+  if (asked.error == kAXErrorAPIDisabled) return "no desktop to start the application on";
+  if (!asked.ok()) return "the desktop did not answer";
+  return asked.value;
 }
 
-// --- Input
-
-// The events of one call cross in one request, so that the desktop posts all or none.
 bool RemotePlatform::postKeyEvents(const std::vector<KeyEvent>& events, std::optional<Pid> pid) {
-  Writer w(Op::PostKey);
-  w.keyEvents(events).boolean(pid.has_value()).i32(pid.value_or(0));
-  return answeredYes(w);
+  return answerOr(ask<operation::PostKey>(events, pid), false);
 }
 
 bool RemotePlatform::postMouseEvents(const std::vector<MouseEvent>& events) {
-  Writer w(Op::PostMouse);
-  w.mouseEvents(events);
-  return answeredYes(w);
+  return answerOr(ask<operation::PostMouse>(events), false);
 }
 
 std::optional<Point> RemotePlatform::pointerLocation() {
-  Writer w(Op::PointerLocation);
-  Point p;
-  if (exchange(w, [&](Reader& r) { p = r.point(); }) != kAXErrorSuccess) return std::nullopt;
-  return p;
+  auto asked = ask<operation::PointerLocation>();
+  if (!asked.ok()) return std::nullopt;
+  return asked.value;
 }
 
-// --- Pasteboard
-
 int64_t RemotePlatform::pasteboardChangeCount() {
-  Writer w(Op::PasteboardChangeCount);
-  int64_t count = 0;
-  if (exchange(w, [&](Reader& r) { count = r.i64(); }) != kAXErrorSuccess) return 0;
-  return count;
+  return answerOr(ask<operation::PasteboardChangeCount>(), int64_t{0});
 }
 
 std::vector<PasteboardItem> RemotePlatform::pasteboardItems() {
-  Writer w(Op::PasteboardItems);
-  std::vector<PasteboardItem> items;
-  if (exchange(w, [&](Reader& r) { items = r.items(); }) != kAXErrorSuccess) return {};
-  return items;
+  return answerOr(ask<operation::PasteboardItems>(), {});
 }
 
 int64_t RemotePlatform::clearPasteboard() {
-  Writer w(Op::ClearPasteboard);
-  int64_t count = 0;
-  if (exchange(w, [&](Reader& r) { count = r.i64(); }) != kAXErrorSuccess) return 0;
-  return count;
+  return answerOr(ask<operation::ClearPasteboard>(), int64_t{0});
 }
 
 bool RemotePlatform::writePasteboard(const std::vector<PasteboardItem>& items) {
-  Writer w(Op::WritePasteboard);
-  w.items(items);
-  return answeredYes(w);
+  return answerOr(ask<operation::WritePasteboard>(items), false);
 }
 
-// --- Signatures
-
 int32_t RemotePlatform::checkSignature(Pid pid, const std::string& requirement) {
-  Writer w(Op::CheckSignature);
-  w.i32(pid).text(requirement);
-  int32_t status = kNoSuchCode;
-  if (exchange(w, [&](Reader& r) { status = r.i32(); }) != kAXErrorSuccess) return kNoSuchCode;
-  return status;
+  return answerOr(ask<operation::CheckSignature>(pid, requirement), kNoSuchCode);
 }
 
 // --- Clock
@@ -347,17 +256,14 @@ double RemotePlatform::continuedTime() {
 }
 
 double RemotePlatform::now() {
-  Writer w(Op::Now);
-  double t = 0;
-  if (exchange(w, [&](Reader& r) { t = r.f64(); }) != kAXErrorSuccess) return continuedTime();
-  sawDesktopTime(t);
-  return t;
+  auto asked = ask<operation::Now>();
+  if (!asked.ok()) return continuedTime();
+  sawDesktopTime(asked.value);
+  return asked.value;
 }
 
 void RemotePlatform::wait(double seconds) {
-  Writer w(Op::Wait);
-  w.f64(seconds);
-  AXError sent = exchange(w, [](Reader&) {});
+  AXError sent = ask<operation::Wait>(seconds).error;
   if (sent == kAXErrorSuccess) {
     // The desktop's clock moved by the slice at least; the next `now` reads it exactly.
     std::lock_guard lock(clockMutex_);
@@ -387,8 +293,7 @@ void RemotePlatform::runAfter(double seconds, std::function<void()> work) {
       if (auto c = Connection::open(path_, tool_)) {
         ++opened_;
         connection = std::make_shared<Connection>(std::move(*c));
-        Writer w(Op::Timer);
-        w.f64(seconds);
+        Writer w = request<operation::Timer>(seconds);
         if (!connection->call(w, this)) connection.reset();  // not set: fall back
       }
     }

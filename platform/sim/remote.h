@@ -85,8 +85,9 @@ class RemotePlatform : public Platform {
   // kAXErrorFailure (the desktop refused the request or its answer was malformed).
   template <class Read>
   AXError exchange(Writer& request, Read read);
-  // A request answered by one boolean; false when unanswered.
-  bool answeredYes(Writer& w);
+  // One operation of the table (operations.h): its answer, with exchange's code as `error`.
+  template <class Operation, class... Args>
+  AXResult<typename Operation::Answer> ask(const Args&... args);
   std::unique_ptr<Connection> acquire();
   void release(std::unique_ptr<Connection> c);
   bool ours(const Element& e) const { return e.owner == this; }

@@ -1,5 +1,7 @@
 #include "platform/sim/wire.h"
 
+#include "platform/sim/codec.h"
+
 #include "platform/system_calls.h"
 
 #include <sys/socket.h>
@@ -29,94 +31,27 @@ T getLittle(const unsigned char* p) {
 
 }  // namespace
 
-std::string opName(uint8_t op) {
+OpRow rowOf(uint8_t op) {
   switch (static_cast<Op>(op)) {
-    case Op::Hello:
-      return "hello";
-    case Op::IsProcessTrusted:
-      return "isProcessTrusted";
-    case Op::SetMessagingTimeout:
-      return "setMessagingTimeout";
-    case Op::CopyAttribute:
-      return "copyAttribute";
-    case Op::CopyAttributes:
-      return "copyAttributes";
-    case Op::SetAttribute:
-      return "setAttribute";
-    case Op::PerformAction:
-      return "performAction";
-    case Op::ActionNames:
-      return "actionNames";
-    case Op::ElementAtPosition:
-      return "elementAtPosition";
-    case Op::RunningApplications:
-      return "runningApplications";
-    case Op::FrontmostApplication:
-      return "frontmostApplication";
-    case Op::Application:
-      return "application";
-    case Op::Activate:
-      return "activate";
-    case Op::Unhide:
-      return "unhide";
-    case Op::YieldActivation:
-      return "yieldActivation";
-    case Op::ActivateFrom:
-      return "activateFrom";
-    case Op::OpenWithArguments:
-      return "openWithArguments";
-    case Op::PostKey:
-      return "postKey";
-    case Op::PostMouse:
-      return "postMouse";
-    case Op::PointerLocation:
-      return "pointerLocation";
-    case Op::PasteboardChangeCount:
-      return "pasteboardChangeCount";
-    case Op::PasteboardItems:
-      return "pasteboardItems";
-    case Op::ClearPasteboard:
-      return "clearPasteboard";
-    case Op::WritePasteboard:
-      return "writePasteboard";
-    case Op::CheckSignature:
-      return "checkSignature";
-    case Op::Now:
-      return "now";
-    case Op::Wait:
-      return "wait";
-    case Op::CurrentApplication:
-      return "currentApplication";
-    case Op::Note:
-      return "note";
-    case Op::Timer:
-      return "runAfter";
-    case Op::Dump:
-      return "dump";
-    case Op::Front:
-      return "front";
-    case Op::Copy:
-      return "copy";
-    case Op::Type:
-      return "type";
-    case Op::Pointer:
-      return "pointer";
-    case Op::Advance:
-      return "advance";
-    case Op::Quit:
-      return "quit";
-    case Op::Log:
-      return "log";
-    case Op::Counters:
-      return "counters";
-    case Op::Stop:
-      return "stop";
-    case Op::Act:
-      return "act";
-    case Op::Pasteboard:
-      return "pasteboard";
+#define PLATFORM_SIM_ROW(op_, byte, name, role, service, ...) \
+  case Op::op_:                                               \
+    return {name, Role::role, Service::service};
+#define PLATFORM_SIM_OPERATOR_ROW(op_, byte, name) \
+  case Op::op_:                                    \
+    return {name, Role::Untracked, Service::Operator};
+    PLATFORM_SIM_CONNECTION_OPERATIONS(PLATFORM_SIM_ROW)
+    PLATFORM_SIM_OPERATIONS(PLATFORM_SIM_ROW)
+    PLATFORM_SIM_OPERATOR_REQUESTS(PLATFORM_SIM_OPERATOR_ROW)
+#undef PLATFORM_SIM_OPERATOR_ROW
+#undef PLATFORM_SIM_ROW
   }
-  return "#" + std::to_string(op);
+  return {};
+}
+
+std::string opName(uint8_t op) {
+  OpRow row = rowOf(op);
+  if (row.name.empty()) return "#" + std::to_string(op);
+  return std::string(row.name);
 }
 
 // --- Writer
@@ -164,10 +99,7 @@ Writer& Writer::value(const Value& v) {
     void operator()(bool b) { w.u8(static_cast<uint8_t>(Kind::Bool)).boolean(b); }
     void operator()(double d) { w.u8(static_cast<uint8_t>(Kind::Number)).f64(d); }
     void operator()(const Element& e) { w.u8(static_cast<uint8_t>(Kind::Element)).element(e); }
-    void operator()(const Value::List& l) {
-      w.u8(static_cast<uint8_t>(Kind::List)).u32(static_cast<uint32_t>(l.size()));
-      for (const auto& item : l) w.value(item);
-    }
+    void operator()(const Value::List& l) { w.list(l); }
     void operator()(const Url& u) { w.u8(static_cast<uint8_t>(Kind::Url)).text(u.text); }
     void operator()(const Point& p) { w.u8(static_cast<uint8_t>(Kind::Point)).point(p); }
     void operator()(const Size& s) {
@@ -176,6 +108,12 @@ Writer& Writer::value(const Value& v) {
     void operator()(const ErrorSlot& e) { w.u8(static_cast<uint8_t>(Kind::Error)).i32(e.code); }
   };
   std::visit(Visit{*this}, v.data);
+  return *this;
+}
+
+Writer& Writer::list(const Value::List& l) {
+  u8(static_cast<uint8_t>(Kind::List)).u32(static_cast<uint32_t>(l.size()));
+  for (const auto& item : l) value(item);
   return *this;
 }
 
@@ -481,8 +419,7 @@ std::optional<Connection> Connection::open(const std::string& path, const std::s
     return std::nullopt;
   }
   Connection c(fd);
-  Writer hello(Op::Hello);
-  hello.u32(kProtocolVersion).text(tool);
+  Writer hello = request<operation::Hello>(kProtocolVersion, tool);
   auto answer = c.call(hello, nullptr, why);
   if (!answer) return std::nullopt;
   return c;

@@ -19,65 +19,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/sim/operations.h"
 
 namespace platform::sim {
 
 inline constexpr uint32_t kProtocolVersion = 2;
 inline constexpr uint32_t kMaxFrame = 64u << 20;  // larger frames are refused, not allocated
 inline constexpr int kMaxValueDepth = 64;         // nesting of lists inside values
-
-enum class Op : uint8_t {
-  Hello = 1,
-  // The platform's operations, one each.
-  IsProcessTrusted,
-  SetMessagingTimeout,
-  CopyAttribute,
-  CopyAttributes,
-  SetAttribute,
-  PerformAction,
-  ActionNames,
-  ElementAtPosition,
-  RunningApplications,
-  FrontmostApplication,
-  Application,
-  Activate,
-  Unhide,
-  YieldActivation,
-  ActivateFrom,
-  OpenWithArguments,
-  PostKey,
-  PostMouse,
-  PointerLocation,
-  PasteboardChangeCount,
-  PasteboardItems,
-  ClearPasteboard,
-  WritePasteboard,
-  CheckSignature,
-  Now,
-  Wait,
-  // Answers twice: once when the timer is set, once when the desktop clock passes it.
-  Timer,
-  CurrentApplication,
-  Note,
-  // Operator requests of the command-line front: what the user does, and what they look at.
-  Dump = 64,
-  Front,
-  Copy,
-  Type,
-  Pointer,
-  Advance,
-  Quit,
-  Log,
-  Counters,
-  Stop,
-  Pasteboard,
-  // Any other action of the user or the operator, by its command words; answers a text.
-  Act,
-};
-
-// The operation's name as the platform (or the operator) calls it: "copyAttribute", "dump", ...
-// "#200" for a number that names none.
-std::string opName(uint8_t op);
 
 enum class Status : uint8_t { Ok = 0, Error = 1 };
 
@@ -115,6 +63,7 @@ class Writer {
   Writer& element(const Element& e);
   Writer& point(Point p) { return f64(p.x).f64(p.y); }
   Writer& value(const Value& v);
+  Writer& list(const Value::List& l);  // as a value of the list kind
   Writer& app(const RunningApp& a);
   Writer& items(const std::vector<PasteboardItem>& items);
   // A count, then per event: key code, down, flags, text / type, point.
@@ -123,7 +72,6 @@ class Writer {
 
   // The finished frame (length prefix included).
   const std::string& frame();
-  size_t bodySize() const { return buf_.size() - 4; }
 
  private:
   std::string buf_;

@@ -134,5 +134,26 @@ TEST_F(LookTest, EachPollingPassHasAFreshLook) {
   EXPECT_EQ(log().count("copyAttribute", "field", "AXValue"), 3);
 }
 
+// The caller's look is started afresh by every pass and keeps what the last one read.
+TEST_F(LookTest, AWaitWithTheCallersLookLeavesItHoldingTheLastPass) {
+  loadButtons();
+  desk.clearLog();
+  Look look;
+  readAttribute(el("save"), "AXTitle", &look);  // from before the wait: not kept
+  int passes = 0;
+  auto found = pollUntil(tool(), 1.0, 0.1, "the field sent", look, [&](Look& pass) {
+    EXPECT_EQ(&pass, &look);
+    if (++passes == 2) setAttribute(el("field"), "AXValue", Value("sent"));
+    auto value = readAttribute(el("field"), "AXValue", &pass).text();
+    return value == "sent" ? value : std::nullopt;
+  });
+  EXPECT_EQ(found, "sent");
+  EXPECT_EQ(log().count("copyAttribute", "field", "AXValue"), 2);
+  readAttribute(el("field"), "AXValue", &look);
+  EXPECT_EQ(log().count("copyAttribute", "field", "AXValue"), 2);
+  readAttribute(el("save"), "AXTitle", &look);
+  EXPECT_EQ(log().count("copyAttribute", "save", "AXTitle"), 2);
+}
+
 }  // namespace
 }  // namespace platform::testing

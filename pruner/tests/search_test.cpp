@@ -44,10 +44,11 @@ TEST_F(Search, LabelsCompareWholeTexts) {
 }
 
 TEST_F(Search, ReadsTellAbsenceFromBrokenRequests) {
-  EXPECT_FALSE(attr(el("cx-row-alpha"), "AXPlaceholderValue"));  // not supported: absent
+  // Not supported: absent.
+  EXPECT_TRUE(unbroken(readAttribute(el("cx-row-alpha"), "AXPlaceholderValue")).absent());
   sim.desk.fail("cx-row-alpha", {simdesk::Fault::Op::Read, "AXHelp", platform::kAXErrorFailure});
   try {
-    attr(el("cx-row-alpha"), "AXHelp");
+    unbroken(readAttribute(el("cx-row-alpha"), "AXHelp"));
     FAIL() << "a failed read passed";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "无法读取 Codex 的辅助功能界面。请确认 Codex 正常运行后重试。");
@@ -56,22 +57,23 @@ TEST_F(Search, ReadsTellAbsenceFromBrokenRequests) {
 
 TEST_F(Search, ALookAsksEachRequestOnce) {
   sim.desk.show("cx-edit-alpha");
-  Reading look;
+  Look look;
   const auto shown = dialogs(app, soon(), &look);
   ASSERT_EQ(shown.size(), 1u);
-  // Other requests of elements the search read are asked, each answered as its own.
+  // Other requests of elements the search read are asked, each answered as its own; the role
+  // is answered from what the search read of the element.
   sim.desk.clearLog();
   Element title = el("cx-edit-alpha-title");
-  EXPECT_TRUE(hasLabel(title, {"Edit project"}, &look));
-  EXPECT_EQ(str(attr(title, "AXRole", &look)), "AXHeading");
-  EXPECT_EQ(sim.desk.log().reads(), 2);
+  EXPECT_TRUE(pruner::hasLabel(title, {"Edit project"}, &look));
+  EXPECT_EQ(readAttribute(title, "AXRole", &look).text(), "AXHeading");
+  EXPECT_EQ(sim.desk.log().reads(), 1);
   // Once the dialog closes, a search without the look sees it gone; the look answers what it
   // saw and asks nothing.
   sim.desk.hide("cx-edit-alpha");
   EXPECT_TRUE(dialogs(app, soon()).empty());
   sim.desk.clearLog();
   EXPECT_EQ(dialogs(app, soon(), &look), shown);
-  EXPECT_TRUE(hasLabel(title, {"Edit project"}, &look));
+  EXPECT_TRUE(pruner::hasLabel(title, {"Edit project"}, &look));
   EXPECT_EQ(sim.desk.log().reads(), 0);
 }
 

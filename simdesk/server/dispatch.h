@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/platform.h"
 #include "platform/sim/wire.h"
@@ -19,6 +20,8 @@ std::optional<platform::sim::Writer> answerPlatformRequest(platform::Platform& p
 // Waits and timers longer than a day (or negative, or not a number) are refused.
 inline constexpr double kMaxDelay = 86400;
 bool validDelay(double seconds);
+// An error response for a delay that is not valid ("wait of -1.000000 s"), else none.
+std::optional<platform::sim::Writer> refuseDelay(std::string_view what, double seconds);
 
 // An error response with this text.
 platform::sim::Writer errorResponse(const std::string& message);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/sim/codec.h"
 #include "simdesk/server/dispatch.h"
 
 namespace simdesk::server {
@@ -200,9 +201,9 @@ struct PendingTimer {
 
 std::optional<Writer> Server::waitInSlices(platform::Platform& platform, Reader& in) {
   // A real wait sleeps; in slices, so that stopping the server never waits for a long one.
-  double seconds = in.f64();
+  auto [seconds] = platform::sim::readArguments<platform::sim::operation::Wait>(in);
   if (auto bad = rejectMalformed(Op::Wait, in)) return bad;
-  if (!validDelay(seconds)) return errorResponse("wait of " + std::to_string(seconds) + " s");
+  if (auto bad = refuseDelay("wait", seconds)) return bad;
   constexpr double kSlice = 0.05;
   for (double left = seconds; left > 1e-9;) {
     {
@@ -214,6 +215,64 @@ std::optional<Writer> Server::waitInSlices(platform::Platform& platform, Reader&
     left -= slice;
   }
   return Writer(Status::Ok);
+}
+
+platform::Platform* Server::greet(Conn& conn, Op op, Reader& in) {
+  // Hello first: the version, and the tool this connection speaks for.
+  if (op != Op::Hello) {
+    Writer w = errorResponse("the first request must be hello, not " +
+                             platform::sim::opName(static_cast<uint8_t>(op)));
+    conn.send(w);
+    return nullptr;
+  }
+  auto [version, tool] = platform::sim::readArguments<platform::sim::operation::Hello>(in);
+  std::optional<Writer> refusal = rejectMalformed(op, in);
+  if (!refusal && version != platform::sim::kProtocolVersion) {
+    refusal = errorResponse("protocol version " + std::to_string(version) +
+                            " is not served (this desktop speaks " +
+                            std::to_string(platform::sim::kProtocolVersion) + ")");
+  }
+  if (!refusal && tool.empty()) refusal = errorResponse("hello names no tool");
+  if (refusal) {
+    conn.send(*refusal);
+    return nullptr;
+  }
+  platform::Platform* platform = nullptr;
+  try {
+    platform = &backend_.platformFor(tool);
+  } catch (const std::exception& e) {
+    Writer w = errorResponse(std::string("no platform for ") + tool + ": " + e.what());
+    conn.send(w);
+    return nullptr;
+  }
+  Writer w =
+      platform::sim::answer<platform::sim::operation::Hello>(platform::sim::kProtocolVersion);
+  conn.send(w);
+  return platform;
+}
+
+std::optional<Writer> Server::setTimer(const std::shared_ptr<Conn>& conn,
+                                       platform::Platform& platform, Reader& in) {
+  auto [seconds] = platform::sim::readArguments<platform::sim::operation::Timer>(in);
+  if (auto bad = rejectMalformed(Op::Timer, in)) return bad;
+  if (auto bad = refuseDelay("timer", seconds)) return bad;
+  auto pending = std::make_shared<PendingTimer>();
+  std::weak_ptr<Conn> weak = conn;
+  platform.runAfter(seconds, [weak, pending] {
+    auto c = weak.lock();
+    if (!c) return;
+    std::lock_guard lock(c->sendMutex);
+    pending->fired = true;
+    Writer fired(Status::Ok);
+    if (pending->acknowledged) c->sendLocked(fired);
+  });
+  std::lock_guard lock(conn->sendMutex);
+  Writer ack(Status::Ok);
+  conn->sendLocked(ack);
+  pending->acknowledged = true;
+  Writer fired(Status::Ok);
+  if (pending->fired) conn->sendLocked(fired);
+  return std::nullopt;
 }
 
 void Server::serve(std::shared_ptr<Conn> conn) {
@@ -237,38 +296,9 @@ void Server::serve(std::shared_ptr<Conn> conn) {
     Reader in(body, platform);
     uint8_t opByte = in.u8();
     auto op = static_cast<Op>(opByte);
-
     if (!platform) {
-      // Hello first: the version, and the tool this connection speaks for.
-      if (op != Op::Hello) {
-        Writer w =
-            errorResponse("the first request must be hello, not " + platform::sim::opName(opByte));
-        conn->send(w);
-        break;
-      }
-      uint32_t version = in.u32();
-      std::string tool = in.text();
-      std::optional<Writer> refusal = rejectMalformed(op, in);
-      if (!refusal && version != platform::sim::kProtocolVersion) {
-        refusal = errorResponse("protocol version " + std::to_string(version) +
-                                " is not served (this desktop speaks " +
-                                std::to_string(platform::sim::kProtocolVersion) + ")");
-      }
-      if (!refusal && tool.empty()) refusal = errorResponse("hello names no tool");
-      if (refusal) {
-        conn->send(*refusal);
-        break;
-      }
-      try {
-        platform = &backend_.platformFor(tool);
-      } catch (const std::exception& e) {
-        Writer w = errorResponse(std::string("no platform for ") + tool + ": " + e.what());
-        conn->send(w);
-        break;
-      }
-      Writer w(Status::Ok);
-      w.u32(platform::sim::kProtocolVersion);
-      conn->send(w);
+      platform = greet(*conn, op, in);
+      if (!platform) break;
       continue;
     }
 
@@ -294,30 +324,10 @@ void Server::serve(std::shared_ptr<Conn> conn) {
           }
           response = answerPlatformRequest(*platform, op, in);
           break;
-        case Op::Timer: {
-          double seconds = in.f64();
-          response = rejectMalformed(op, in);
-          if (!response && !validDelay(seconds))
-            response = errorResponse("timer of " + std::to_string(seconds) + " s");
-          if (response) break;
-          auto pending = std::make_shared<PendingTimer>();
-          std::weak_ptr<Conn> weak = conn;
-          platform->runAfter(seconds, [weak, pending] {
-            auto c = weak.lock();
-            if (!c) return;
-            std::lock_guard lock(c->sendMutex);
-            pending->fired = true;
-            Writer fired(Status::Ok);
-            if (pending->acknowledged) c->sendLocked(fired);
-          });
-          std::lock_guard lock(conn->sendMutex);
-          Writer ack(Status::Ok);
-          conn->sendLocked(ack);
-          pending->acknowledged = true;
-          Writer fired(Status::Ok);
-          if (pending->fired) conn->sendLocked(fired);
-          continue;
-        }
+        case Op::Timer:
+          response = setTimer(conn, *platform, in);
+          if (!response) continue;  // answered, and to be answered again
+          break;
         default:
           response = answerPlatformRequest(*platform, op, in);
           if (!response) response = backend_.control(op, in);

@@ -62,6 +62,13 @@ class Server {
   void acceptLoop();
   void pumpLoop();
   void serve(std::shared_ptr<Conn> conn);
+  // The hello of a new connection: the platform of the tool it names, or none when the hello
+  // was refused (the refusal is sent).
+  platform::Platform* greet(Conn& conn, platform::sim::Op op, platform::sim::Reader& in);
+  // A runAfter request: answered now and when the timer fires; an error response when refused.
+  std::optional<platform::sim::Writer> setTimer(const std::shared_ptr<Conn>& conn,
+                                                platform::Platform& platform,
+                                                platform::sim::Reader& in);
   void requestStop();
   std::optional<platform::sim::Writer> waitInSlices(platform::Platform& platform,
                                                     platform::sim::Reader& in);

@@ -8,23 +8,16 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/forwarding.h"
 #include "simdesk/server/server.h"
 
 namespace simdesk::server::testing {
 
 // Gives every element inside `v` the owner `owner` (handles are re-made on each side).
 inline platform::Value reowned(const platform::Value& v, platform::Platform* owner) {
-  if (auto* e = v.as<platform::Element>()) {
-    if (!e->valid()) return v;
-    return platform::Element{owner, e->pid, e->id};
-  }
-  if (auto* list = v.as<platform::Value::List>()) {
-    platform::Value::List out;
-    for (const auto& item : *list) out.push_back(reowned(item, owner));
-    return out;
-  }
-  return v;
+  return platform::mapElements(v, [owner](const platform::Element& e) {
+    return e.valid() ? platform::Element{owner, e.pid, e.id} : e;
+  });
 }
 
 class FakePlatform : public platform::Platform {
