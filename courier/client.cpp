@@ -46,8 +46,8 @@ std::optional<Element> webAreaHolding(const Element& hit) {
       entryRole = platform::textOf(answer.value[0]).value_or("");
       up = platform::elementOf(answer.value[1]);
     } else {
-      entryRole = role(*current);
-      up = parent(*current);
+      entryRole = platform::readAttribute(*current, "AXRole").text().value_or("");
+      up = platform::readAttribute(*current, "AXParent").element();
     }
     if (entryRole == "AXWebArea") return current;
     current = up;
@@ -71,7 +71,7 @@ void assertFront(const Client& client) {
   if (!isFront(client)) fail(kFocusChanged);
 }
 
-std::string lastPathComponent(const std::string& url) {
+std::string urlLastPathComponent(const std::string& url) {
   std::string rest = url;
   if (auto scheme = rest.find("://"); scheme != std::string::npos) {
     rest = rest.substr(scheme + 3);
@@ -85,38 +85,35 @@ std::string lastPathComponent(const std::string& url) {
   return *platform::percentDecoded(last, platform::StrayPercent::Keep);
 }
 
-bool isAgentWindow(const Element& window) {
-  if (text(window, "AXTitle").ends_with(kAgentTitleEnding)) return true;
-  bool found = false;
-  walk(window, [&](const Element& element, const std::string&) {
-    found = hasExactly(element, kAgentPageClass);
-    return found;
-  });
-  return found;
+bool isAgentWindow(Look& look, const Element& window) {
+  if (look.attribute(window, "AXTitle").text().value_or("").ends_with(kAgentTitleEnding))
+    return true;
+  return firstWhere(look, window,
+                    [](const Entry& entry) { return entry.hasExactly(kAgentPageClass); })
+      .has_value();
 }
 
-std::optional<Element> agentWindow(const Element& application) {
-  if (auto focused = focusedWindow(application); focused && isAgentWindow(*focused)) return focused;
+std::optional<Element> agentWindow(Look& look, const Element& application) {
+  if (auto focused = focusedWindow(application); focused && isAgentWindow(look, *focused))
+    return focused;
   for (const auto& window : windows(application))
-    if (isAgentWindow(window)) return window;
+    if (isAgentWindow(look, window)) return window;
   return std::nullopt;
 }
 
-std::optional<Element> agentTabInIDE(const Element& application) {
+std::optional<Element> agentTabInIDE(Look& look, const Element& application) {
   auto focused = focusedWindow(application);
   if (!focused) return std::nullopt;
   // One walk serves both questions: is this the IDE page, and which switch buttons it shows.
   bool ide = false;
   std::vector<Element> buttons;
-  walk(*focused, [&](const Element& element, const std::string& elementRole) {
-    if (!ide && elementRole == "AXWebArea") {
-      auto url = attr(element, "AXURL");
-      auto u = url ? platform::urlOf(*url) : std::nullopt;
-      ide = u && lastPathComponent(u->text) == kIdePage;
+  for (const Entry& entry : walkRecord(look, *focused).entries) {
+    if (!ide && entry.role == "AXWebArea") {
+      auto u = look.attribute(entry.element, "AXURL").url();
+      ide = u && urlLastPathComponent(u->text) == kIdePage;
     }
-    if (elementRole == "AXButton" && match(element, kSwitchLabels)) buttons.push_back(element);
-    return false;
-  });
+    if (entry.role == "AXButton" && entry.labelled(kSwitchLabels)) buttons.push_back(entry.element);
+  }
   if (!ide || buttons.size() != 1) return std::nullopt;
   return buttons.front();
 }
@@ -127,49 +124,47 @@ void selectAgentWindow(Client& client) {
   // re-created its page (and reset the switch) since the last look.
   const Element application = client.application();
   platform::setAttribute(application, "AXManualAccessibility", true);
+  client.newLook();
 
   struct Found {
     std::optional<Element> window, button;
     explicit operator bool() const { return window || button; }
   };
-  Found found = platform::pollUntil(client.desktop, kFindAgentTimeout, kSlice,
-                                    "the client's agent window", [&] {
-                                      Found pass;
-                                      pass.window = agentWindow(application);
-                                      if (!pass.window) pass.button = agentTabInIDE(application);
-                                      return pass;
-                                    });
+  Found found = waitFor(client, kFindAgentTimeout, "the client's agent window", [&] {
+    Found pass;
+    pass.window = agentWindow(client.look, application);
+    if (!pass.window) pass.button = agentTabInIDE(client.look, application);
+    return pass;
+  });
   if (!found) fail("未找到 TRAE 的 Agent 窗口或切换入口。");
 
   std::optional<Element> window = found.window;
   if (!window) {
     pressTrae(client, *found.button);
-    window = platform::pollUntil(client.desktop, kSwitchTimeout, kSlice,
-                                 "TRAE's Agent window after the switch",
-                                 [&] { return agentWindow(application); });
+    window = waitFor(client, kSwitchTimeout, "TRAE's Agent window after the switch",
+                     [&] { return agentWindow(client.look, application); });
     if (!window) fail("TRAE 未切换到 Agent 窗口，请重试。");
   }
 
+  client.newLook();
   platform::setAttribute(*window, "AXMinimized", false);
   platform::performAction(*window, "AXRaise");
-  bool focused = platform::pollUntil(client.desktop, kAgentWindowFocusTimeout, kSlice,
-                                     "the Agent window focused",
-                                     [&] { return focusedWindow(application) == window; });
+  bool focused = waitFor(client, kAgentWindowFocusTimeout, "the Agent window focused",
+                         [&] { return focusedWindow(application) == window; });
   if (!focused) fail("未能定位 TRAE Agent 窗口。");
 }
 
-std::optional<Element> web(Client& client) {
-  // The first search after the start-up comes before anything has acted on the page: the web
-  // area the start-up found is still the one.
-  if (auto area = std::exchange(client.startArea, std::nullopt)) return area;
-  // Every search attaches afresh (a new application element, its messaging time-out, the
+namespace {
+
+std::optional<Element> findWebArea(Client& client) {
+  // Every new look attaches afresh (a new application element, its messaging time-out, the
   // accessibility switch): the client re-creates its page elements while the tool works.
   const Element application = platform::attach(client.desktop, client.app.pid, kMessagingTimeout);
 
   if (client.request.provider == "trae") {
     auto focused = focusedWindow(application);
-    if (!focused || !isAgentWindow(*focused)) return std::nullopt;
-    return firstWithRole(*focused, "AXWebArea");
+    if (!focused || !isAgentWindow(client.look, *focused)) return std::nullopt;
+    return firstWithRole(client.look, *focused, "AXWebArea");
   }
 
   auto list = windows(application);
@@ -180,14 +175,17 @@ std::optional<Element> web(Client& client) {
       if (hit.ok() && hit.value.valid())
         if (auto area = webAreaHolding(hit.value)) return area;
     }
-    if (auto area = firstWithRole(window, "AXWebArea")) return area;
+    if (auto area = firstWithRole(client.look, window, "AXWebArea")) return area;
   }
   return std::nullopt;
 }
 
-std::vector<Element> page(Client& client) {
-  auto area = web(client);
-  return area ? nodes(*area) : std::vector<Element>{};
+}  // namespace
+
+std::optional<Element> web(Client& client) {
+  // Within one look nothing has acted on the page: the area found in it is still the one.
+  if (!client.area) client.area = findWebArea(client);
+  return client.area;
 }
 
 }  // namespace courier

@@ -4,12 +4,14 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "courier/queries.h"
 #include "courier/request.h"
 #include "platform/client.h"
 #include "platform/platform.h"
+#include "platform/polling.h"
 
 namespace courier {
 
@@ -25,18 +27,15 @@ struct Client {
   bool submitted = false;
   // The last namedScope found other projects of the same name: the name alone shows nothing.
   bool scopeHasNamesakes = false;
-  // The web area the start-up found: the first call of web() takes it instead of finding it
-  // again, since every action reads the page before it acts.
-  std::optional<Element> startArea = std::nullopt;
-  // Readings kept for the next search, until it takes them or something acts: the scope's
-  // subtree as namedScope read it (the scope its first entry), and the whole page as namedScope
-  // or the caller that goes on to namedScope read it.
-  std::optional<Reading> scopeReading = std::nullopt;
-  std::optional<Reading> pageReading = std::nullopt;
-  // Called before every act on the page: what was read before it no longer stands.
-  void forgetReadings() {
-    scopeReading.reset();
-    pageReading.reset();
+  // The look at the client that every search reads through, and the web area found in it.
+  // The look after the start-up holds the area the start-up found.
+  Look look{};
+  std::optional<Element> area = std::nullopt;
+  // Called before every act on the page and at every polling pass: what was read before no
+  // longer stands.
+  void newLook() {
+    look.forget();
+    area.reset();
   }
 
   Element application() const { return desktop.applicationElement(app.pid); }
@@ -57,16 +56,44 @@ bool isFront(const Client& client);
 // checks this before it acts.
 void assertFront(const Client& client);
 
-bool isAgentWindow(const Element& window);
-std::optional<Element> agentWindow(const Element& application);
-std::optional<Element> agentTabInIDE(const Element& application);
+bool isAgentWindow(Look& look, const Element& window);
+std::optional<Element> agentWindow(Look& look, const Element& application);
+std::optional<Element> agentTabInIDE(Look& look, const Element& application);
 // TRAE only: brings the Agent window forward, switching from the IDE when needed.
 void selectAgentWindow(Client& client);
 
+// The web area of the client's page that every search starts from: the one found in this look,
+// else found afresh.
 std::optional<Element> web(Client& client);
-std::vector<Element> page(Client& client);
 
-// The last path component of a URL text ("" when it has none).
-std::string lastPathComponent(const std::string& url);
+// Deadline polling of the client's page (platform::pollUntil with kSlice): every pass after the
+// first, and whatever follows a wait that gave up, reads through a new look, since the client
+// had time to change its page.
+template <class Body>
+auto waitFor(Client& client, double timeout, Body&& body) -> decltype(body()) {
+  bool first = true;
+  auto yielded = platform::pollUntil(client.desktop, timeout, kSlice, [&]() -> decltype(body()) {
+    if (!std::exchange(first, false)) client.newLook();
+    return body();
+  });
+  if (!yielded) client.newLook();
+  return yielded;
+}
+// The same, named for the desktop's trace.
+template <class Body>
+auto waitFor(Client& client, double timeout, const std::string& condition, Body&& body)
+    -> decltype(body()) {
+  bool first = true;
+  auto yielded =
+      platform::pollUntil(client.desktop, timeout, kSlice, condition, [&]() -> decltype(body()) {
+        if (!std::exchange(first, false)) client.newLook();
+        return body();
+      });
+  if (!yielded) client.newLook();
+  return yielded;
+}
+
+// The last path component of a URL's path ("" when it has none).
+std::string urlLastPathComponent(const std::string& url);
 
 }  // namespace courier

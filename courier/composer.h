@@ -22,17 +22,12 @@ std::optional<Element> picker(Client& client);
 Element newTraeTaskButton(Client& client);
 
 // TRAE: the single enabled new-task button of the project row `scope`, or none.
-std::optional<Element> addButton(const Element& scope);
-// The same in a reading of the scope's subtree.
-std::optional<Element> addButtonIn(const Reading& scope);
+std::optional<Element> addButton(Look& look, const Element& scope);
 
 // Qwen: switches to the product with the local mode and turns the local mode on; when it acted,
-// the page that showed the mode on is kept for the next search.
+// the look that showed the mode on is the one the next search reads through.
 void qwenLocal(Client& client);
-// The same, looking first in `page` (a reading of the whole page) when given. When it acted on
-// the page, answers the reading of the whole page that showed the mode on.
-std::optional<Reading> qwenLocalMode(Client& client, const Reading* page);
-// Qwen's local-mode control on a reading of its page.
-std::optional<Element> qwenLocalModeControl(const Reading& page);
+// Qwen's local-mode control on its page.
+std::optional<Element> qwenLocalModeControl(Look& look, const Element& area);
 
 }  // namespace courier

@@ -67,14 +67,13 @@ nlohmann::json perform(platform::Platform& desktop, std::istream& in, const Acti
   desktop.activate(app->pid, platform::kActivateIgnoringOtherApps);
   client.emplace(Client{std::move(r), *app, desktop});
 
-  if (!platform::pollUntil(desktop, kFrontTimeout, kSlice, "the client in front",
-                           [&] { return isFront(*client); }))
+  if (!waitFor(*client, kFrontTimeout, "the client in front", [&] { return isFront(*client); }))
     fail("客户端未在前台，请打开客户端后重试。");
   selectAgentWindow(*client);
-  client->startArea =
-      platform::pollUntil(desktop, kPageTimeout, kSlice, "the client's web area (its project page)",
-                          [&] { return web(*client); });
-  if (!client->startArea) fail(kPageUnreadable);
+  // The look that found the web area serves the first search: nothing has acted since.
+  const auto area = waitFor(*client, kPageTimeout, "the client's web area (its project page)",
+                            [&] { return web(*client); });
+  if (!area) fail(kPageUnreadable);
 
   return dispatch(*client, actions);
 }

@@ -39,35 +39,30 @@ constexpr double kSentTimeout = 4;
 constexpr const char* kNotReady = "新会话输入框未就绪或已有草稿。";
 constexpr const char* kInputNotReady = "输入框未就绪，已停止发送。";
 
-// The composer input as the page shows it now, with the reading of the whole page it was found
-// in (it must be the page's only text area, so the whole page is read). The first search may
-// take the reading that the new session was confirmed in, when nothing has acted since.
+// The composer input as the page shows it now, with the walk of the page it was found in (it
+// must be the page's only text area, so the walk goes on to the end of the page unless it finds
+// a second one).
 struct ShownInput {
-  Reading page;
+  WalkRecord page;
   size_t at = 0;  // the input's entry
-  const Read& input() const { return page.entries[at]; }
+  const Entry& input() const { return page.entries[at]; }
 };
 
 std::optional<ShownInput> currentInput(Client& client) {
-  Reading page;
-  if (auto kept = std::exchange(client.pageReading, std::nullopt))
-    page = std::move(*kept);
-  else if (auto area = web(client))
-    page = readTree(*area);
-  else
-    return std::nullopt;
-  auto at = inputAt(page);
-  if (!at) return std::nullopt;
-  return ShownInput{std::move(page), *at};
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  InputSearch search = inputIn(client.look, *area);
+  if (!search.at) return std::nullopt;
+  return ShownInput{std::move(search.record), *search.at};
 }
 
-// The composer shows the message (its value as the reading has it).
+// The composer shows the message (its value as the walk read it).
 bool shows(const Client& client, const ShownInput& in) {
-  return matchesMessage(client, in.input().value);
+  return matchesMessage(client, in.input().text("AXValue"));
 }
 
 bool focused(const Element& element) {
-  return truth(element, "AXFocused") == true;
+  return platform::readAttribute(element, "AXFocused").truth() == true;
 }
 
 // The signals that end a tool from outside (the host stopping it, a closed terminal, Control-C).
@@ -156,71 +151,43 @@ struct Composer {
   Element button;
 };
 
-// The home composer's walk: the picker showing the project, and the first send button inside
-// the input container.
-bool isSendButtonOfComposer(const Read& r) {
-  return r.role == "AXButton" && r.hasExactly(kWorkBuddySendClass) && r.labelled(kSendLabels);
+bool isSendButtonOfComposer(const Entry& entry) {
+  return entry.role == "AXButton" && entry.hasExactly(kWorkBuddySendClass) &&
+         entry.labelled(kSendLabels);
 }
-bool isPickerShowing(const Read& r, const std::string& project) {
-  return r.role == "AXPopUpButton" && r.has(kPickerClass) && r.labelled({project});
+bool isPickerShowing(const Entry& entry, const std::string& project) {
+  return entry.role == "AXPopUpButton" && entry.has(kPickerClass) && entry.labelled({project});
 }
 
+// The input's container and, in the container's ancestry, the home composer; then one walk of
+// the home composer: the picker showing the project, and the first send button inside the
+// container.
 std::optional<Composer> workBuddyComposer(Client& client, const Element& input) {
-  auto chain = ancestry(input);
-  auto container = std::find_if(chain.begin(), chain.end(), [](const Element& entry) {
-    return hasExactly(entry, kInputContainerClass);
-  });
-  if (container == chain.end()) return std::nullopt;
-  // The container's own ancestry is the rest of the input's, unless the input's was cut short.
-  std::vector<Element> above(container, chain.end());
-  if (chain.size() >= kMostAncestors) above = ancestry(*container);
-  auto home = std::find_if(above.begin(), above.end(),
-                           [](const Element& entry) { return has(entry, kHomeComposerClass); });
-  if (home == above.end()) return std::nullopt;
+  Look& look = client.look;
+  auto container = firstInAncestry(
+      look, input, [](const Entry& entry) { return entry.hasExactly(kInputContainerClass); });
+  if (!container) return std::nullopt;
+  auto home = firstInAncestry(look, *container,
+                              [](const Entry& entry) { return entry.has(kHomeComposerClass); });
+  if (!home) return std::nullopt;
 
-  // One walk of the home composer: the picker showing the project, and the first send button
-  // inside the input container.
   bool showsProject = false;
   std::optional<Element> button;
-  walkRead(*home, [&](const Read& r) {
-    showsProject = showsProject || isPickerShowing(r, client.request.project);
-    if (!button && isSendButtonOfComposer(r) &&
-        platform::reaches(r.element, *container, kMostAncestors))
-      button = r.element;
+  walkRecord(look, *home, [&](const Entry& entry) {
+    showsProject = showsProject || isPickerShowing(entry, client.request.project);
+    if (!button && isSendButtonOfComposer(entry) &&
+        climb(look, entry.element, [&](const Element& up) { return up == *container; }))
+      button = entry.element;
     return showsProject && button;
   });
-  if (!showsProject) return std::nullopt;
-  if (!button) return std::nullopt;
-  return Composer{input, *button};
-}
-
-// workBuddyComposer for the input of a reading of the page: the container, the home composer
-// and its elements are taken from the reading. A composer that the reading does not hold whole
-// is read as workBuddyComposer reads it.
-std::optional<Composer> workBuddyComposerIn(Client& client, const ShownInput& in) {
-  const Reading& page = in.page;
-  auto container =
-      ancestorIn(page, in.at, [](const Read& r) { return r.hasExactly(kInputContainerClass); });
-  auto home = container ? ancestorIn(page, *container,
-                                     [](const Read& r) { return r.has(kHomeComposerClass); })
-                        : std::nullopt;
-  if (!home || !wholeIn(page, *home)) return workBuddyComposer(client, in.input().element);
-  bool showsProject = false;
-  std::optional<Element> button;
-  for (size_t k = *home; k < *home + page.extent[*home]; ++k) {
-    const Read& r = page.entries[k];
-    showsProject = showsProject || isPickerShowing(r, client.request.project);
-    const bool inContainer = k >= *container && k < *container + page.extent[*container];
-    if (!button && inContainer && isSendButtonOfComposer(r)) button = r.element;
-  }
   if (!showsProject || !button) return std::nullopt;
-  return Composer{in.input().element, *button};
+  return Composer{input, *button};
 }
 
 std::optional<Composer> currentWorkBuddyComposer(Client& client) {
   auto in = currentInput(client);
   if (!in || !shows(client, *in)) return std::nullopt;
-  return workBuddyComposerIn(client, *in);
+  return workBuddyComposer(client, in->input().element);
 }
 
 // The send took effect: the composer that held the message reads without it, or, when it is
@@ -230,18 +197,18 @@ bool messageLeftComposer(Client& client, const Element& composer) {
   if (auto shown = platform::readText(composer, "AXValue")) return !matchesMessage(client, *shown);
   auto area = web(client);
   if (!area) return false;
-  Reading page = readTree(*area);
+  const WalkRecord page = walkRecord(client.look, *area);
   if (anyFailed(page)) return false;
-  return std::none_of(page.entries.begin(), page.entries.end(), [&](const Read& r) {
-    return r.role == "AXTextArea" && (r.valueFailed || matchesMessage(client, r.value));
+  return std::none_of(page.entries.begin(), page.entries.end(), [&](const Entry& entry) {
+    return entry.role == "AXTextArea" &&
+           (entry.valueFailed() || matchesMessage(client, entry.text("AXValue")));
   });
 }
 
 // After the send action: the composer is watched until the message has left it.
 void confirmSent(Client& client, const Element& composer) {
-  client.forgetReadings();
-  if (!platform::pollUntil(client.desktop, kSentTimeout, kSlice,
-                           [&] { return messageLeftComposer(client, composer); }))
+  client.newLook();
+  if (!waitFor(client, kSentTimeout, [&] { return messageLeftComposer(client, composer); }))
     fail("未能确认消息已发出，可能尚未发送，请在客户端核对草稿。");
 }
 
@@ -257,44 +224,38 @@ bool showsTrailingSpace(const Client& client, const std::string& value) {
   return false;
 }
 
-void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
-  // The first pass takes the input just confirmed and its reading; later ones read afresh.
-  bool firstPass = true;
-  auto found = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
-                                   "WorkBuddy's composer and its send button", [&] {
-                                     if (std::exchange(firstPass, false))
-                                       return workBuddyComposerIn(client, confirmed);
-                                     return currentWorkBuddyComposer(client);
-                                   });
+void sendToWorkBuddy(Client& client) {
+  // The first pass looks at the input just confirmed, in the look that confirmed it.
+  auto found = waitFor(client, kSendButtonTimeout, "WorkBuddy's composer and its send button",
+                       [&] { return currentWorkBuddyComposer(client); });
   if (!found) fail("未找到 WorkBuddy 当前项目输入框的发送按钮。");
 
   std::optional<Element> ready;
-  auto enabled = truth(found->button, "AXEnabled");
+  auto enabled = client.look.attribute(found->button, "AXEnabled").truth();
   if (enabled == true) ready = found->button;
   if (enabled == false) {
     // WorkBuddy enables its send button on typing, not on a paste: one trailing edit, a space
     // typed and taken back, makes it see the content. The input was read and matched by the
     // pass that found the button.
     editKey(client, platform::kKeySpace, found->input);
-    auto edited = platform::pollUntil(client.desktop, kTrailingEditTimeout, kSlice,
-                                      "the trailing edit shown in the composer",
-                                      [&]() -> std::optional<Element> {
-                                        auto in = currentInput(client);
-                                        if (!in || !showsTrailingSpace(client, in->input().value))
-                                          return std::nullopt;
-                                        return in->input().element;
-                                      });
+    auto edited = waitFor(client, kTrailingEditTimeout, "the trailing edit shown in the composer",
+                          [&]() -> std::optional<Element> {
+                            auto in = currentInput(client);
+                            if (!in || !showsTrailingSpace(client, in->input().text("AXValue")))
+                              return std::nullopt;
+                            return in->input().element;
+                          });
     if (!edited) fail("WorkBuddy 未确认简报的末尾编辑，请核对草稿。");
     editKey(client, platform::kKeyDelete, *edited);
   }
   if (!ready) {
-    ready = platform::pollUntil(client.desktop, kSendButtonTimeout, kSlice,
-                                "the send button enabled", [&]() -> std::optional<Element> {
-                                  auto current = currentWorkBuddyComposer(client);
-                                  if (!current || truth(current->button, "AXEnabled") != true)
-                                    return std::nullopt;
-                                  return current->button;
-                                });
+    ready = waitFor(
+        client, kSendButtonTimeout, "the send button enabled", [&]() -> std::optional<Element> {
+          auto current = currentWorkBuddyComposer(client);
+          if (!current || client.look.attribute(current->button, "AXEnabled").truth() != true)
+            return std::nullopt;
+          return current->button;
+        });
   }
   if (!ready) fail("WorkBuddy 的发送按钮尚未启用，请核对草稿。");
   assertFront(client);
@@ -303,67 +264,34 @@ void sendToWorkBuddy(Client& client, const ShownInput& confirmed) {
   confirmSent(client, found->input);
 }
 
-bool looksLikeSendButton(const Read& r) {
-  if (r.labelled(kSendLabels)) return true;
-  for (const auto& c : r.classes)
+bool looksLikeSendButton(const Entry& entry) {
+  if (entry.labelled(kSendLabels)) return true;
+  for (const auto& c : entry.classes())
     if (c.find(kSendClassPart) != std::string::npos || c.starts_with(kSendClassStart)) return true;
   return false;
 }
 
-// Some entry of the element's ancestry is one of `near`; the climb stops at the first.
-bool sharesAncestor(const Element& element, const std::vector<Element>& near) {
-  std::optional<Element> current = element;
-  for (size_t entries = 0; current && entries < kMostAncestors; ++entries) {
-    if (std::find(near.begin(), near.end(), *current) != near.end()) return true;
-    if (entries + 1 < kMostAncestors) current = parent(*current);
-  }
-  return false;
+// The first send button of the page that shares an ancestor with the input: one of `near`
+// (the input and its nearest ancestors) is in the button's ancestry.
+std::optional<Element> sendButtonNear(Client& client, const std::vector<Element>& near) {
+  auto area = web(client);
+  if (!area) return std::nullopt;
+  Look& look = client.look;
+  auto isNear = [&](const Element& element) {
+    return std::find(near.begin(), near.end(), element) != near.end();
+  };
+  return firstWhere(look, *area, [&](const Entry& entry) {
+    return entry.role == "AXButton" && looksLikeSendButton(entry) &&
+           !isDisabled(look, entry.element) && climb(look, entry.element, isNear);
+  });
 }
 
-// sharesAncestor for entry i of a reading: the ancestors inside the reading are taken from it,
-// the climb goes on by reads above its root.
-bool sharesAncestorIn(const Reading& page, size_t i, const std::vector<Element>& near) {
-  size_t entries = 0;
-  for (std::optional<size_t> at = i; at && entries < kMostAncestors;
-       at = parentIn(page, *at), ++entries)
-    if (std::find(near.begin(), near.end(), page.entries[*at].element) != near.end()) return true;
-  if (entries >= kMostAncestors) return false;
-  for (const auto& above :
-       platform::ancestry(parent(page.entries[0].element), kMostAncestors - entries))
-    if (std::find(near.begin(), near.end(), above) != near.end()) return true;
-  return false;
-}
-
-// A send button of this composer; `shares` tells whether it shares an ancestor with the input.
-bool isSendButtonNear(const Read& r, const std::function<bool()>& shares) {
-  return r.role == "AXButton" && looksLikeSendButton(r) && !isDisabled(r.element) && shares();
-}
-
-// `page`: the reading of the whole page the input was confirmed in, which the first search
-// takes since nothing has acted since.
-void sendNearby(Client& client, const Element& confirmed, std::optional<Reading> page) {
-  const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
-  auto button = platform::pollUntil(
-      client.desktop, kNearbyButtonTimeout, kSlice, "the send button beside the composer",
-      [&]() -> std::optional<Element> {
-        if (auto kept = std::exchange(page, std::nullopt)) {
-          for (size_t i = 0; i < kept->entries.size(); ++i) {
-            const Read& r = kept->entries[i];
-            if (isSendButtonNear(r, [&] { return sharesAncestorIn(*kept, i, near); }))
-              return r.element;
-          }
-          return std::nullopt;
-        }
-        auto area = web(client);
-        if (!area) return std::nullopt;
-        std::optional<Element> found;
-        walkRead(*area, [&](const Read& r) {
-          if (isSendButtonNear(r, [&] { return sharesAncestor(r.element, near); }))
-            found = r.element;
-          return found.has_value();
-        });
-        return found;
-      });
+// The first search looks in the look the input was confirmed in, since nothing has acted since.
+void sendNearby(Client& client, const Element& confirmed) {
+  // The input was read by the walk that confirmed it: its ancestry is in the look.
+  const auto near = platform::ancestry(confirmed, kInputNeighbourhood, &client.look);
+  auto button = waitFor(client, kNearbyButtonTimeout, "the send button beside the composer",
+                        [&] { return sendButtonNear(client, near); });
   if (button) {
     client.submitted = true;
     click(client, button);
@@ -371,7 +299,7 @@ void sendNearby(Client& client, const Element& confirmed, std::optional<Reading>
     // No button of this composer: Return sends, but only into the input that still has focus.
     if (!focused(confirmed)) fail("客户端输入框焦点已变化，已保留草稿。");
     client.submitted = true;
-    client.forgetReadings();
+    client.newLook();
     if (auto owner = client.desktop.pidOf(confirmed); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyReturn, 0}, owner.value);
   }
@@ -432,7 +360,7 @@ std::string plainText(std::string_view text) {
 }
 
 bool matchesMessage(const Client& client, const Element& input) {
-  return matchesMessage(client, text(input, "AXValue"));
+  return matchesMessage(client, platform::readAttribute(input, "AXValue").text().value_or(""));
 }
 
 bool matchesMessage(const Client& client, const std::string& shown) {
@@ -449,7 +377,7 @@ std::optional<Element> sendButton(Client& client) {
 }
 
 void editKey(Client& client, uint16_t code, const Element& element) {
-  client.forgetReadings();
+  client.newLook();
   assertFront(client);
   if (!focused(element)) fail("WorkBuddy 输入框焦点已变化。");
   platform::pressKey(client.desktop, {code, 0}, client.app.pid);
@@ -483,49 +411,46 @@ void send(Client& client) {
   checkMessage(client);
   const std::string& message = *client.request.message;
 
-  auto shown =
-      platform::pollUntil(client.desktop, kBlankComposerTimeout, kSlice, "the blank composer input",
-                          [&] { return currentInput(client); });
+  auto shown = waitFor(client, kBlankComposerTimeout, "the blank composer input",
+                       [&] { return currentInput(client); });
   std::optional<Element> composer;
   if (shown) composer = shown->input().element;
-  if (!composer || !blank(*composer)) fail(kNotReady);
+  if (!composer || !blank(client.look, *composer)) fail(kNotReady);
   assertFront(client);
   click(client, composer);
+  client.newLook();
   platform::setAttribute(*composer, "AXFocused", true);
-  if (!platform::pollUntil(client.desktop, kComposerFocusTimeout, kSlice,
-                           "the composer input focused", [&] { return focused(*composer); }))
+  if (!waitFor(client, kComposerFocusTimeout, "the composer input focused",
+               [&] { return focused(*composer); }))
     fail(kInputNotReady);
-  if (!blank(*composer)) fail(kInputNotReady);
+  if (!blank(client.look, *composer)) fail(kInputNotReady);
 
   {
     BorrowedPasteboard pasteboard(client.desktop);
     if (!pasteboard.write(message)) fail("无法将说明填入新会话。");
     assertFront(client);
     if (!focused(*composer)) fail("输入框焦点已变化。");
-    client.forgetReadings();
+    client.newLook();
     if (auto owner = client.desktop.pidOf(*composer); owner.ok())
       platform::pressKey(client.desktop, {platform::kKeyV, platform::kFlagCommand}, owner.value);
-    bool pasted = platform::pollUntil(client.desktop, kPasteTimeout, kSlice,
-                                      "the pasted brief shown in the composer", [&] {
-                                        if (pasteboard.interrupted()) fail(kInputNotReady);
-                                        auto in = currentInput(client);
-                                        return in && shows(client, *in);
-                                      });
+    bool pasted = waitFor(client, kPasteTimeout, "the pasted brief shown in the composer", [&] {
+      if (pasteboard.interrupted()) fail(kInputNotReady);
+      auto in = currentInput(client);
+      return in && shows(client, *in);
+    });
     if (!pasted) fail("未能核对输入框中的项目说明。");
     pasteboard.giveBack();
   }
 
-  // Read as a whole: the send button is looked for next in the same reading.
+  // The send button is looked for next in the same look.
   auto confirmed = currentInput(client);
   if (!confirmed || !shows(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
   assertFront(client);
 
   if (client.request.provider == "workbuddy")
-    sendToWorkBuddy(client, *confirmed);
-  else {
-    const Element input = confirmed->input().element;
-    sendNearby(client, input, std::move(confirmed->page));
-  }
+    sendToWorkBuddy(client);
+  else
+    sendNearby(client, confirmed->input().element);
 }
 
 }  // namespace courier

@@ -25,35 +25,33 @@ std::string freshNeedle() {
 }  // namespace
 
 bool markerSearch(Client& client) {
+  // Without a marker nothing may match: a random needle, drawn once when a text is first looked
+  // at, stands in for it. An empty marker is no marker, since every text contains it and would
+  // prove nothing.
+  std::optional<std::string> needle;
+  if (const auto& marker = client.request.marker; marker && !marker->empty()) needle = *marker;
   // A search that ends without a match answers false, but only when its last look read the
   // whole page: a marker that a failed read hid is not absent.
   bool lastWhole = false;
-  // Without a marker nothing may match: a random needle stands in for it, drawn once per search
-  // when a text first needs it. An empty marker is no marker, since every text contains it and
-  // would prove nothing.
-  const auto& marker = client.request.marker;
-  std::optional<std::string> needle;
-  if (marker && !marker->empty()) needle = *marker;
-  auto match = platform::pollUntil(
-      client.desktop, kMarkerTimeout, kSlice, "the marker in a session of the project",
-      [&]() -> std::optional<bool> {
-        bool found = false;
-        lastWhole = false;
-        if (auto area = web(client)) {
-          lastWhole = true;
-          walkRead(*area, [&](const Read& r) {
-            lastWhole = lastWhole && !r.failed;
-            if (r.role != "AXStaticText") return false;
-            // A text that could not be read may be the one holding the marker.
-            lastWhole = lastWhole && !r.valueFailed;
-            if (!needle) needle = freshNeedle();
-            found = r.value.find(*needle) != std::string::npos;
-            return found;
-          });
-        }
-        if (!found) return std::nullopt;
-        return true;
-      });
+  auto match = waitFor(client, kMarkerTimeout, "the marker in a session of the project",
+                       [&]() -> std::optional<bool> {
+                         bool found = false;
+                         lastWhole = false;
+                         if (auto area = web(client)) {
+                           lastWhole = true;
+                           walkRecord(client.look, *area, [&](const Entry& entry) {
+                             lastWhole = lastWhole && !entry.failed();
+                             if (entry.role != "AXStaticText") return false;
+                             // A text that could not be read may be the one holding the marker.
+                             lastWhole = lastWhole && !entry.valueFailed();
+                             if (!needle) needle = freshNeedle();
+                             found = entry.text("AXValue").find(*needle) != std::string::npos;
+                             return found;
+                           });
+                         }
+                         if (!found) return std::nullopt;
+                         return true;
+                       });
   if (!match && !lastWhole) fail(kPageUnreadable);
   return match.has_value();
 }

@@ -27,8 +27,8 @@ constexpr const char* kMoved = "目标控件已移动，请重试。";
 
 }  // namespace
 
-bool isDisabled(const Element& element) {
-  return truth(element, "AXEnabled") == false;
+bool isDisabled(Look& look, const Element& element) {
+  return look.attribute(element, "AXEnabled").truth() == false;
 }
 
 bool isActionableRole(std::string_view elementRole) {
@@ -37,32 +37,33 @@ bool isActionableRole(std::string_view elementRole) {
 }
 
 void pressTrae(Client& client, const Element& element) {
-  client.forgetReadings();
+  client.newLook();
   assertFront(client);
   if (platform::performAction(element, "AXPress") != platform::kAXErrorSuccess)
     fail("TRAE Agent 中的会话控件无法打开。");
 }
 
 void click(Client& client, const std::optional<Element>& element) {
-  client.forgetReadings();
   assertFront(client);
   if (!element) fail(kControlMissing);
-  if (isDisabled(*element)) fail(kControlMissing);
+  if (isDisabled(client.look, *element)) fail(kControlMissing);
   auto at = point(*element);
   if (!at) fail("客户端控件当前不可点击。");
   if (platform::showsAt(client.desktop, *at, *element, kMostAncestors)) {
+    client.newLook();
     // Events the input service refuses are no click: nothing was done.
     if (!platform::click(client.desktop, *at)) fail("客户端控件当前不可点击。");
     return;
   }
   // Covered or moved: a link is never pressed blind, other controls are pressed instead.
-  if (role(*element) == "AXLink") fail(kMoved);
+  if (client.look.attribute(*element, "AXRole").text() == "AXLink") fail(kMoved);
+  client.newLook();
   if (platform::performAction(*element, "AXPress") != platform::kAXErrorSuccess) fail(kMoved);
 }
 
 std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
                                           const std::optional<Element>& header) {
-  auto rect = frame(title);
+  auto rect = platform::readFrame(title);
   if (!rect) return std::nullopt;
   platform::Point at{rect->x + std::min(rect->width * 0.5, kMostHoverInset),
                      rect->y + rect->height / 2};
@@ -74,26 +75,15 @@ std::optional<platform::Point> hoverPoint(Client& client, const Element& title,
   return std::nullopt;
 }
 
-namespace {
-
-bool isRowTitle(const Read& r) {
-  return r.hasExactly(kGroupTitleClass);
-}
-
-std::optional<size_t> titleIn(const Reading& row) {
-  for (size_t i = 0; i < row.entries.size(); ++i)
-    if (isRowTitle(row.entries[i])) return i;
-  return std::nullopt;
-}
-
-void hoverTitleOf(Client& client, const Reading& row) {
-  const auto titleAt = titleIn(row);
-  if (!titleAt) fail("未找到 TRAE 项目标题。");
-  const Element title = row.entries[*titleAt].element;
-  // The header: the title's ancestors inside the row as read, then above it.
+void hoverTraeRow(Client& client, const Element& row) {
+  const auto found = firstWhere(
+      client.look, row, [](const Entry& entry) { return entry.hasExactly(kGroupTitleClass); });
+  if (!found) fail("未找到 TRAE 项目标题。");
+  const Element title = *found;
+  // The header: the title's ancestors as the walk saw them, then above the row.
   const auto header = firstInAncestry(
-      row, *titleAt, [](const Read& entry) { return entry.hasExactly(kRowHeaderClass); });
-  client.forgetReadings();
+      client.look, title, [](const Entry& entry) { return entry.hasExactly(kRowHeaderClass); });
+  client.newLook();
   assertFront(client);
 
   // A point found at once is hovered at once; the wait starts only after the scroll request.
@@ -101,94 +91,55 @@ void hoverTitleOf(Client& client, const Reading& row) {
   if (!at) {
     platform::setAttribute(title, "AXFocused", true);
     platform::performAction(title, "AXScrollToVisible");
-    at = platform::pollUntil(client.desktop, kHoverTimeout, kSlice,
-                             "the hovered row showing its controls",
-                             [&] { return hoverPoint(client, title, header); });
+    at = waitFor(client, kHoverTimeout, "the hovered row showing its controls",
+                 [&] { return hoverPoint(client, title, header); });
   }
   if (!at) fail("TRAE 项目标题被遮挡或已移出可见区域。");
   assertFront(client);
   platform::hover(client.desktop, *at);
 }
 
-}  // namespace
-
-void hoverTraeRow(Client& client, const Element& row) {
-  hoverTitleOf(client, readTreeUntil(row, isRowTitle));
+bool isControlLabelled(const Entry& entry, const std::vector<std::string>& names) {
+  return isActionableRole(entry.role) && entry.labelled(names);
 }
 
-void hoverTraeRow(Client& client, const Reading& row) {
-  // A reading cut short may end before the title: the row itself is walked for it.
-  if (!titleIn(row) && !row.complete && !row.stopped && !row.entries.empty())
-    return hoverTraeRow(client, row.entries.front().element);
-  hoverTitleOf(client, row);
+std::optional<Element> firstControl(Look& look, const Element& root,
+                                    const std::vector<std::string>& names) {
+  return firstWhere(look, root,
+                    [&](const Entry& entry) { return isControlLabelled(entry, names); });
 }
 
-std::optional<Element> controlLabelled(const std::vector<Element>& list,
-                                       const std::vector<std::string>& names) {
-  for (const auto& element : list)
-    if (isActionableRole(role(element)) && match(element, names)) return element;
+std::optional<Element> firstControl(const WalkRecord& record,
+                                    const std::vector<std::string>& names) {
+  for (const Entry& entry : record.entries)
+    if (isControlLabelled(entry, names)) return entry.element;
   return std::nullopt;
 }
 
-std::optional<Element> firstControl(const Element& root, const std::vector<std::string>& names) {
-  std::optional<Element> found;
-  walkRead(root, [&](const Read& r) {
-    if (isActionableRole(r.role) && r.labelled(names)) found = r.element;
-    return found.has_value();
-  });
-  return found;
+bool isInput(Look& look, const Entry& entry) {
+  return entry.role == "AXTextArea" && !isDisabled(look, entry.element);
 }
 
-std::optional<Element> controlIn(const Reading& reading, const std::vector<std::string>& names) {
-  for (const auto& r : reading.entries)
-    if (isActionableRole(r.role) && r.labelled(names)) return r.element;
-  return std::nullopt;
-}
-
-std::optional<Element> input(const std::vector<Element>& list) {
-  std::optional<Element> found;
-  for (const auto& element : list) {
-    if (role(element) != "AXTextArea" || isDisabled(element)) continue;
-    if (found) return std::nullopt;
-    found = element;
-  }
-  return found;
-}
-
-std::optional<Element> inputIn(const Element& root) {
-  std::optional<Element> found;
+InputSearch inputIn(Look& look, const Element& root) {
+  std::optional<size_t> found;
   bool several = false;
-  walkRead(root, [&](const Read& r) {
-    if (r.role != "AXTextArea" || isDisabled(r.element)) return false;
+  InputSearch search;
+  size_t at = 0;
+  search.record = walkRecord(look, root, [&](const Entry& entry) {
+    const size_t i = at++;
+    if (!isInput(look, entry)) return false;
     several = found.has_value();
-    found = r.element;
+    found = i;
     return several;
   });
-  if (several) return std::nullopt;
-  return found;
+  if (!several) search.at = found;
+  return search;
 }
 
-std::optional<Element> inputIn(const Reading& reading) {
-  auto at = inputAt(reading);
-  if (!at) return std::nullopt;
-  return reading.entries[*at].element;
-}
-
-std::optional<size_t> inputAt(const Reading& reading) {
-  std::optional<size_t> found;
-  for (size_t i = 0; i < reading.entries.size(); ++i) {
-    const Read& r = reading.entries[i];
-    if (r.role != "AXTextArea" || isDisabled(r.element)) continue;
-    if (found) return std::nullopt;
-    found = i;
-  }
-  return found;
-}
-
-bool blank(const Element& element) {
-  auto value = clean(text(element, "AXValue"));
+bool blank(Look& look, const Element& element) {
+  auto value = clean(look.attribute(element, "AXValue").text().value_or(""));
   if (value.empty()) return true;
-  if (value == text(element, "AXPlaceholderValue")) return true;
+  if (value == look.attribute(element, "AXPlaceholderValue").text().value_or("")) return true;
   return std::find(kPlaceholders.begin(), kPlaceholders.end(), value) != kPlaceholders.end();
 }
 

@@ -25,29 +25,31 @@ nlohmann::json probe(Client& client) {
   const std::string& provider = client.request.provider;
   // Finding the web area attaches as every search does (the client's web content shown).
   const std::optional<Element> area = web(client);
+  Look& look = client.look;
   if (trae) {
-    one(probe, "TRAE's Agent window", agentWindow(client.application()));
-    one(probe, "the IDE's switch to the Agent window", agentTabInIDE(client.application()));
+    one(probe, "TRAE's Agent window", agentWindow(look, client.application()));
+    one(probe, "the IDE's switch to the Agent window", agentTabInIDE(look, client.application()));
   }
   one(probe, "the client's web area (its project page)", area);
   if (area) {
-    const Reading page = readTree(*area);
     const std::string project = "the project \"" + client.request.project + "\"";
-    const std::vector<Element> scopes = projectsNamed(client, page);
+    const std::vector<Element> scopes = projectsNamed(client);
     probe.matched(project + " in the sidebar, by name", scopes);
     if (scopes.size() == 1) {
       const Rows rows = readRows(client, scopes.front());
       std::vector<Element> shown;
       for (const auto& row : rows.rows) shown.push_back(row.element);
       probe.listed(project + "'s session rows", shown);
-      // TRAE's rows are read in the scope's own subtree: the add button is looked for there.
-      if (trae) one(probe, project + "'s add button", addButtonIn(rows.reading));
+      if (trae) one(probe, project + "'s add button", addButton(look, scopes.front()));
     }
-    one(probe, "the composer's input", inputIn(page));
+    const InputSearch input = inputIn(look, *area);
+    one(probe, "the composer's input",
+        input.at ? std::optional<Element>(input.record.entries[*input.at].element) : std::nullopt);
     if (provider == "workbuddy") one(probe, "the composer's project picker", picker(client));
-    if (provider == "qianwen") one(probe, "Qwen's local mode control", qwenLocalModeControl(page));
+    if (provider == "qianwen")
+      one(probe, "Qwen's local mode control", qwenLocalModeControl(look, *area));
     if (trae) {
-      one(probe, "the sidebar's new-project control", newProjectControl(page));
+      one(probe, "the sidebar's new-project control", newProjectControl(look, *area));
       one(probe, "the new-project form", traeProjectForm(client));
     }
   }

@@ -18,25 +18,16 @@ inline constexpr const char* kSameNameProjects =
 // The project's scope element; fails with a message when none or several remain.
 Element namedScope(Client& client);
 // The elements of the page that carry the project's name, as namedScope finds them first (its
-// first stage, by name alone), in page order.
-std::vector<Element> projectsNamed(const Client& client, const Reading& page);
-
-// The reading of the scope's subtree: the one namedScope took on its way when nothing has acted
-// since, else a fresh one.
-Reading scopeReading(Client& client, const Element& scope);
-// The reading of the whole page: the one namedScope took when nothing has acted since, else a
-// fresh one.
-Reading pageReading(Client& client);
+// first stage, by name alone), in page order; two or more are namesakes that a name cannot
+// tell apart.
+std::vector<Element> projectsNamed(Client& client);
+size_t projectsNamedIn(Client& client);
+// Some element of the walk carries the project's folder, identifier or identifier tail in one
+// of the identity attributes, as namedScope's second stage tells its candidates apart.
+bool carriesProjectIdentity(const Client& client, const WalkRecord& record);
 
 // TRAE's project details dialog, when one is open.
 std::optional<Element> editor(Client& client);
-
-// How many elements of a page reading carry the project's name, as the first stage of
-// namedScope counts them: two or more are namesakes that a name cannot tell apart.
-size_t projectsNamedIn(const Client& client, const Reading& page);
-// Some element of the reading carries the project's folder, identifier or identifier tail in
-// one of the identity attributes, as namedScope's second stage tells its candidates apart.
-bool carriesProjectIdentity(const Client& client, const Reading& reading);
 
 // The last non-empty ":"-separated piece of a project identifier ("" when there is none).
 std::string identifierTail(const std::string& projectId);

@@ -33,9 +33,9 @@ std::vector<Element> rowsWhere(const std::vector<TaskRow>& rows, Field field,
 // One of the rows the request names shows as selected, in the reading of its list.
 bool showsSelected(const Client& client, const Rows& shown) {
   const auto named = matches(client, shown.rows);
-  for (const auto& r : shown.reading.entries)
-    if (r.hasExactly(kSelectedRowClass) &&
-        std::find(named.begin(), named.end(), r.element) != named.end())
+  for (const auto& entry : shown.record.entries)
+    if (entry.hasExactly(kSelectedRowClass) &&
+        std::find(named.begin(), named.end(), entry.element) != named.end())
       return true;
   return false;
 }
@@ -81,13 +81,12 @@ void openTask(Client& client) {
     } catch (const Step&) {
       // The project found before stays in use.
     }
-    auto row =
-        platform::pollUntil(client.desktop, kExpandedRowsTimeout, kSlice,
-                            "the session's row after expanding", [&]() -> std::optional<Element> {
-                              Rows now = readRows(client, scope);
-                              if (now.failed) return std::nullopt;
-                              return findRow(client, now.rows);
-                            });
+    auto row = waitFor(client, kExpandedRowsTimeout, "the session's row after expanding",
+                       [&]() -> std::optional<Element> {
+                         Rows now = readRows(client, scope);
+                         if (now.failed) return std::nullopt;
+                         return findRow(client, now.rows);
+                       });
     if (row) return click(client, row);
   }
   fail("未在所选项目下定位到这条会话，请刷新已有会话列表。");
@@ -98,20 +97,19 @@ void openTraeSession(Client& client) {
   Rows shown = traeRows(client, scope);
 
   // Pages of older sessions are loaded while the session is not there and the list grows. The
-  // load-more control is looked for in the reading the rows came from.
+  // load-more control is looked for in the walk the rows came from.
   auto found = matches(client, shown.rows);
   while (found.empty()) {
-    auto more = controlIn(shown.reading, kLoadMoreLabels);
+    auto more = firstControl(shown.record, kLoadMoreLabels);
     if (!more) break;
     const size_t before = shown.rows.size();
     pressTrae(client, *more);
-    auto grown = platform::pollUntil(client.desktop, kMoreRowsTimeout, kSlice, "more session rows",
-                                     [&]() -> std::optional<Rows> {
-                                       Rows now = readRows(client, scope);
-                                       if (now.failed || now.rows.size() <= before)
-                                         return std::nullopt;
-                                       return now;
-                                     });
+    auto grown =
+        waitFor(client, kMoreRowsTimeout, "more session rows", [&]() -> std::optional<Rows> {
+          Rows now = readRows(client, scope);
+          if (now.failed || now.rows.size() <= before) return std::nullopt;
+          return now;
+        });
     if (!grown) break;
     shown = std::move(*grown);
     found = matches(client, shown.rows);
@@ -119,8 +117,7 @@ void openTraeSession(Client& client) {
   if (found.size() != 1) fail("无法唯一定位绑定的 TRAE 会话，请核对会话名称和所属项目。");
 
   pressTrae(client, found.front());
-  bool selected =
-      platform::pollUntil(client.desktop, kSelectedTimeout, kSlice, "the session row selected",
+  bool selected = waitFor(client, kSelectedTimeout, "the session row selected",
                           [&] { return showsSelected(client, readRows(client, scope)); });
   if (!selected) fail("未能确认 TRAE Agent 已切换到绑定的会话。");
 }

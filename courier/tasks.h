@@ -18,20 +18,20 @@ struct TaskRow {
 
 // The rows under the project's scope, in page order; reads only, never fails.
 std::vector<TaskRow> tasks(Client& client, const Element& scope);
-// The rows with the reading they were found in, so that what else the list shows (its
-// load-more control, the selected row) is looked at there.
+// The rows with the walk they were found in, so that what else the list showed (its load-more
+// control, the selected row) is looked at there.
 struct Rows {
-  Reading reading;
+  WalkRecord record;
   std::vector<TaskRow> rows;
   // A read the rows rest on failed: rows may be missing, so they are no answer.
   bool failed = false;
 };
 Rows readRows(Client& client, const Element& scope);
-// readRows once every read it rests on succeeded: a failed reading is read again for up to 4 s,
+// readRows once every read it rests on succeeded: a failed walk is made again for up to 4 s,
 // then the run stops with the unreadable page's message.
 Rows soundRows(Client& client, const Element& scope);
-// The rows of a reading of a project's list.
-std::vector<TaskRow> rowsIn(const Client& client, const Reading& reading);
+// The rows of a walk of a project's list.
+std::vector<TaskRow> rowsIn(Client& client, const WalkRecord& record);
 
 // The rows, after asking the client to expand the project's task list when it shows none;
 // the empty list when none appear and the last reading of the list was whole.

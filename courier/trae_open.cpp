@@ -27,33 +27,25 @@ std::vector<std::string> entryTexts(const std::string& project) {
 
 }  // namespace
 
-bool showingProject(Client& client) {
+bool showingProject(Client& client, bool byIdentity) {
   auto area = web(client);
-  return area && showingProjectIn(client, readTree(*area));
-}
-
-bool showingProjectIn(const Client& client, const Reading& page, bool byIdentity) {
+  if (!area) return false;
+  Look& look = client.look;
   const std::string& project = client.request.project;
   // The middle dot is U+00B7.
   const std::vector<std::string> titles = {project, "项目专属 · TRAE 宝 " + project,
                                            "Project-specific · TRAE Bot " + project};
-  auto shows = [&](const Reading& header) {
+  auto shows = [&](const WalkRecord& header) {
     bool titled = false;
     for (const auto& entry : header.entries) titled = titled || entry.labelled(titles);
     return titled && (!byIdentity || carriesProjectIdentity(client, header));
   };
-  // Every details button counts, so the whole page is looked at; the header around each one is
-  // looked at in the same reading when it holds the header whole (a reading cut short may end
-  // inside it, before the title).
-  for (size_t i = 0; i < page.entries.size(); ++i) {
-    const Read& r = page.entries[i];
-    if (r.role != "AXButton" || !r.labelled(kDetailsLabels)) continue;
-    if (auto header = parentIn(page, i); header && wholeIn(page, *header)) {
-      if (shows(subtree(page, *header))) return true;
-      continue;
-    }
-    auto header = parent(r.element);
-    if (header && shows(readTree(*header))) return true;
+  // Every details button counts, so the whole page is looked at, and the header around each
+  // one in the same look.
+  for (const Entry& entry : walkRecord(look, *area).entries) {
+    if (entry.role != "AXButton" || !entry.labelled(kDetailsLabels)) continue;
+    auto header = parentIn(look, entry.element);
+    if (header && shows(walkRecord(look, *header))) return true;
   }
   return false;
 }
@@ -61,38 +53,35 @@ bool showingProjectIn(const Client& client, const Reading& page, bool byIdentity
 void openTraeProject(Client& client) {
   const std::string& project = client.request.project;
   platform::Platform& desktop = client.desktop;
-  // The entry and the page are looked at in what finding the scope read.
+  // The entry and the page are looked at in the look that found the scope.
   const Element scope = namedScope(client);
-  auto entry = controlIn(scopeReading(client, scope), entryTexts(project));
+  auto entry = firstControl(client.look, scope, entryTexts(project));
   if (!entry) fail("未找到这个项目的 TRAE 宝入口。");
-  const Reading page = pageReading(client);
-  if (showingProjectIn(client, page)) {
+  if (showingProject(client)) {
     // Another project of the name shows the same title: the page open may be that one's, and
     // only a header that carries this project's folder or identifier tells.
-    if (!client.scopeHasNamesakes || showingProjectIn(client, page, true)) return;
+    if (!client.scopeHasNamesakes || showingProject(client, true)) return;
     fail(kSameNameProjects);
   }
 
   pressTrae(client, *entry);
   auto shown = [&] { return showingProject(client); };
-  if (platform::pollUntil(desktop, kPressedTimeout, kSlice, "the project's page after the press",
-                          shown))
-    return;
+  if (waitFor(client, kPressedTimeout, "the project's page after the press", shown)) return;
 
   // TRAE sometimes ignores the press; Space on the focused entry is the second try.
   const Element again = namedScope(client);
-  entry = controlIn(scopeReading(client, again), entryTexts(project));
+  entry = firstControl(client.look, again, entryTexts(project));
   if (!entry) fail(kNoEntryButton);
-  client.forgetReadings();
+  client.newLook();
   if (platform::setAttribute(*entry, "AXFocused", true) != platform::kAXErrorSuccess)
     fail(kNoEntryButton);
-  bool focused =
-      platform::pollUntil(desktop, kEntryFocusTimeout, kSlice, "the project's entry focused",
-                          [&] { return truth(*entry, "AXFocused") == true; });
+  bool focused = waitFor(client, kEntryFocusTimeout, "the project's entry focused", [&] {
+    return platform::readAttribute(*entry, "AXFocused").truth() == true;
+  });
   if (!focused) fail(kNoEntryButton);
   assertFront(client);
   platform::pressKey(desktop, {platform::kKeySpace}, client.app.pid);
-  if (!platform::pollUntil(desktop, kSpaceTimeout, kSlice, "the project's page after Space", shown))
+  if (!waitFor(client, kSpaceTimeout, "the project's page after Space", shown))
     fail("尚未确认 TRAE Agent 已选中这个项目。");
 }
 

@@ -10,10 +10,9 @@ namespace courier {
 // "openProject"; when the press is not taken, focuses the entry and posts Space once.
 void openTraeProject(Client& client);
 
-// The page's header shows the request's project: its title sits next to a details button.
-bool showingProject(Client& client);
-// The same, in a reading of the whole page; `byIdentity`: the header also carries the
-// project's folder or identifier, which tells it from another project of the same name.
-bool showingProjectIn(const Client& client, const Reading& page, bool byIdentity = false);
+// The page's header shows the request's project: its title sits next to a details button;
+// `byIdentity`: the header also carries the project's folder or identifier, which tells it from
+// another project of the same name.
+bool showingProject(Client& client, bool byIdentity = false);
 
 }  // namespace courier

@@ -14,15 +14,15 @@
 namespace courier {
 
 // Opens TRAE's task sidebar when its show button is there; fails when it does not open.
-// Answers a reading of the whole page as it is now: the one that looked for the show button
-// when there was none, else the one that saw the sidebar open.
-Reading showTraeSidebar(Client& client);
+// Answers a walk of the whole page as it is now: the one that looked for the show button when
+// there was none, else the one that saw the sidebar open.
+WalkRecord showTraeSidebar(Client& client);
 
 // The open new-local-project form: the nearest container of its heading that holds the name
 // field; none when no form is open.
 std::optional<Element> traeProjectForm(Client& client);
-// The sidebar's new-project control on a reading of TRAE's page.
-std::optional<Element> newProjectControl(const Reading& page);
+// The sidebar's new-project control on TRAE's page.
+std::optional<Element> newProjectControl(Look& look, const Element& area);
 
 // "prepareProject": returns once the add-folder button has been pressed.
 void prepareTraeProject(Client& client);
@@ -34,9 +34,9 @@ void finishTraeProject(Client& client);
 // folder exists), then standardized (".", ".." and trailing slashes resolved by text).
 std::string comparableFolder(const std::string& path);
 
-// The labels of the static texts of a reading of an element's subtree that show a folder path:
-// the text itself or one of its ancestors has a class containing "projectEditorFolderPath".
-// The creation form and the project details dialog show their folders this way.
-std::vector<std::string> folderTexts(const Reading& part);
+// The labels of the static texts of the walk of `part` that show a folder path: the text itself
+// or one of its ancestors has a class containing "projectEditorFolderPath". The creation form
+// and the project details dialog show their folders this way.
+std::vector<std::string> folderTexts(Look& look, const Element& part);
 
 }  // namespace courier

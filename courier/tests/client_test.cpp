@@ -28,9 +28,7 @@ class ClientTest : public DeskTest {
     });
   }
   std::optional<Element> focusedWindow(platform::Pid app) {
-    auto value = attr(p().applicationElement(app), "AXFocusedWindow");
-    const auto* w = value ? value->as<Element>() : nullptr;
-    return w ? std::optional<Element>(*w) : std::nullopt;
+    return platform::readAttribute(p().applicationElement(app), "AXFocusedWindow").element();
   }
 };
 
@@ -81,11 +79,12 @@ TEST_F(ClientTest, AgentWindowByTitleOrExactPageClass) {
             .win(window("Agent", "bare"))
             .win(window("corvane - Agent ", "trailing")));
   load(s);
-  EXPECT_TRUE(isAgentWindow(el("titled")));
-  EXPECT_TRUE(isAgentWindow(el("classed")));
-  EXPECT_FALSE(isAgentWindow(el("prefixed")));
-  EXPECT_FALSE(isAgentWindow(el("bare")));
-  EXPECT_FALSE(isAgentWindow(el("trailing")));
+  Look look;
+  EXPECT_TRUE(isAgentWindow(look, el("titled")));
+  EXPECT_TRUE(isAgentWindow(look, el("classed")));
+  EXPECT_FALSE(isAgentWindow(look, el("prefixed")));
+  EXPECT_FALSE(isAgentWindow(look, el("bare")));
+  EXPECT_FALSE(isAgentWindow(look, el("trailing")));
 }
 
 TEST_F(ClientTest, SelectAgentWindowFindsItThroughTheWindowList) {
@@ -209,12 +208,13 @@ TEST_F(ClientTest, WebFindsTheAreaOfTheFirstTwoWindowsOnly) {
   load(s);
   Client c = client("wb", "workbuddy");
   EXPECT_FALSE(web(c));
-  EXPECT_TRUE(page(c).empty());
   EXPECT_FALSE(desk.log().wasRead("third"));
   EXPECT_FALSE(desk.log().wasRead("third-web"));
 
-  // A web area in the second window, which has no frame, is found by walking it.
+  // A web area in the second window, which has no frame, is found by walking it (in the next
+  // look: the page has changed since the last).
   desk.append("g2", node("AXGroup", "deeper").kids({node("AXWebArea", "second-web")}));
+  c.newLook();
   EXPECT_EQ(web(c), el("second-web"));
 }
 
@@ -241,6 +241,7 @@ TEST_F(ClientTest, WebPrefersTheAreaShownAtTheWindowsCentre) {
   desk.set("main", "AXPosition", platform::Point{900, 0});
   desk.set("main-web", "AXPosition", platform::Point{900, 0});
   desk.set("content", "AXPosition", platform::Point{900, 0});
+  c.newLook();
   EXPECT_EQ(web(c), el("side-web"));
 }
 
@@ -262,7 +263,7 @@ TEST_P(WebOfScene, FindsTheClientsWebArea) {
   Client client_ = client(c.app, c.provider);
   EXPECT_EQ(web(client_), el(c.area));
   // The page shows only once the application was asked for its web content.
-  EXPECT_GT(page(client_).size(), 10u);
+  EXPECT_GT(walkRecord(client_.look, *web(client_)).entries.size(), 10u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -272,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SceneCase{"trae-agent.json", "trae", "trae", "trae-agent-web"}),
     [](const auto& info) { return testsupport::caseName(info.param.scene); });
 
-TEST_F(ClientTest, PageOfALargePageCostsTwoReadsPerElement) {
+TEST_F(ClientTest, WalkOfALargePageCostsOneRequestPerElement) {
   // 60 sections of 99 empty groups: every element is one whose role and children the walk reads.
   std::vector<simdesk::NodeSpec> sections;
   for (int i = 0; i < 60; ++i) {
@@ -285,14 +286,16 @@ TEST_F(ClientTest, PageOfALargePageCostsTwoReadsPerElement) {
   load(s);
   Client c = client("wb", "workbuddy");
   desk.clearLog();
-  ASSERT_EQ(page(c).size(), kMostNodes);
+  auto area = web(c);
+  ASSERT_TRUE(area);
+  ASSERT_EQ(walkRecord(c.look, *area).entries.size(), kMostNodes);
   const int64_t requests = desk.log().requests();
-  // Finding the web area costs a handful of requests; the walk two reads per element at most.
-  EXPECT_LE(requests, static_cast<int64_t>(2 * kMostNodes + 12));
+  // Finding the web area costs a handful of requests; the walk one request per element.
+  EXPECT_LE(requests, static_cast<int64_t>(kMostNodes + 12));
   RecordProperty("requests", static_cast<int>(requests));
 }
 
-TEST(LastPathComponentTest, Table) {
+TEST(UrlLastPathComponentTest, Table) {
   struct Case {
     const char* url;
     const char* last;
@@ -304,7 +307,7 @@ TEST(LastPathComponentTest, Table) {
       {"file:///a/workbench.html.bak", "workbench.html.bak"},
       {"https://host", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(lastPathComponent(c.url), c.last) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(urlLastPathComponent(c.url), c.last) << c.url;
 }
 
 }  // namespace

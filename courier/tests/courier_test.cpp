@@ -253,30 +253,37 @@ TEST_F(CourierTest, TraeSwitchesToItsAgentWindowBeforeTheAction) {
   EXPECT_EQ(desk.log().presses("trae-switch"), 1);
 }
 
-TEST_F(CourierTest, TraeIsAttachedAgainByTheSwitchAndEverySearch) {
+TEST_F(CourierTest, TraeIsAttachedAgainByTheSwitchAndEveryLook) {
   loadScene("trae-ide.json");
   Actions actions = builtActions();
   bool sawAgentPage = false;
-  int64_t switchesOn = 0, timeouts = 0;
+  int64_t switchesOn = 0, timeouts = 0, withinOneLook = 0;
   auto count = [&] {
     return std::pair{desk.log().count("setAttribute", {}, "AXManualAccessibility"),
                      desk.log().count("setMessagingTimeout")};
   };
   actions.openTraeProject = [&](Client& c) {
-    web(c);  // the start-up's web area, if it kept one
+    web(c);  // the start-up's web area, kept in the start-up's look
     auto [switchesBefore, timeoutsBefore] = count();
-    sawAgentPage = web(c) == el("trae-agent-web") && web(c) == el("trae-agent-web");
+    c.newLook();
+    sawAgentPage = web(c) == el("trae-agent-web");
+    c.newLook();
+    sawAgentPage = sawAgentPage && web(c) == el("trae-agent-web");
     auto [switchesAfter, timeoutsAfter] = count();
     switchesOn = switchesAfter - switchesBefore;
     timeouts = timeoutsAfter - timeoutsBefore;
+    // The same look finds the same area without attaching again.
+    web(c);
+    withinOneLook = count().first - switchesAfter + count().second - timeoutsAfter;
   };
   expectResult(run_(request("trae", bundlePath("TRAE.app"), "openProject"), actions),
                json::object());
   EXPECT_TRUE(sawAgentPage);
-  // Each search attaches afresh, and the switch to the Agent window switched accessibility on
+  // Each look attaches afresh, and the switch to the Agent window switched accessibility on
   // before them.
   EXPECT_EQ(switchesOn, 2);
   EXPECT_EQ(timeouts, 2);
+  EXPECT_EQ(withinOneLook, 0);
   EXPECT_GE(desk.log().count("setAttribute", {}, "AXManualAccessibility"), 3);
 }
 

@@ -197,10 +197,11 @@ TEST_F(PointerTest, ControlTakesTheFirstActionableMatch) {
             node("AXButton", "other").title("Cancel"), node("AXButton", "send").desc("Send"),
             node("AXLink", "later").title("发送")});
   Client client_ = client("trae", "trae");
-  auto all = page(client_);
-  EXPECT_EQ(controlLabelled(all, {"发送", "Send"}), el("send"));
-  EXPECT_EQ(controlLabelled(all, {"发送"}), el("later"));
-  EXPECT_FALSE(controlLabelled(all, {"send"}));
+  auto area = web(client_);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(firstControl(client_.look, *area, {"发送", "Send"}), el("send"));
+  EXPECT_EQ(firstControl(client_.look, *area, {"发送"}), el("later"));
+  EXPECT_FALSE(firstControl(client_.look, *area, {"send"}));
 }
 
 TEST_F(PointerTest, InputIsTheOnlyEnabledTextArea) {
@@ -210,10 +211,16 @@ TEST_F(PointerTest, InputIsTheOnlyEnabledTextArea) {
                   node("AXTextArea", "off").enabled(false)}),
        node("AXGroup", "two")
            .kids({node("AXTextArea", "b1"), node("AXTextArea", "b2").set("AXEnabled", "yes")})});
-  EXPECT_EQ(input(nodes(el("one"))), el("a1"));
-  EXPECT_FALSE(input(nodes(el("two"))));
-  EXPECT_FALSE(input(nodes(el("off"))));
-  EXPECT_FALSE(input({}));
+  auto input = [&](const char* root) -> std::optional<Element> {
+    Look look;
+    InputSearch search = inputIn(look, el(root));
+    if (!search.at) return std::nullopt;
+    return search.record.entries[*search.at].element;
+  };
+  EXPECT_EQ(input("one"), el("a1"));
+  EXPECT_FALSE(input("two"));
+  EXPECT_FALSE(input("off"));
+  EXPECT_FALSE(input("field"));
 }
 
 TEST_F(PointerTest, BlankTreatsPlaceholdersAsEmpty) {
@@ -243,8 +250,9 @@ TEST_F(PointerTest, BlankTreatsPlaceholdersAsEmpty) {
     content.push_back(n);
   }
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(blank(el("t" + std::to_string(i))), cases[i].blank) << i;
+    EXPECT_EQ(blank(look, el("t" + std::to_string(i))), cases[i].blank) << i;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "courier/queries.h"
 
 #include <algorithm>
+#include <set>
 
 #include "courier/tests/desk_fixture.h"
 #include "platform/polling.h"
@@ -24,7 +25,15 @@ class QueriesTest : public DeskTest {
   }
   std::vector<std::string> keys(const std::vector<Element>& list) {
     std::vector<std::string> out;
-    for (const auto& e : list) out.push_back(text(e, "AXIdentifier"));
+    for (const auto& e : list)
+      out.push_back(platform::readAttribute(e, "AXIdentifier").text().value_or(""));
+    return out;
+  }
+  // The elements of a walk of `root` through a look of its own.
+  std::vector<Element> walked(const Element& root) {
+    Look look;
+    std::vector<Element> out;
+    for (const auto& entry : walkRecord(look, root).entries) out.push_back(entry.element);
     return out;
   }
 };
@@ -35,18 +44,18 @@ simdesk::NodeSpec named(std::string role, std::string key) {
   return n;
 }
 
-TEST_F(QueriesTest, NodesIsPreOrderInChildOrder) {
+TEST_F(QueriesTest, WalkIsPreOrderInChildOrder) {
   loadPage({named("AXGroup", "a")
                 .kids({named("AXGroup", "a1").kids({named("AXButton", "a11")}),
                        named("AXButton", "a2")}),
             named("AXGroup", "b").kids({named("AXLink", "b1")})});
-  EXPECT_EQ(keys(nodes(el("a"))), (std::vector<std::string>{"a", "a1", "a11", "a2"}));
-  auto all = nodes(el("web"));
+  EXPECT_EQ(keys(walked(el("a"))), (std::vector<std::string>{"a", "a1", "a11", "a2"}));
+  auto all = walked(el("web"));
   all.erase(all.begin());
   EXPECT_EQ(keys(all), (std::vector<std::string>{"a", "a1", "a11", "a2", "b", "b1"}));
 }
 
-TEST_F(QueriesTest, NodesDoesNotEnterLeafRoles) {
+TEST_F(QueriesTest, WalkDoesNotEnterLeafRoles) {
   const char* leaves[] = {"AXStaticText", "AXImage", "AXTextArea", "AXTextField", "AXMenuBar"};
   std::vector<simdesk::NodeSpec> content;
   for (std::string role : leaves)
@@ -56,13 +65,13 @@ TEST_F(QueriesTest, NodesDoesNotEnterLeafRoles) {
   for (std::string role : leaves) {
     SCOPED_TRACE(role);
     // The root itself is always listed, whatever its role.
-    EXPECT_EQ(keys(nodes(el(role))), std::vector<std::string>{role});
+    EXPECT_EQ(keys(walked(el(role))), std::vector<std::string>{role});
     EXPECT_FALSE(desk.log().wasRead(role + "-inner"));
   }
-  EXPECT_EQ(keys(nodes(el("group"))), (std::vector<std::string>{"group", "group-inner"}));
+  EXPECT_EQ(keys(walked(el("group"))), (std::vector<std::string>{"group", "group-inner"}));
 }
 
-TEST_F(QueriesTest, NodesStopsAt4800AndNeverReadsTheRest) {
+TEST_F(QueriesTest, WalkStopsAt4800AndNeverReadsTheRest) {
   // 100 groups of 99 texts under the web area: 10001 elements. The first 4800 in pre-order are
   // the web area, groups 0 to 46 with their texts, group 47 and its first 98 texts.
   std::vector<simdesk::NodeSpec> groups;
@@ -75,7 +84,7 @@ TEST_F(QueriesTest, NodesStopsAt4800AndNeverReadsTheRest) {
   loadPage(std::move(groups));
   desk.clearLog();
 
-  auto list = nodes(el("web"));
+  auto list = walked(el("web"));
   ASSERT_EQ(list.size(), kMostNodes);
   EXPECT_EQ(list[1], el("g0"));
   EXPECT_EQ(list[2], el("t0-0"));
@@ -87,11 +96,10 @@ TEST_F(QueriesTest, NodesStopsAt4800AndNeverReadsTheRest) {
   EXPECT_FALSE(log.wasRead("t47-98"));
   EXPECT_FALSE(log.wasRead("g48"));
   EXPECT_FALSE(log.wasRead("t99-0"));
-  // The walk reads a group's role and children and a text's role: no more than two reads each.
-  EXPECT_LE(log.reads(), static_cast<int64_t>(2 * kMostNodes));
-  EXPECT_EQ(log.count("copyAttribute", "g0", "AXRole"), 1);
-  EXPECT_EQ(log.count("copyAttribute", "g0", "AXChildren"), 1);
-  EXPECT_EQ(log.count("copyAttribute", "t0-0", "AXChildren"), 0);
+  // The walk reads each element in one request.
+  EXPECT_EQ(log.requests(), static_cast<int64_t>(kMostNodes));
+  EXPECT_EQ(log.reads("g0"), 1);
+  EXPECT_EQ(log.reads("t0-0"), 1);
   RecordProperty("reads", static_cast<int>(log.reads()));
 }
 
@@ -115,12 +123,13 @@ TEST_F(QueriesTest, ClassTests) {
   for (size_t i = 0; i < std::size(cases); ++i)
     content.push_back(node("AXGroup", "c" + std::to_string(i)).classes(cases[i].classes));
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    Element e = el("c" + std::to_string(i));
-    EXPECT_EQ(cls(e), cases[i].classes);
-    EXPECT_EQ(has(e, cases[i].name), cases[i].has);
-    EXPECT_EQ(hasExactly(e, cases[i].name), cases[i].exactly);
+    const Entry e = entryOf(look, el("c" + std::to_string(i)));
+    EXPECT_EQ(e.classes(), cases[i].classes);
+    EXPECT_EQ(e.has(cases[i].name), cases[i].has);
+    EXPECT_EQ(e.hasExactly(cases[i].name), cases[i].exactly);
   }
 }
 
@@ -130,15 +139,20 @@ TEST_F(QueriesTest, ValuesOfTheWrongKindAreAbsent) {
                 .set("AXChildren", platform::Value::List{"not an element"})
                 .set("AXTitle", 7)
                 .fail(simdesk::Fault::Op::Read, "AXParent")});
-  Element e = el("odd");
-  EXPECT_TRUE(cls(e).empty());
-  EXPECT_TRUE(children(e).empty());
-  EXPECT_EQ(text(e, "AXTitle"), "");
-  EXPECT_TRUE(attr(e, "AXTitle"));
-  EXPECT_FALSE(attr(e, "AXNoSuchAttribute"));
-  EXPECT_FALSE(parent(e));
-  EXPECT_EQ(ancestry(e).size(), 1u);
-  EXPECT_TRUE(ancestry(std::nullopt).empty());
+  Look look;
+  const Entry e = entryOf(look, el("odd"));
+  EXPECT_FALSE(e.failed());
+  EXPECT_TRUE(e.classes().empty());
+  EXPECT_TRUE(e.children().empty());
+  EXPECT_EQ(e.text("AXTitle"), "");
+  EXPECT_TRUE(e.row["AXTitle"].present());
+  EXPECT_FALSE(look.attribute(e.element, "AXNoSuchAttribute").present());
+  bool failed = false;
+  EXPECT_FALSE(parentIn(look, e.element, &failed));
+  EXPECT_TRUE(failed);
+  int climbed = 0;
+  EXPECT_FALSE(climb(look, e.element, [&](const Element&) { return ++climbed, false; }));
+  EXPECT_EQ(climbed, 1);
 }
 
 TEST_F(QueriesTest, LabelAndMatch) {
@@ -163,11 +177,12 @@ TEST_F(QueriesTest, LabelAndMatch) {
     content.push_back(cases[i].n);
   }
   loadPage(content);
+  Look look;
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(i);
-    Element e = el("l" + std::to_string(i));
-    EXPECT_EQ(label(e), cases[i].label);
-    EXPECT_EQ(match(e, cases[i].names), cases[i].match);
+    const Entry e = entryOf(look, el("l" + std::to_string(i)));
+    EXPECT_EQ(e.label(), cases[i].label);
+    EXPECT_EQ(e.labelled(cases[i].names), cases[i].match);
   }
 }
 
@@ -179,24 +194,34 @@ TEST_F(QueriesTest, FrameAndPoint) {
             node("AXButton", "wrong")
                 .set("AXPosition", platform::Size{1, 1})
                 .set("AXSize", platform::Size{10, 10})});
-  EXPECT_EQ(frame(el("ok")), (Rect{10, 20, 100, 40}));
+  EXPECT_EQ(platform::readFrame(el("ok")), (Rect{10, 20, 100, 40}));
   EXPECT_EQ(point(el("ok")), (platform::Point{60, 40}));
   for (const char* key : {"flat", "thin", "nowhere", "wrong"}) {
     SCOPED_TRACE(key);
-    EXPECT_FALSE(frame(el(key)));
+    EXPECT_FALSE(platform::readFrame(el(key)));
     EXPECT_FALSE(point(el(key)));
   }
 }
 
-TEST_F(QueriesTest, AncestryStopsAt55) {
+TEST_F(QueriesTest, ClimbStopsAt55) {
   simdesk::NodeSpec chain = node("AXGroup", "d59");
   for (int depth = 58; depth >= 0; --depth)
     chain = node("AXGroup", "d" + std::to_string(depth)).kids({chain});
   loadPage({chain});
+  auto ancestry = [&](const Element& from) {
+    Look look;
+    std::vector<Element> out;
+    climb(look, from, [&](const Element& up) { return out.push_back(up), false; });
+    return out;
+  };
+  desk.clearLog();
   auto list = ancestry(el("d59"));
   ASSERT_EQ(list.size(), kMostAncestors);
   EXPECT_EQ(list.front(), el("d59"));
   EXPECT_EQ(list.back(), el("d5"));
+  // The parent of the last entry that fits is not read.
+  EXPECT_FALSE(desk.log().wasRead("d4"));
+  EXPECT_EQ(desk.log().count("copyAttribute", "d5", "AXParent"), 0);
   // A short chain ends at the application element.
   auto shortList = ancestry(el("d0"));
   ASSERT_EQ(shortList.size(), 4u);
@@ -249,99 +274,98 @@ TEST_F(QueriesTest, WaitChecksAtOnceThenAfterEachSlice) {
 namespace courier {
 namespace {
 
-class ReadingTest : public QueriesTest {};
+class WalkRecordTest : public QueriesTest {};
 
-TEST_F(ReadingTest, ListsWhatNodesListsWithEachSubtreesExtent) {
+TEST_F(WalkRecordTest, ReadsEachElementOnceAndAgainFromTheLook) {
   loadPage({named("AXGroup", "a")
                 .classes({"task-list-group"})
                 .kids({named("AXGroup", "a1").kids({named("AXButton", "a11").title("Send")}),
                        named("AXStaticText", "a2").value("文本").kids({named("AXButton", "hid")})}),
             named("AXGroup", "b").domId("dom-b").kids({named("AXLink", "b1")})});
   desk.clearLog();
-  Reading reading = readTree(el("web"));
-  // One request per element, and the same elements in the same order as nodes().
-  EXPECT_EQ(desk.log().requests(), static_cast<int64_t>(reading.entries.size()));
-  std::vector<Element> listed;
-  for (const auto& r : reading.entries) listed.push_back(r.element);
-  EXPECT_EQ(listed, nodes(el("web")));
-  EXPECT_TRUE(reading.complete);
+  Look look;
+  WalkRecord record = walkRecord(look, el("web"));
+  // One request per element.
+  EXPECT_EQ(desk.log().requests(), static_cast<int64_t>(record.entries.size()));
+  EXPECT_TRUE(record.complete);
 
   std::vector<std::string> ids;
-  for (const auto& r : reading.entries) ids.push_back(r.identifier);
+  for (const auto& entry : record.entries) ids.push_back(entry.text("AXIdentifier"));
   ASSERT_EQ(ids, (std::vector<std::string>{"", "a", "a1", "a11", "a2", "b", "b1"}));
-  EXPECT_EQ(reading.extent, (std::vector<size_t>{7, 4, 2, 1, 1, 2, 1}));
-  EXPECT_TRUE(reading.entries[1].hasExactly("task-list-group"));
-  EXPECT_TRUE(reading.entries[1].has("task-list"));
-  EXPECT_FALSE(reading.entries[1].hasExactly("task-list"));
-  EXPECT_EQ(reading.entries[3].label(), "Send");
-  EXPECT_TRUE(reading.entries[3].labelled({"Send"}));
-  EXPECT_EQ(reading.entries[4].value, "文本");
-  EXPECT_EQ(reading.entries[5].domIdentifier, "dom-b");
+  EXPECT_TRUE(record.entries[1].hasExactly("task-list-group"));
+  EXPECT_TRUE(record.entries[1].has("task-list"));
+  EXPECT_FALSE(record.entries[1].hasExactly("task-list"));
+  EXPECT_EQ(record.entries[3].label(), "Send");
+  EXPECT_TRUE(record.entries[3].labelled({"Send"}));
+  EXPECT_EQ(record.entries[4].text("AXValue"), "文本");
+  EXPECT_EQ(record.entries[5].text("AXDOMIdentifier"), "dom-b");
 
-  Reading a = subtree(reading, 1);
+  // A subtree walked again through the same look is answered from it, the parents too.
+  desk.clearLog();
   ids.clear();
-  for (const auto& r : a.entries) ids.push_back(r.identifier);
+  for (const auto& entry : walkRecord(look, el("a")).entries)
+    ids.push_back(entry.text("AXIdentifier"));
   EXPECT_EQ(ids, (std::vector<std::string>{"a", "a1", "a11", "a2"}));
-  EXPECT_EQ(a.extent, (std::vector<size_t>{4, 2, 1, 1}));
+  EXPECT_EQ(parentIn(look, el("a11")), el("a1"));
+  EXPECT_EQ(parentIn(look, el("a")), el("web"));
+  EXPECT_EQ(desk.log().requests(), 0);
+  // A new look reads afresh.
+  Look next;
+  walkRecord(next, el("a"));
+  EXPECT_EQ(desk.log().requests(), 4);
 }
 
-TEST_F(ReadingTest, ReadingCutAtTheBoundGivesTheSubtreesBeforeTheCut) {
-  std::vector<simdesk::NodeSpec> many;
-  for (int i = 0; i < 5000; ++i) many.push_back(node("AXGroup"));
-  loadPage({named("AXGroup", "first").kids({named("AXButton", "inside")}),
-            node("AXGroup").kids(std::move(many))});
-  Reading reading = readTree(el("web"));
-  EXPECT_FALSE(reading.complete);
-  EXPECT_EQ(reading.entries.size(), kMostNodes);
-  Reading first = subtree(reading, 1);
-  ASSERT_EQ(first.entries.size(), 2u);
-  EXPECT_EQ(first.entries[1].identifier, "inside");
-}
-
-// A reading cut at the bound is still the walk's pre-order from its root: a subtree the walk
-// went past is whole in it, and every entry's ancestors are in it, so their tests read nothing.
-// The subtree the walk was cut inside is read afresh.
-TEST_F(ReadingTest, ReadingCutAtTheBoundKeepsWholeSubtreesAndEveryAncestry) {
+// A walk cut at the bound is still the walk's pre-order from its root: a subtree the walk went
+// past is whole in the look, and every entry's ancestors are known to it, so their tests read
+// nothing. What the walk did not reach is read when a later walk gets there.
+TEST_F(WalkRecordTest, CutAtTheBoundKeepsWholeSubtreesAndEveryAncestry) {
   std::vector<simdesk::NodeSpec> many;
   for (int i = 0; i < 5000; ++i) many.push_back(node("AXGroup"));
   loadPage({named("AXGroup", "first").kids({named("AXButton", "inside")}),
             named("AXGroup", "big").classes({"big-list"}).kids(std::move(many))});
-  Reading reading = readTree(el("web"));
-  ASSERT_FALSE(reading.complete);
-  ASSERT_EQ(reading.entries[3].identifier, "big");
-  const size_t last = reading.entries.size() - 1;
+  Look look;
+  WalkRecord record = walkRecord(look, el("web"));
+  ASSERT_FALSE(record.complete);
+  ASSERT_EQ(record.entries.size(), kMostNodes);
+  ASSERT_EQ(record.entries[3].text("AXIdentifier"), "big");
+  const Element last = record.entries.back().element;
   desk.clearLog();
 
-  EXPECT_TRUE(wholeIn(reading, 1));
-  EXPECT_FALSE(wholeIn(reading, 3));
-  EXPECT_EQ(subtree(reading, 1).entries.size(), 2u);
-  EXPECT_EQ(parentIn(reading, last), std::optional<size_t>(3));
-  EXPECT_EQ(ancestorIn(reading, last, [](const Read& r) { return r.has("big-list"); }),
-            std::optional<size_t>(3));
-  ClassInAncestry inBigList(reading, [](const std::vector<std::string>& classes) {
-    return listHasClass(classes, "big-list");
-  });
-  EXPECT_TRUE(inBigList(last));
-  EXPECT_FALSE(inBigList(2));  // "inside": the chain above the web area is read for it
-  EXPECT_FALSE(inBigList(1));  // and not again
-  // Parents were read only above the reading's root.
+  WalkRecord first = walkRecord(look, el("first"));
+  ASSERT_EQ(first.entries.size(), 2u);
+  EXPECT_EQ(first.entries[1].text("AXIdentifier"), "inside");
+  EXPECT_EQ(parentIn(look, last), el("big"));
+  auto inBigList = [&](const Element& element) {
+    return firstInAncestry(look, element, [](const Entry& entry) { return entry.has("big-list"); });
+  };
+  EXPECT_EQ(inBigList(last), el("big"));
+  EXPECT_EQ(desk.log().requests(), 0);
+  EXPECT_FALSE(inBigList(el("inside")));  // the chain above the web area is read for it
+  EXPECT_FALSE(inBigList(el("first")));   // and not again
+  // Nothing of the walk was read again (the parents are in its rows); above its root the
+  // window and the application were read once each.
   int64_t aboveRoot = 0, inside = 0;
+  std::set<uint64_t> above;
   const simdesk::Log log = desk.log();
   for (const auto& e : log.entries()) {
-    if (e.op != "copyAttribute" || e.name != "AXParent") continue;
+    if (e.op != "copyAttribute" && e.op != "copyAttributes") continue;
     const bool ofAnEntry = std::any_of(
-        reading.entries.begin() + 1, reading.entries.end(),
-        [&](const Read& r) { return r.element.pid == e.pid && r.element.id == e.node; });
+        record.entries.begin(), record.entries.end(),
+        [&](const Entry& r) { return r.element.pid == e.pid && r.element.id == e.node; });
     ++(ofAnEntry ? inside : aboveRoot);
+    if (!ofAnEntry) {
+      EXPECT_TRUE(above.insert(e.node).second) << e.path;
+    }
   }
   EXPECT_EQ(inside, 0);
-  EXPECT_GT(aboveRoot, 0);
-  EXPECT_LE(aboveRoot, 3) << "the web area's, the window's and the application's, once";
+  EXPECT_EQ(aboveRoot, 2) << "the window's and the application's, once";
 
+  // The list the walk was cut inside: what was read of it is not read again.
   desk.clearLog();
-  Reading big = subtree(reading, 3);
+  WalkRecord big = walkRecord(look, el("big"));
   EXPECT_EQ(big.entries.size(), kMostNodes);
-  EXPECT_EQ(desk.log().requests(), static_cast<int64_t>(kMostNodes));
+  // The page walk read the list and 4796 of its children; the list's own walk takes 4799.
+  EXPECT_EQ(desk.log().requests(), 3);
 }
 
 }  // namespace

@@ -86,7 +86,8 @@ TEST_F(TraeOpenProjectTest, HeaderCutByTheBoundIsLookedAtWhole) {
     solo->children.insert(main, simdesk::node("AXGroup").kids(std::move(many)));
   });
   platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
-  const Reading page = readTree(el("trae-agent-web"));
+  Look look;
+  const WalkRecord page = walkRecord(look, el("trae-agent-web"));
   ASSERT_FALSE(page.complete);
   ASSERT_EQ(page.entries.back().element, el("trae-page-details"));
   EXPECT_EQ(openProject("notes"), "");

@@ -2,6 +2,7 @@
 // before anything is pressed, the name entry, and the checks that guard the create button.
 #include "courier/trae_project.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -510,17 +511,24 @@ TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
   const FolderCase& c = GetParam();
   loadPage(c.page);
   platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
-  Reading part = readTree(el("part"));
+  Look look;
+  const WalkRecord part = walkRecord(look, el("part"));
   ASSERT_TRUE(part.complete);
   desk.clearLog();
-  EXPECT_EQ(folderTexts(part), c.folders);
-  // No class list above the part is read twice, however many texts climb there.
-  std::set<uint64_t> classesRead;
+  EXPECT_EQ(folderTexts(look, el("part")), c.folders);
+  // Nothing the walk of the part read is read again, and nothing above it twice, however many
+  // texts climb there.
+  std::set<uint64_t> read;
   const simdesk::Log log = desk.log();
   for (const auto& e : log.entries()) {
-    if (e.op == "copyAttribute" && e.name == "AXDOMClassList") {
-      EXPECT_TRUE(classesRead.insert(e.node).second) << e.path;
-    }
+    if (e.op != "copyAttribute" && e.op != "copyAttributes") continue;
+    // The part's own parent lies above it; every other parent is known from the walk.
+    const bool parentRead = e.op == "copyAttribute" && e.name == "AXParent";
+    const bool inPart = std::any_of(
+        part.entries.begin() + (parentRead ? 1 : 0), part.entries.end(),
+        [&](const Entry& r) { return r.element.pid == e.pid && r.element.id == e.node; });
+    EXPECT_FALSE(inPart) << e.path;
+    EXPECT_TRUE(read.insert(e.node * 2 + (e.op == "copyAttributes")).second) << e.path;
   }
 }
 
