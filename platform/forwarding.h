@@ -9,7 +9,6 @@
 // asked about or one inside a value written.
 #pragma once
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -55,7 +54,7 @@ class ForwardingPlatform : public Platform {
     return r;
   }
   AXError setAttribute(const Element& e, const std::string& name, const Value& value) override {
-    if (!mine(e) || !allMine(value)) return kAXErrorIllegalArgument;
+    if (!mine(e) || !ownsEveryElement(this, value)) return kAXErrorIllegalArgument;
     return inner_.setAttribute(down(e), name, down(value));
   }
   AXError performAction(const Element& e, const std::string& action) override {
@@ -132,14 +131,6 @@ class ForwardingPlatform : public Platform {
   Element up(const Element& e) {
     if (!e.valid()) return e;
     return Element{this, e.pid, e.id};
-  }
-  // Whether every element inside `v` is this platform's: a value written may hold no other.
-  bool allMine(const Value& v) const {
-    if (auto* e = v.as<Element>()) return mine(*e);
-    if (auto* list = v.as<Value::List>())
-      return std::all_of(list->begin(), list->end(),
-                         [&](const Value& item) { return allMine(item); });
-    return true;
   }
   // A value written holds elements of this side; one read, elements of the inner one.
   Value down(const Value& v) const {
