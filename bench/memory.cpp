@@ -1,5 +1,6 @@
-// The simulated desktop's memory: resident-set growth with a 10,000-element scene loaded, and
-// after a tool has walked all of it over the socket (handles made, every request logged).
+// The simulated desktop's memory: resident-set growth with a 10,000-element scene loaded, after a
+// tool has walked all of it over the socket (handles made, every request logged), and with a
+// snapshot of the desktop taken then.
 #include <unistd.h>
 
 #include <cstdio>
@@ -60,11 +61,15 @@ int main() {
     platform::sim::RemotePlatform remote(dir + "/desk.sock", "bench");
     int seen = walk(remote.applicationElement(*desk.pidOf("bench")));
     double walked = residentMegabytes();
+    // What a test pays to come back to this desktop (the fault sweep keeps one per step).
+    simdesk::Desktop::Snapshot snapshot = desk.snapshot();
+    double saved = residentMegabytes();
 
     std::printf("elements in the scene:            %d (walked %d)\n", kElements, seen);
     std::printf("resident growth, scene loaded:    %.1f MB\n", loaded - before);
     std::printf("resident growth, after one walk:  %.1f MB (%lld requests logged)\n",
                 walked - before, static_cast<long long>(desk.log().requests()));
+    std::printf("resident growth, with a snapshot: %.1f MB\n", saved - before);
   }
   std::filesystem::remove_all(dir);
   return 0;

@@ -288,7 +288,8 @@ std::optional<Element> sendButtonNear(Client& client, const std::vector<Element>
 
 // The first search looks in the look the input was confirmed in, since nothing has acted since.
 void sendNearby(Client& client, const Element& confirmed) {
-  const auto near = platform::ancestry(confirmed, kInputNeighbourhood);
+  // The input was read by the walk that confirmed it: its ancestry is in the look.
+  const auto near = platform::ancestry(confirmed, kInputNeighbourhood, &client.look);
   auto button = waitFor(client, kNearbyButtonTimeout, "the send button beside the composer",
                         [&] { return sendButtonNear(client, near); });
   if (button) {

@@ -7,6 +7,10 @@
 
 namespace courier {
 
+namespace {
+
+using platform::ListPolicy;
+
 bool listHasClass(const std::vector<std::string>& classes, std::string_view name) {
   for (const auto& c : classes) {
     if (c == name) return true;
@@ -21,10 +25,6 @@ bool listContainsClass(const std::vector<std::string>& classes, std::string_view
     if (name.find(part) != std::string::npos) return true;
   return false;
 }
-
-namespace {
-
-using platform::ListPolicy;
 
 constexpr std::array<std::string_view, 5> kLeafRoles = {"AXStaticText", "AXImage", "AXTextArea",
                                                         "AXTextField", "AXMenuBar"};

@@ -105,8 +105,4 @@ std::optional<Element> climb(Look& look, const Element& element,
 // The first of the element's ancestry whose entry (read through the look) `test` accepts.
 std::optional<Element> firstInAncestry(Look& look, const Element& element, const StopAt& test);
 
-// Class tests on a class list, as `has` and `classContains` make them.
-bool listHasClass(const std::vector<std::string>& classes, std::string_view name);
-bool listContainsClass(const std::vector<std::string>& classes, std::string_view part);
-
 }  // namespace courier

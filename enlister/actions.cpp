@@ -29,7 +29,8 @@ void ensureFront(const Client& client) {
 void press(const Element& control, const Client& client) {
   ensureFront(client);
   // An unreadable enabled state counts as disabled.
-  if (truth(attribute(control, "AXEnabled")) != true) fail(kControlUnavailable);
+  if (platform::readAttribute(control, "AXEnabled").bridgedTruth() != true)
+    fail(kControlUnavailable);
   if (platform::performAction(control, "AXPress") != platform::kAXErrorSuccess)
     fail(kControlUnavailable);
 }
@@ -37,11 +38,11 @@ void press(const Element& control, const Client& client) {
 void clickMenu(const Element& item, const Client& client) {
   ensureFront(client);
   // One request for the three facts the click needs.
-  auto facts = platform::copyAttributes(item, {"AXEnabled", "AXPosition", "AXSize"});
-  if (!facts.ok() || facts.value.size() != 3) fail(kMenuItemUnplaced);
-  auto position = platform::pointOf(facts.value[1]);
-  auto size = platform::sizeOf(facts.value[2]);
-  if (truth(&facts.value[0]) != true || !position || !size || !(size->width > 0) ||
+  auto facts = platform::readRow(item, {"AXEnabled", "AXPosition", "AXSize"});
+  if (!facts.complete()) fail(kMenuItemUnplaced);
+  auto position = facts["AXPosition"].point();
+  auto size = facts["AXSize"].size();
+  if (facts["AXEnabled"].bridgedTruth() != true || !position || !size || !(size->width > 0) ||
       !(size->height > 0))
     fail(kMenuItemUnplaced);
   const platform::Point centre =

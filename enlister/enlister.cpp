@@ -88,8 +88,8 @@ std::string enlist(platform::Platform& desktop, const Arguments& args) {
 }  // namespace
 
 std::optional<Element> mainWindow(const Element& app) {
-  auto window = element(app, "AXFocusedWindow");
-  if (!window || text(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
+  auto window = platform::readElement(app, "AXFocusedWindow");
+  if (!window || platform::readText(*window, "AXIdentifier") == kOpenPanel) return std::nullopt;
   return window;
 }
 

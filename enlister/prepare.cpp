@@ -25,15 +25,15 @@ std::optional<platform::WalkNode> localBox(const Element& window) {
 
 // Text without blank characters at either end: white space, line breaks, and the zero-width
 // characters editors leave in an empty field.
-std::string unblanked(const Value* value) {
-  const auto* shown = value ? value->as<std::string>() : nullptr;
+std::string unblanked(const platform::Answer& answer) {
+  auto shown = answer.text();
   return shown ? platform::trim(*shown, U"\uFEFF\u200B") : std::string();
 }
 
 bool holdsDraft(const platform::WalkNode& node) {
   if (node.role != "AXTextArea") return false;
-  std::string value = unblanked(searched(node, "AXValue"));
-  return !value.empty() && value != unblanked(searched(node, "AXPlaceholderValue")) &&
+  std::string value = unblanked(node.row["AXValue"]);
+  return !value.empty() && value != unblanked(node.row["AXPlaceholderValue"]) &&
          value != kComposerPlaceholder;
 }
 
@@ -55,12 +55,12 @@ FirstLook firstLook(const Element& window) {
 }
 
 bool isOff(const std::optional<platform::WalkNode>& checkBox) {
-  return checkBox && truth(searched(*checkBox, "AXValue")) == false;
+  return checkBox && checkBox->row["AXValue"].bridgedTruth() == false;
 }
 
 bool openPanelFocused(const Element& app) {
-  auto focused = element(app, "AXFocusedWindow");
-  return focused && text(*focused, "AXIdentifier") == kOpenPanel;
+  auto focused = platform::readElement(app, "AXFocusedWindow");
+  return focused && platform::readText(*focused, "AXIdentifier") == kOpenPanel;
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ void prepare(const Element& app, const Element& window, const Client& client,
         waitFor(desktop, kLocalBoxTimeout, "the local mode box", [&] { return localBox(window); });
     if (!local) fail("千问 Go! 没有显示本地模式。");
   }
-  if (truth(searched(*local, "AXValue")) != true) {
+  if (local->row["AXValue"].bridgedTruth() != true) {
     asFirstSeen = false;
     press(local->element, client);
   }
@@ -95,7 +95,8 @@ void prepare(const Element& app, const Element& window, const Client& client,
   // new-project button, found by the same walk (none when there is none).
   using Shown = std::optional<std::optional<Element>>;
   auto localModeShown = [&]() -> Shown {
-    if (truth(attribute(local->element, "AXValue")) != true) return std::nullopt;
+    if (platform::readAttribute(local->element, "AXValue").bridgedTruth() != true)
+      return std::nullopt;
     auto seen = newProjectPast(window, "云端", false);
     if (!seen.asAsked) return std::nullopt;
     return seen.newProject;

@@ -12,9 +12,9 @@ std::optional<ProjectList> projectList(const Element& window) {
 
 std::optional<ProjectList> projectListOf(const std::optional<Element>& newProject) {
   if (!newProject) return std::nullopt;
-  auto row = element(*newProject, "AXParent");
+  auto row = platform::readElement(*newProject, "AXParent");
   if (!row || !labelled(*row, "AXStaticText", "项目")) return std::nullopt;
-  auto list = element(*row, "AXParent");
+  auto list = platform::readElement(*row, "AXParent");
   if (!list) return std::nullopt;
   // The first new-project button below the list is this one: the list's elements come together
   // in the window's search order, so it is not looked for again.
@@ -29,7 +29,7 @@ PastCheckBox newProjectPast(const Element& window, const std::string& box, bool 
   search(window, [&](const platform::WalkNode& node) {
     if (!boxSeen && isBox(node)) {
       boxSeen = true;
-      seen.asAsked = truth(searched(node, "AXValue")) == state;
+      seen.asAsked = node.row["AXValue"].bridgedTruth() == state;
       if (!seen.asAsked) return platform::WalkStep::Stop;
     }
     if (!seen.newProject && isNewProject(node)) seen.newProject = node.element;

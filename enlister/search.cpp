@@ -32,14 +32,6 @@ const platform::WalkRules& searchRules() {
 
 }  // namespace
 
-const Value* searched(const platform::WalkNode& node, const std::string& name) {
-  auto at = std::find(std::begin(kSearched), std::end(kSearched), name);
-  if (at == std::end(kSearched) || !node.readable) return nullptr;
-  const Value& value = node.values[at - std::begin(kSearched)];
-  if (value.as<platform::ErrorSlot>()) return nullptr;
-  return &value;
-}
-
 platform::Walked search(const Element& root, const platform::WalkVisitor& visit) {
   return platform::walk(root, searchRules(), visit);
 }
@@ -69,9 +61,8 @@ namespace {
 template <class Matches>
 bool hasLabel(const platform::WalkNode& node, const std::string& role, const Matches& matches) {
   if (node.role != role) return false;
-  for (const char* name : kLabelAttributes) {
-    const Value* value = searched(node, name);
-    const auto* shown = value ? value->as<std::string>() : nullptr;
+  for (const char* name : platform::kLabelAttributes) {
+    auto shown = node.row[name].text();
     if (shown && matches(*shown)) return true;
   }
   return false;
@@ -95,27 +86,6 @@ Predicate isNamed(const std::string& role, const std::string& name) {
 std::optional<platform::WalkNode> labelled(const Element& root, const std::string& role,
                                            const std::string& label) {
   return find(root, isLabelled(role, label));
-}
-
-std::optional<Element> element(const Element& e, const std::string& name) {
-  return platform::readElement(e, name);
-}
-
-std::string text(const Element& e, const std::string& name) {
-  return platform::readText(e, name).value_or("");
-}
-
-std::optional<Value> attribute(const Element& e, const std::string& name) {
-  return platform::readValue(e, name);
-}
-
-std::optional<bool> truth(const Value* value) {
-  if (!value) return std::nullopt;
-  return platform::bridgedTruthOf(*value);
-}
-
-std::optional<bool> truth(const std::optional<Value>& value) {
-  return truth(value ? &*value : nullptr);
 }
 
 }  // namespace enlister

@@ -1,5 +1,5 @@
-// Reading Qwen's window: the attribute readers and the bounded element search every step of
-// folder-enlister uses.
+// Reading Qwen's window: the bounded element search every step of folder-enlister uses. Each
+// examined element comes with its row (`node.row["AXValue"]`); other reads are the kit's.
 #pragma once
 
 #include <functional>
@@ -23,10 +23,6 @@ inline constexpr size_t kSearchLimit = 2500;
 // compares with.
 inline constexpr const char* kSearched[] = {"AXRole",        "AXChildren", "AXTitle",
                                             "AXDescription", "AXValue",    "AXPlaceholderValue"};
-inline constexpr const char* kLabelAttributes[] = {"AXTitle", "AXDescription", "AXValue"};
-
-// The value of one of kSearched as read with the element; none when that read failed.
-const Value* searched(const platform::WalkNode& node, const std::string& name);
 
 using Predicate = std::function<bool(const platform::WalkNode&)>;
 
@@ -52,17 +48,5 @@ Predicate isNamed(const std::string& role, const std::string& name);
 // the same order.
 std::vector<std::optional<platform::WalkNode>> findEach(const Element& root,
                                                         const std::vector<Predicate>& predicates);
-
-// The attribute's element; none when the read fails or gives something else.
-std::optional<Element> element(const Element& e, const std::string& name);
-// The attribute's text; empty when the read fails or gives something else.
-std::string text(const Element& e, const std::string& name);
-// The attribute's raw value; none when the read fails.
-std::optional<Value> attribute(const Element& e, const std::string& name);
-
-// A value read as a truth value: a boolean, or the numbers 1 and 0 with which Chromium reports
-// check boxes and enabled states (the kit's `bridgedTruthOf`); none for a failed read.
-std::optional<bool> truth(const std::optional<Value>& value);
-std::optional<bool> truth(const Value* value);
 
 }  // namespace enlister

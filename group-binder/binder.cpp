@@ -22,10 +22,10 @@ namespace {
 constexpr double kFindTimeout = 6;
 constexpr double kTaskPageTimeout = 8;
 
-platform::RunningApp findClient(platform::Platform& desk, const std::string& bundle) {
+platform::RunningApp findClient(platform::Platform& desktop, const std::string& bundle) {
   const platform::BundleLocation expected = platform::bundleLocation(bundle);
-  auto client = waitFor(desk, kFindTimeout, "WorkBuddy running from the given bundle", [&] {
-    return platform::runningCopy(desk, platform::kWorkBuddyIdentifier, expected);
+  auto client = waitFor(desktop, kFindTimeout, "WorkBuddy running from the given bundle", [&] {
+    return platform::runningCopy(desktop, platform::kWorkBuddyIdentifier, expected);
   });
   if (!client) fail(kNotRunning);
   return *client;
@@ -33,9 +33,9 @@ platform::RunningApp findClient(platform::Platform& desk, const std::string& bun
 
 // prepare works on what the user sees: WorkBuddy in front, its standard window shown and raised.
 void bringForward(const WorkBuddy& wb) {
-  if (!platform::isFrontmost(wb.desk, wb.client.pid))
-    wb.desk.activate(wb.client.pid, platform::kActivateIgnoringOtherApps);
-  wb.desk.unhide(wb.client.pid);
+  if (!platform::isFrontmost(wb.desktop, wb.client.pid))
+    wb.desktop.activate(wb.client.pid, platform::kActivateIgnoringOtherApps);
+  wb.desktop.unhide(wb.client.pid);
   auto windows = platform::readElements(wb.app, "AXWindows", platform::ListPolicy::Strict);
   if (!windows) return;
   for (const auto& w : *windows) {
@@ -52,7 +52,7 @@ void bringForward(const WorkBuddy& wb) {
 // of the panel, not asked to sign in.
 Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
   bool panel = false;
-  auto shown = waitFor(wb.desk, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
+  auto shown = waitFor(wb.desktop, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
                        [&]() -> std::optional<Snapshot> {
                          Snapshot page = wb.page();
                          if (!webArea(page)) {
@@ -69,10 +69,10 @@ Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
   return std::move(*shown);
 }
 
-std::string drive(platform::Platform& desk, const Arguments& args) {
-  platform::RunningApp client = findClient(desk, args.bundle);
-  if (!desk.isProcessTrusted()) fail(kNotTrusted);
-  const WorkBuddy wb{desk, client, platform::attach(desk, client.pid, kMessagingTimeout)};
+std::string drive(platform::Platform& desktop, const Arguments& args) {
+  platform::RunningApp client = findClient(desktop, args.bundle);
+  if (!desktop.isProcessTrusted()) fail(kNotTrusted);
+  const WorkBuddy wb{desktop, client, platform::attach(desktop, client.pid, kMessagingTimeout)};
   if (args.verb == Verb::Probe) return probe(wb);
   if (args.verb == Verb::Prepare) {
     // WorkBuddy's open panel is another dialog, although a window of its own that no snapshot of
@@ -92,13 +92,13 @@ std::string drive(platform::Platform& desk, const Arguments& args) {
 
 }  // namespace
 
-int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream&,
+int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream&,
         std::ostream& out, std::ostream& err) {
   if (platform::asksForHelp(args)) return platform::printUsage(out, kUsageText);
-  return platform::noteRun(desk, platform::argumentsText("group-binder", args), out, err,
+  return platform::noteRun(desktop, platform::argumentsText("group-binder", args), out, err,
                            [&](std::ostream& o, std::ostream& e) {
                              return platform::answerWord<GroupBinder>(
-                                 o, e, [&] { return drive(desk, parseArguments(args)); });
+                                 o, e, [&] { return drive(desktop, parseArguments(args)); });
                            });
 }
 

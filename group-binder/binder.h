@@ -13,7 +13,7 @@ namespace binder {
 // `args` are the arguments after the program name: verb, WorkBuddy's bundle path, the folder,
 // the group's name. Writes the result word and a newline to `out` (status 0) or the failure
 // message and a newline to `err` (status 1).
-int run(platform::Platform& desk, const std::vector<std::string>& args, std::istream& in,
+int run(platform::Platform& desktop, const std::vector<std::string>& args, std::istream& in,
         std::ostream& out, std::ostream& err);
 
 }  // namespace binder

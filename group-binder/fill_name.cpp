@@ -19,7 +19,7 @@ constexpr double kTypedTimeout = 6;
 GroupForm WorkBuddy::fillName(const std::string& name, const GroupForm& form) const {
   if (!form.input.value.empty()) fail(kNameHoldsText);
   const Element field = form.input.element;
-  auto pid = desk.pidOf(field);
+  auto pid = desktop.pidOf(field);
   if (!pid.ok() || pid.value != client.pid) fail(kFieldChanged);
 
   auto accepted = [&]() -> std::optional<GroupForm> {
@@ -31,7 +31,7 @@ GroupForm WorkBuddy::fillName(const std::string& name, const GroupForm& form) co
   };
 
   const bool written = platform::setAttribute(field, "AXValue", name) == platform::kAXErrorSuccess;
-  if (auto done = waitFor(desk, written ? kWrittenTimeout : kRefusedTimeout,
+  if (auto done = waitFor(desktop, written ? kWrittenTimeout : kRefusedTimeout,
                           "the group name shown in the new-group dialog", accepted))
     return *done;
 
@@ -41,15 +41,15 @@ GroupForm WorkBuddy::fillName(const std::string& name, const GroupForm& form) co
   if (!again || !again->input.value.empty() || !(again->input.element == field))
     fail(kNameNotConfirmed);
   if (platform::setAttribute(field, "AXFocused", true) != platform::kAXErrorSuccess ||
-      childElement(app, "AXFocusedUIElement") != field)
+      platform::readElement(app, "AXFocusedUIElement") != field)
     fail(kNameNotConfirmed);
   auto fresh = readNode(field);
   if (!fresh || !fresh->value.empty()) fail(kNameNotConfirmed);
   front();
-  if (!platform::typeText(desk, name, client.pid)) fail(kCannotType);
+  if (!platform::typeText(desktop, name, client.pid)) fail(kCannotType);
 
-  auto done =
-      waitFor(desk, kTypedTimeout, "the typed group name shown in the new-group dialog", accepted);
+  auto done = waitFor(desktop, kTypedTimeout, "the typed group name shown in the new-group dialog",
+                      accepted);
   if (!done) fail(kNameNotConfirmed);
   return *done;
 }

@@ -44,7 +44,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
   const std::vector<std::string> folder = folderTexts(root);
   std::optional<Snapshot> first = std::move(current);
   auto ready =
-      waitFor(desk, kReadyTimeout,
+      waitFor(desktop, kReadyTimeout,
               "the new-group dialog showing the name and the folder, its save button enabled",
               [&]() -> std::optional<GroupForm> {
                 auto shown = groupForm(first ? std::move(*first) : page());
@@ -57,7 +57,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
   if (!ready) fail(kFormNotReady);
   press(ready->save, kSaveRefused);
 
-  std::optional<Snapshot> closed = waitFor(desk, kClosedTimeout, "the new-group dialog closed",
+  std::optional<Snapshot> closed = waitFor(desktop, kClosedTimeout, "the new-group dialog closed",
                                            [&]() -> std::optional<Snapshot> {
                                              Snapshot fresh = page();
                                              if (groupForm(fresh)) return std::nullopt;
@@ -67,7 +67,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
 
   // The group exists now: whatever happens next only decides between the two words.
   try {
-    auto selector = waitFor(desk, kFinishSelectorTimeout, "the group selector of the task page",
+    auto selector = waitFor(desktop, kFinishSelectorTimeout, "the group selector of the task page",
                             [&]() -> std::optional<Node> {
                               // The page that showed the form closed is the first one looked at.
                               Snapshot looked = closed ? std::move(*closed) : page();
@@ -76,7 +76,7 @@ std::string WorkBuddy::finish(const std::string& name, const std::string& root,
                             });
     if (!selector) return "submitted";
     press(*selector, kCannotCheckMenu);
-    auto menu = waitFor(desk, kFinishMenuTimeout, "the group menu", [&] { return groupMenu(); });
+    auto menu = waitFor(desktop, kFinishMenuTimeout, "the group menu", [&] { return groupMenu(); });
     if (!menu) return "submitted";
     std::vector<std::string> excluded = kCreateLabels;
     excluded.insert(excluded.end(), kFolderMenuLabels.begin(), kFolderMenuLabels.end());

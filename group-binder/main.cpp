@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
   platform::guardStandardStreams();
-  auto desk = platform::systemPlatform("group-binder");
+  auto desktop = platform::systemPlatform("group-binder");
   std::vector<std::string> args(argv + 1, argv + argc);
-  return binder::run(*desk, args, std::cin, std::cout, std::cerr);
+  return binder::run(*desktop, args, std::cin, std::cout, std::cerr);
 }

@@ -46,7 +46,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   if (auto open = groupForm(current)) {
     if (!reusable(*open, name)) fail(kFilledForm);
     press(open->cancel, kCannotCancelForm);
-    auto closed = waitFor(desk, kOldFormTimeout, "the new-group dialog left open closed",
+    auto closed = waitFor(desktop, kOldFormTimeout, "the new-group dialog left open closed",
                           [&]() -> std::optional<Snapshot> {
                             Snapshot fresh = page();
                             if (groupForm(fresh)) return std::nullopt;
@@ -68,7 +68,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
     if (!entry) {
       if (const Node* expand = expandButton(current)) {
         press(*expand, kCannotExpandSidebar);
-        auto shown = waitFor(desk, kSidebarTimeout, "the new-task entry of the expanded sidebar",
+        auto shown = waitFor(desktop, kSidebarTimeout, "the new-task entry of the expanded sidebar",
                              [&]() -> std::optional<Snapshot> {
                                Snapshot fresh = page();
                                if (!newTaskEntry(fresh)) return std::nullopt;
@@ -82,7 +82,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
     press(*entry, kCannotOpenNewTask);
 
     // The last page the wait read is the new task's page: nothing happened since.
-    selector = waitFor(desk, kPrepareSelectorTimeout, "the new task's group selector",
+    selector = waitFor(desktop, kPrepareSelectorTimeout, "the new task's group selector",
                        [&]() -> std::optional<Node> {
                          current = page();
                          return groupSelector(current);
@@ -97,7 +97,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   if (!menu) {
     press(*selector, kSelectorUnavailable);
     menuOpened = true;
-    menu = waitFor(desk, kPrepareMenuTimeout, "the group menu", [&] { return groupMenu(); });
+    menu = waitFor(desktop, kPrepareMenuTimeout, "the group menu", [&] { return groupMenu(); });
     if (!menu) fail(kNoGroupMenu);
   }
 
@@ -116,7 +116,7 @@ void WorkBuddy::prepare(const std::string& name, Snapshot current) const {
   }
 
   press(*create, kCreateRefused);
-  auto empty = waitFor(desk, kEmptyFormTimeout,
+  auto empty = waitFor(desktop, kEmptyFormTimeout,
                        "the empty new-group dialog with its button \"关联电脑上的文件夹\"",
                        [&]() -> std::optional<GroupForm> {
                          auto shown = form();

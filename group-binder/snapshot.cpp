@@ -17,10 +17,6 @@ namespace {
 const std::vector<std::string> kNoDescentRoles = {"AXTextArea", "AXTextField", "AXStaticText",
                                                   "AXMenuBar",  "AXSheet",     "AXImage"};
 
-std::string textIn(const platform::Value& v) {
-  return platform::textOf(v).value_or("");
-}
-
 }  // namespace
 
 const std::vector<std::string>& Node::keys() {
@@ -39,24 +35,23 @@ bool isNoDescentRole(std::string_view role) {
   return std::find(kNoDescentRoles.begin(), kNoDescentRoles.end(), role) != kNoDescentRoles.end();
 }
 
-std::optional<Node> nodeFrom(const Element& element,
-                             const platform::AXResult<platform::Value::List>& answer) {
-  if (!answer.ok() || answer.value.size() != Node::keys().size()) return std::nullopt;
-  const auto& v = answer.value;
+std::optional<Node> nodeFrom(const Element& element, const platform::Row& row) {
+  if (!row.complete()) return std::nullopt;
+  auto text = [&](const char* name) { return row[name].text().value_or(""); };
   return Node{
       element,
-      textIn(v[0]),
-      textIn(v[1]),
-      textIn(v[2]),
-      textIn(v[3]),
-      textIn(v[4]),
-      textIn(v[5]),
-      platform::truthOf(v[6]),
-      platform::elementsOf(v[7], platform::ListPolicy::Strict).value_or(std::vector<Element>{})};
+      text("AXRole"),
+      text("AXSubrole"),
+      text("AXTitle"),
+      text("AXDescription"),
+      text("AXValue"),
+      text("AXPlaceholderValue"),
+      row["AXEnabled"].truth(),
+      row["AXChildren"].elements(platform::ListPolicy::Strict).value_or(std::vector<Element>{})};
 }
 
 std::optional<Node> readNode(const Element& element) {
-  return nodeFrom(element, platform::copyAttributes(element, Node::keys()));
+  return nodeFrom(element, platform::readRow(element, Node::keys()));
 }
 
 Snapshot snapshot(const Element& root) {
@@ -68,8 +63,7 @@ Snapshot snapshot(const Element& root) {
   rules.countUnreadable = false;  // an element that cannot be read is simply not there
   Snapshot out;
   auto walked = platform::walk(root, rules, [&](const platform::WalkNode& visited) {
-    auto node = visited.readable ? nodeFrom(visited.element, {visited.error, visited.values})
-                                 : std::nullopt;
+    auto node = nodeFrom(visited.element, visited.row);
     if (!node) return platform::WalkStep::Skip;
     out.push_back(std::move(*node));
     return platform::WalkStep::Enter;
@@ -109,10 +103,6 @@ Snapshot subtree(const Snapshot& nodes, const Node& top) {
       for (const auto& child : it->children) below.insert(key(child));
   }
   return out;
-}
-
-std::optional<Element> childElement(const Element& element, const std::string& name) {
-  return platform::readElement(element, name);
 }
 
 }  // namespace binder

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ax.h"
 #include "platform/platform.h"
 #include "platform/polling.h"
 
@@ -44,8 +45,7 @@ inline constexpr size_t kSnapshotLimit = 2400;
 
 // The Node made from the answer of one multiple-attribute request for Node::keys(); nothing when
 // the request failed or did not answer eight values.
-std::optional<Node> nodeFrom(const Element& element,
-                             const platform::AXResult<platform::Value::List>& answer);
+std::optional<Node> nodeFrom(const Element& element, const platform::Row& row);
 // One request for the element's eight attributes.
 std::optional<Node> readNode(const Element& element);
 
@@ -67,23 +67,21 @@ bool among(std::string_view text, const std::vector<std::string>& labels);
 // they follow it directly, so a part of the page needs no second walk.
 Snapshot subtree(const Snapshot& nodes, const Node& top);
 
-// The attribute's value when it is an accessibility element.
-std::optional<Element> childElement(const Element& element, const std::string& name);
-
 inline constexpr double kSlice = 0.12;
 
 // Deadline polling with 0.12 s slices: `body` at once and again after each slice until it yields
 // a value; never again once a slice ends at or past the deadline. A failure of `body` ends the
 // wait and goes on.
 template <class Body>
-auto waitFor(platform::Platform& desk, double timeout, Body&& body) -> decltype(body()) {
-  return platform::pollUntil(desk, timeout, kSlice, std::forward<Body>(body));
+auto waitFor(platform::Platform& desktop, double timeout, Body&& body)
+    -> platform::polling::Yield<Body> {
+  return platform::pollUntil(desktop, timeout, kSlice, std::forward<Body>(body));
 }
 // The same wait, its condition named for the desktop's trace.
 template <class Body>
-auto waitFor(platform::Platform& desk, double timeout, const std::string& condition, Body&& body)
-    -> decltype(body()) {
-  return platform::pollUntil(desk, timeout, kSlice, condition, std::forward<Body>(body));
+auto waitFor(platform::Platform& desktop, double timeout, const std::string& condition, Body&& body)
+    -> platform::polling::Yield<Body> {
+  return platform::pollUntil(desktop, timeout, kSlice, condition, std::forward<Body>(body));
 }
 
 }  // namespace binder

@@ -21,8 +21,8 @@ constexpr const char* kSelectorClass = "cr-workspace-picker";
 
 // The window a snapshot starts from: focused, else main, else the first standard window.
 std::optional<Element> window(const Element& app) {
-  if (auto w = childElement(app, "AXFocusedWindow")) return w;
-  if (auto w = childElement(app, "AXMainWindow")) return w;
+  if (auto w = platform::readElement(app, "AXFocusedWindow")) return w;
+  if (auto w = platform::readElement(app, "AXMainWindow")) return w;
   auto windows = platform::readElements(app, "AXWindows", platform::ListPolicy::Strict);
   if (!windows) return std::nullopt;
   for (const auto& w : *windows)
@@ -39,11 +39,11 @@ const Node* webArea(const Snapshot& page) {
 }
 
 void WorkBuddy::front() const {
-  if (!platform::isFrontmost(desk, client.pid)) fail(kNotFront);
+  if (!platform::isFrontmost(desktop, client.pid)) fail(kNotFront);
 }
 
 Snapshot WorkBuddy::page() const {
-  auto running = desk.application(client.pid);
+  auto running = desktop.application(client.pid);
   if (!running || running->terminated) fail(kQuit);
   auto root = window(app);
   if (!root) return {};
@@ -58,7 +58,7 @@ bool WorkBuddy::showsOpenPanel() const {
 }
 
 void WorkBuddy::press(const Node& node, const std::string& message) const {
-  auto pid = desk.pidOf(node.element);
+  auto pid = desktop.pidOf(node.element);
   if (!pid.ok() || pid.value != client.pid) fail(message);
   if (platform::readTruth(node.element, "AXEnabled") == false) fail(message);
   if (platform::performAction(node.element, "AXPress") != platform::kAXErrorSuccess) fail(message);

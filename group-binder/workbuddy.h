@@ -21,7 +21,7 @@ extern const std::vector<std::string> kFolderMenuLabels;
 extern const std::vector<std::string> kMenuRoles;
 
 struct WorkBuddy {
-  platform::Platform& desk;
+  platform::Platform& desktop;
   platform::RunningApp client;  // the process this run drives
   Element app;                  // its application element, 0.8 s messaging time-out
 

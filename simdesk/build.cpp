@@ -78,7 +78,7 @@ struct Checker {
   bool appKnown(const std::string& k) const {
     if (appKeys.count(k)) return true;
     for (const auto& i : state.installed)
-      if (i.spec.key == k) return true;
+      if (i.spec->key == k) return true;
     return false;
   }
   bool templKnown(const std::string& t) const {
@@ -185,8 +185,8 @@ std::optional<std::string> Model::load(const Scene& scene, const std::string& bu
     bool keep = absolute(spec) && fs::exists(fs::path(path) / "Contents" / "Info.plist");
     if (!keep)
       if (auto err = writeBundle(path, spec.bundleId)) return "scene: " + *err;
-    installed.push_back(
-        Installed{spec, path, std::make_shared<const std::vector<Reaction>>(spec.reactions)});
+    installed.push_back(Installed{std::make_shared<const AppSpec>(spec), path,
+                                  std::make_shared<const std::vector<Reaction>>(spec.reactions)});
     if (spec.running) toStart.emplace_back(installed.size() - 1, spec.pid);
   }
   for (const auto& [name, t] : scene.templates) templates[name] = t;
@@ -195,7 +195,7 @@ std::optional<std::string> Model::load(const Scene& scene, const std::string& bu
   if (!scene.front.empty()) {
     if (auto pid = pidOfKey(scene.front)) setFront(*pid);
   } else if (!front && !toStart.empty()) {
-    if (auto pid = pidOfKey(installed[toStart.front().first].spec.key)) setFront(*pid);
+    if (auto pid = pidOfKey(installed[toStart.front().first].spec->key)) setFront(*pid);
   }
   pointer = scene.pointer;
   return std::nullopt;
@@ -205,7 +205,7 @@ Pid Model::spawn(size_t index, std::optional<Pid> wanted) {
   Pid pid = wanted ? *wanted : nextPid;
   while (apps.count(pid)) pid = ++nextPid;
   if (pid >= nextPid) nextPid = pid + 1;
-  const AppSpec& spec = installed[index].spec;
+  const AppSpec& spec = *installed[index].spec;
   App& a = apps[pid];
   a.pid = pid;
   a.installed = index;

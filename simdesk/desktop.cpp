@@ -418,7 +418,7 @@ std::optional<platform::Pid> Desktop::restart(platform::Pid pid) {
 std::optional<platform::Pid> Desktop::start(const std::string& appKey) {
   Lock lock(s_->mutex);
   for (size_t i = s_->model.installed.size(); i-- > 0;)
-    if (s_->model.installed[i].spec.key == appKey) {
+    if (s_->model.installed[i].spec->key == appKey) {
       Pid pid = s_->model.spawn(i, std::nullopt);
       s_->record("user", "user.start", pid, 0, appKey, 0);
       if (!s_->model.front) s_->model.setFront(pid);

@@ -43,8 +43,8 @@ struct Node {
 
 // An application bundle that can be started (every scene app is one).
 struct Installed {
-  AppSpec spec;
-  std::string bundlePath;  // absolute
+  std::shared_ptr<const AppSpec> spec;  // never changed once loaded: snapshots share it
+  std::string bundlePath;               // absolute
   // The app-level reactions, shared so that effects may load more scenes while they run.
   std::shared_ptr<const std::vector<Reaction>> reactions;
 };
@@ -104,7 +104,7 @@ struct Model {
   NodeId findKey(const std::string& key) const;
   NodeId resolve(const Target& t) const;
   std::optional<Pid> pidOfKey(const std::string& appKey) const;
-  const AppSpec& specOf(const App& a) const { return installed[a.installed].spec; }
+  const AppSpec& specOf(const App& a) const { return *installed[a.installed].spec; }
   bool gated(const App& a) const;      // web content hidden by the chromium gate
   bool exposed(const Node& n) const;   // reachable by a tool now
   bool onScreen(const Node& n) const;  // shown to the user (the gate hides nothing)

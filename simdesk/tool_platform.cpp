@@ -534,7 +534,7 @@ void ToolPlatform::start(size_t index, bool background, const std::vector<std::s
     if (!background) s_.model.setFront(pid);
     s_.record("desktop", "launched", pid, 0, s_.model.specOf(s_.model.apps[pid]).key, 0);
   };
-  double delay = s_.model.installed[index].spec.launchDelay;
+  double delay = s_.model.installed[index].spec->launchDelay;
   if (delay > 0)
     s_.clock.schedule(s_.clock.now() + delay, launch);
   else

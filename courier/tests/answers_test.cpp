@@ -273,7 +273,7 @@ TEST_F(AnswerTest, RefusedClickIsNoSuccess) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.scene);
     simdesk::Desktop fresh;
-    ASSERT_FALSE(fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/" + c.scene, bundleRoot));
+    ASSERT_FALSE(fresh.loadFile(testsupport::scenePath(c.scene), bundleRoot));
     RefusingClicks refusing(fresh.platformFor("agent-courier"));
     json r = c.request;
     r["bundle"] = bundleRoot + "/" + r["bundle"].get<std::string>();

@@ -223,8 +223,7 @@ TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
     for (int nth = 1; nth <= times; ++nth) {
       SCOPED_TRACE(std::string(op) + " " + std::to_string(nth) + " of " + std::to_string(times));
       simdesk::Desktop fresh;
-      ASSERT_FALSE(
-          fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
+      ASSERT_FALSE(fresh.loadFile(testsupport::scenePath("workbuddy-home.json"), bundleRoot));
       const Items before = fresh.pasteboard();
       OnePasteboardRefusal refusing(fresh.platformFor("agent-courier"), kind, nth);
       const auto o = testsupport::runInProcess(
@@ -522,7 +521,6 @@ TEST_P(SameNameProjects, AreToldApartByTheFolderOrNotUsed) {
   }
 }
 
-constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
 INSTANTIATE_TEST_SUITE_P(
     WorkBuddy, SameNameProjects,
     ::testing::Values(Namesake{"PickerShowingTheNameIsNotTaken", "corvane", false, kSameName},
@@ -571,8 +569,7 @@ TEST_F(CreateTest, UserSwitchingAppsAtEachFrontCheck) {
   for (int64_t n = 1; n <= checks; ++n) {
     SCOPED_TRACE("front check " + std::to_string(n) + " of " + std::to_string(checks));
     simdesk::Desktop fresh;
-    ASSERT_FALSE(
-        fresh.loadFile(std::string(CORVANE_SCENES_DIR) + "/workbuddy-home.json", bundleRoot));
+    ASSERT_FALSE(fresh.loadFile(testsupport::scenePath("workbuddy-home.json"), bundleRoot));
     const Items before = fresh.pasteboard();
     fresh.userActivateAtFrontQuery("agent-courier", n, *fresh.pidOf("workbuddy-beta"));
     const auto o = testsupport::runInProcess(

@@ -21,6 +21,9 @@ using testsupport::changing;
 // What one run of the courier answered: its exit status and what it wrote.
 using Outcome = testsupport::RunOutcome;
 
+// The message of a project whose name the client shows more than once, as the user reads it.
+inline constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
+
 class DeskTest : public testsupport::DeskTest {
  protected:
   platform::Platform& p() { return desk.platformFor("agent-courier"); }

@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 using testsupport::Keys;
 
 constexpr const char* kNotFound = "未在客户端侧栏找到当前项目。";
-constexpr const char* kSameName = "客户端中有同名项目，无法确认这个窗口对应的文件夹。";
 constexpr const char* kNoDetails = "TRAE 未显示项目详情，无法区分同名项目。";
 
 class ScopeTest : public DeskTest {

@@ -80,12 +80,14 @@ TEST(Snapshot, TakesEachAttributeOnlyAsItsOwnKind) {
 
 TEST(Snapshot, ARequestThatFailsGivesNoNode) {
   const platform::Element e{nullptr, 610, 7};
-  using Answer = platform::AXResult<platform::Value::List>;
-  EXPECT_FALSE(binder::nodeFrom(e, Answer{platform::kAXErrorInvalidUIElement, {}}));
-  EXPECT_FALSE(binder::nodeFrom(e, Answer{platform::kAXErrorSuccess, {"AXButton", "", ""}}));
+  auto row = [](platform::AXResult<platform::Value::List> answer) {
+    return platform::Row(binder::Node::keys(), std::move(answer));
+  };
+  EXPECT_FALSE(binder::nodeFrom(e, row({platform::kAXErrorInvalidUIElement, {}})));
+  EXPECT_FALSE(binder::nodeFrom(e, row({platform::kAXErrorSuccess, {"AXButton", "", ""}})));
   platform::Value::List slots(8, platform::Value(platform::ErrorSlot{-25205}));
   slots[0] = "AXButton";
-  auto node = binder::nodeFrom(e, Answer{platform::kAXErrorSuccess, slots});
+  auto node = binder::nodeFrom(e, row({platform::kAXErrorSuccess, slots}));
   ASSERT_TRUE(node);
   EXPECT_EQ(node->role, "AXButton");
   EXPECT_EQ(node->enabled, std::nullopt);

@@ -2,6 +2,7 @@
 // (pruner/calls.js), against the Codex scene served on a socket, with the host Corvane frontmost.
 #include <gtest/gtest.h>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -22,13 +23,8 @@ class CodexRemovalFlow : public ::testing::Test {
 
   // One host process making the calls in order ("," between calls).
   ProcessResult host(std::vector<std::string> words) {
-    words.insert(words.begin(), CORVANE_PRUNER_CALLS);
-    testsupport::Environment env = {{"PRUNER_ADDON_DIR", CORVANE_LIB_DIR}};
-    if (*CORVANE_NODE_PRELOAD) {
-      env.push_back({CORVANE_PRELOAD_VARIABLE, CORVANE_NODE_PRELOAD});
-      env.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
-    }
-    return served->run(CORVANE_NODE, words, {}, env);
+    words.insert(words.begin(), testsupport::addonCalls());
+    return served->run(testsupport::addonNode(), words, {}, testsupport::addonEnvironment());
   }
   static std::vector<std::string> call(const char* name, const char* const (&project)[3]) {
     return {name, project[0], project[1], project[2]};

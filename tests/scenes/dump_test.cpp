@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
 
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string recordedPath(const std::string& scene) {
-  return std::string(CORVANE_DUMPS_DIR) + "/" + fs::path(scene).stem().string() + ".dump";
+  return testsupport::sourceDir("tests/scenes") + "/" + fs::path(scene).stem().string() + ".dump";
 }
 
 std::string contents(const std::string& path) {
@@ -63,7 +64,7 @@ TEST_P(SceneDump, MatchesTheRecordedText) {
 
 std::vector<std::string> sceneFiles() {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(CORVANE_SCENES_DIR))
+  for (const auto& entry : fs::directory_iterator(testsupport::sourceDir("scenes")))
     if (entry.path().extension() == ".json") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
@@ -79,10 +80,9 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneDump, ::testing::ValuesIn(sceneFiles()),
 
 // Every recorded text belongs to a scene, so a removed scene leaves none behind.
 TEST(SceneDumps, EachRecordedTextHasItsScene) {
-  for (const auto& entry : fs::directory_iterator(CORVANE_DUMPS_DIR)) {
+  for (const auto& entry : fs::directory_iterator(testsupport::sourceDir("tests/scenes"))) {
     if (entry.path().extension() != ".dump") continue;
-    EXPECT_TRUE(
-        fs::exists(std::string(CORVANE_SCENES_DIR) + "/" + entry.path().stem().string() + ".json"))
+    EXPECT_TRUE(fs::exists(testsupport::scenePath(entry.path().stem().string() + ".json")))
         << entry.path();
   }
 }

@@ -1,5 +1,7 @@
 #include "tests/support/process.h"
 
+#include "tests/support/build_paths.h"
+
 #include "platform/system_calls.h"
 
 #include <fcntl.h>
@@ -215,7 +217,7 @@ Environment noDesktop() {
 }
 
 std::string binary(const std::string& name) {
-  return std::string(CORVANE_BIN_DIR) + "/" + name;
+  return binDir() + "/" + name;
 }
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& args,

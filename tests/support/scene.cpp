@@ -1,5 +1,7 @@
 #include "tests/support/scene.h"
 
+#include "tests/support/build_paths.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -35,7 +37,7 @@ TempDir::~TempDir() {
 
 std::string scenePath(const std::string& name) {
   if (!name.empty() && name.front() == '/') return name;
-  return std::string(CORVANE_SCENES_DIR) + "/" + name;
+  return sourceDir("scenes") + "/" + name;
 }
 
 std::optional<simdesk::Scene> readScene(const std::string& sceneFile, const SceneEdit& edit,

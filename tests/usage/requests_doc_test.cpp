@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/build_paths.h"
 #include "tests/support/case_names.h"
 #include "tests/support/process.h"
 #include "tests/support/scene.h"
@@ -31,7 +32,7 @@ struct Block {
 };
 
 std::vector<Block> shellBlocks() {
-  std::ifstream file(CORVANE_DOCS_DIR "/requests.md");
+  std::ifstream file(testsupport::sourceDir("docs") + "/requests.md");
   std::vector<Block> blocks;
   std::map<std::string, int> seen;
   std::string heading = "Top", text;
@@ -131,20 +132,15 @@ TEST_P(RequestsDoc, ExamplesAnswerAsWritten) {
     std::vector<std::string> w = words(line);
     if (w[0] == "node") {
       // node pruner/calls.js CALLS: the host's calls of the addon, loaded by name.
-#ifdef CORVANE_NODE
+      if (testsupport::addonNode().empty()) {
+        GTEST_SKIP() << "no node to load sidebar-pruner with in this build";
+      }
       ASSERT_EQ(w[1], "pruner/calls.js");
       std::vector<std::string> args(w.begin() + 1, w.end());
-      args[0] = CORVANE_PRUNER_CALLS;
+      args[0] = testsupport::addonCalls();
       testsupport::Environment nodeEnv = env;
-      nodeEnv.push_back({"PRUNER_ADDON_DIR", CORVANE_LIB_DIR});
-      if (*CORVANE_NODE_PRELOAD) {
-        nodeEnv.push_back({CORVANE_PRELOAD_VARIABLE, CORVANE_NODE_PRELOAD});
-        nodeEnv.push_back({"ASAN_OPTIONS", "detect_leaks=0"});
-      }
-      last = testsupport::runProcess(CORVANE_NODE, args, "", nodeEnv);
-#else
-      GTEST_SKIP() << "no node to load sidebar-pruner with in this build";
-#endif
+      for (const auto& e : testsupport::addonEnvironment()) nodeEnv.push_back(e);
+      last = testsupport::runProcess(testsupport::addonNode(), args, "", nodeEnv);
     } else if (w[0] == "mkdir") {
       for (size_t k = 2; k < w.size(); ++k) fs::create_directories(w[k]);
     } else if (line.starts_with("echo '")) {
