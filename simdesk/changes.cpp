@@ -122,17 +122,21 @@ void Model::pressed(NodeId id) {
 }
 
 void Model::closeMenu(NodeId menu) {
-  Node* m = node(menu);
-  if (!m) return;
-  m->hidden = true;
-  if (App* a = app(m->pid))
-    if (const Node* f = node(a->focus); f && windowOf(*f) == menu) a->focus = 0;
+  setHidden(menu, true);
 }
 
 bool Model::setHidden(NodeId id, bool hide) {
   Node* n = node(id);
   if (!n) return false;
   n->hidden = hide;
+  // The focus leaves an element that is hidden, with all inside it (a hidden view gives up
+  // first responder, a page blurs a hidden element), and showing it again gives none back.
+  if (App* a = app(n->pid); hide && a)
+    for (const Node* f = node(a->focus); f; f = f->parent ? node(f->parent) : nullptr)
+      if (f->id == id) {
+        a->focus = 0;
+        break;
+      }
   return true;
 }
 

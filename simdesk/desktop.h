@@ -133,7 +133,7 @@ class Desktop {
               std::map<std::string, std::string> args = {});
 
   // --- Snapshots: the desktop as it stands, to come back to. A snapshot holds a copy of the
-  // model (apps, element trees, focus, the pointer, templates, hooks, fault rules), the clock's
+  // model (apps, element trees, focus, the pointer, templates, fault rules), the clock's
   // time and due work, the pasteboard, the log, the latency, the trust settings, each tool's
   // messaging time-outs and the state kept by `keep`. `restore` brings this desktop back to it,
   // as often as wanted: a test sets a flow step up once and runs each variant of the step from
@@ -141,12 +141,12 @@ class Desktop {
   //   Desktop::Snapshot set = desk.snapshot();
   //   for (...) { desk.restore(set); run(desk.platformFor(tool), ...); }
   // Take and restore while no tool is running. A snapshot restores only the desktop it was taken
-  // of (its due work and reactions refer to that desktop): another answers false. What is not
-  // restored: the watcher, the hooks registered later, the tools' platforms themselves (the
-  // references stay good; a tool first seen after the snapshot gets its default time-outs
-  // back), bundles on disk. Ids and pids go back too, so that a run from a snapshot is the run
-  // from the desktop as it stood: a handle of a node that lived at the snapshot answers again,
-  // and handles made after it must not be kept over a restore.
+  // of (its due work and reactions refer to that desktop): another answers false. What stays
+  // as it is, as over `reset`: the watcher, the registered hooks, the tools' platforms
+  // themselves (the references stay good; a tool first seen after the snapshot gets its default
+  // time-outs back), bundles on disk. Ids and pids go back too, so that a run from a snapshot is
+  // the run from the desktop as it stood: a handle of a node that lived at the snapshot answers
+  // again, and handles made after it must not be kept over a restore.
   class Snapshot {
    public:
     Snapshot() = default;  // empty: restores nothing

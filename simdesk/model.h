@@ -142,8 +142,9 @@ struct Model {
   void refreshEnabled();  // every button enabled by an editor
   // Built-in behaviour of a press on a node (check boxes toggle; menu items close their menu).
   void pressed(NodeId id);
-  void closeMenu(NodeId menu);
-  // The structure of an element tree: false / error when the node is not live.
+  void closeMenu(NodeId menu);  // hides it, as any element is hidden
+  // The structure of an element tree: false / error when the node is not live. A node hidden
+  // takes the app's focus off itself and all inside it; shown again, it has none.
   bool setHidden(NodeId id, bool hidden);
   bool remove(NodeId id);  // the node vanishes: its handles answer -25202
   std::optional<std::string> replace(NodeId id, const std::vector<NodeSpec>& specs);

@@ -41,7 +41,11 @@ bool Desktop::restore(const Snapshot& snapshot) {
   State& s = *s_;
   const SavedDesktop* saved = snapshot.saved_.get();
   if (!saved || saved->of != &s) return false;
-  s.model = saved->model;  // ids and pids too: a run from here makes the same ones again
+  // Ids and pids too: a run from here makes the same ones again. Hooks are the desktop's
+  // equipment, not its state: they stay as registered.
+  std::map<std::string, Hook> hooks = std::move(s.model.hooks);
+  s.model = saved->model;
+  s.model.hooks = std::move(hooks);
   s.clock.restore(saved->clock);
   s.pasteboard = saved->pasteboard;
   s.log = saved->log;

@@ -2,6 +2,8 @@
 // API leave the same model behind; a menu's keys and the selection effects choose alike.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/scene.h"
 
 namespace {
@@ -137,6 +139,58 @@ TEST(ModelChanges, MenuKeysAndSelectionEffectsChooseTheSameItem) {
     EXPECT_FALSE(d.desk.shown("menu"));
     EXPECT_EQ(d.desk.attribute("three", "AXTitle"), Value("picked"));
     EXPECT_EQ(d.desk.attribute("two", "AXTitle"), Value("two"));
+  }
+}
+
+// A field focused inside a group, and an app-level menu whose item can take the focus; the
+// signals "hide" and "close" hide the group and the menu as a scene's effects.
+constexpr const char* kHidingScene = R"({"apps": [{"key": "ed", "bundleId": "com.example.ed",
+  "bundle": "Ed.app",
+  "reactions": [{"on": "signal", "name": "hide", "do": [{"hide": "box"}]},
+                {"on": "signal", "name": "close", "do": [{"hide": "menu"}]}],
+  "windows": [{"key": "doc", "title": "demo", "children": [
+    {"role": "AXGroup", "key": "box", "children": [
+      {"role": "AXTextField", "key": "field", "value": "", "focused": true}]}]}],
+  "menus": [{"role": "AXMenu", "key": "menu", "hidden": true, "children": [
+    {"role": "AXMenuItem", "key": "one", "title": "One"}]}]}]})";
+
+// Focus leaves what is hidden, however it is hidden, and showing it again gives none back.
+TEST(ModelChanges, HidingTakesTheFocusAlongAndShowingGivesItNoneBack) {
+  struct Case {
+    const char* what;
+    const char* focused;  // the element focused before it is hidden
+    std::function<void(SimDesk&)> hide;
+    const char* shown;  // shown again afterwards
+  };
+  const Case cases[] = {
+      {"a hide effect on the field's group", "field",
+       [](SimDesk& d) { d.desk.signal(d.pid("ed"), "hide"); }, "box"},
+      {"the desktop hides the field's group", "field", [](SimDesk& d) { d.desk.hide("box"); },
+       "box"},
+      {"a menu closed by Escape", "one",
+       [](SimDesk& d) {
+         d.tool("t").postKey(KeyEvent{53, true, 0, ""}, d.pid("ed"));
+       },
+       "menu"},
+      {"a menu closed by a hide effect", "one",
+       [](SimDesk& d) { d.desk.signal(d.pid("ed"), "close"); }, "menu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto sim = fromJson(kHidingScene);
+    SimDesk& d = *sim;
+    d.desk.userActivate(d.pid("ed"));
+    if (std::string(c.shown) == "menu") {  // the item takes the focus in the open menu
+      ASSERT_TRUE(d.desk.show("menu"));
+      ASSERT_TRUE(d.desk.focus(c.focused));
+    }
+    ASSERT_EQ(d.desk.focused(d.pid("ed")), d.desk.find(c.focused));
+    c.hide(d);
+    ASSERT_FALSE(d.desk.shown(c.shown));
+    ASSERT_TRUE(d.desk.show(c.shown));
+    Element app = d.tool("t").applicationElement(d.pid("ed"));
+    EXPECT_EQ(platform::copyAttribute(app, "AXFocusedUIElement").error, platform::kAXErrorNoValue);
+    EXPECT_EQ(d.desk.focused(d.pid("ed")), std::nullopt);
   }
 }
 

@@ -104,4 +104,17 @@ TEST(Snapshot, RestoresOnlyTheDesktopItWasTakenOf) {
   EXPECT_EQ(other.dump(), otherBefore);
 }
 
+TEST(Snapshot, AHookRegisteredAfterItStaysOverARestore) {
+  testsupport::TempDir root;
+  Desktop desk;
+  ASSERT_FALSE(desk.loadJson(kClient, root / "Apps"));
+  const Desktop::Snapshot saved = desk.snapshot();
+  desk.registerHook("mark", [](Context& c) { c.desk.set("note", "AXValue", Value("marked")); });
+  ASSERT_TRUE(desk.restore(saved));
+  ASSERT_TRUE(desk.append("list", node("AXButton", "b").on(Trigger::Press, {hook("mark")})));
+  auto& tool = desk.platformFor("t");
+  EXPECT_EQ(platform::performAction(desk.handle(tool, "b"), "AXPress"), platform::kAXErrorSuccess);
+  EXPECT_EQ(desk.attribute("note", "AXValue"), Value("marked"));
+}
+
 }  // namespace

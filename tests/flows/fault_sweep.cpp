@@ -21,9 +21,10 @@ struct Run {
   bool injected = false;
 };
 
-Run runOnce(const FlowStep& flow, std::optional<simdesk::RequestFault> rule) {
-  SimDesk sim;
-  flow.setUp(sim, {});
+// One run of the step from `start`, the desktop as the step's set-up left it.
+Run runFrom(const FlowStep& flow, SimDesk& sim, const simdesk::Desktop::Snapshot& start,
+            std::optional<simdesk::RequestFault> rule) {
+  EXPECT_TRUE(sim.desk.restore(start)) << "the desktop did not go back to the step's start";
   auto pasteboardBefore = sim.desk.pasteboard();
   simdesk::FaultingPlatform faulting(sim.tool(flow.tool), rule);
   Run r;
@@ -88,7 +89,13 @@ bool fullSweepRequested() {
 
 SweepReport sweepFaults(const FlowStep& flow, bool full) {
   SweepReport report;
-  Run clean = runOnce(flow, std::nullopt);
+  // The step is set up once (its scene loaded, the flow's earlier steps run); every run starts
+  // from the desktop as that left it.
+  SimDesk sim;
+  flow.setUp(sim, {});
+  if (::testing::Test::HasFatalFailure()) return report;
+  const simdesk::Desktop::Snapshot start = sim.desk.snapshot();
+  Run clean = runFrom(flow, sim, start, std::nullopt);
   EXPECT_EQ(clean.answer.status, 0)
       << flow.name << " does not succeed without faults: " << clean.answer.err;
   report.requestsUnfaulted = clean.requests;
@@ -101,7 +108,7 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
       for (int n : ns) {
         SCOPED_TRACE(flow.name + ": request " + std::to_string(n) + (onward ? " on" : " once") +
                      " fails with " + std::to_string(code));
-        Run r = runOnce(flow, simdesk::RequestFault{n, onward, code});
+        Run r = runFrom(flow, sim, start, simdesk::RequestFault{n, onward, code});
         ++report.runs;
         CodeReport& byCode = report.byCode[code];
         ++byCode.runs;

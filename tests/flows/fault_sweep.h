@@ -1,8 +1,9 @@
-// The fault sweep: runs one step of a flow again and again on a fresh desktop, failing its N-th
-// request (once, or every request from N on) for N = 1, 2, ... until a run makes fewer than N
-// requests, for each of the codes a desktop answers when it goes wrong. Every run must still end
-// with exactly one answer, act on nothing after a failed request when every request from then on
-// fails, and leave the pasteboard as it was.
+// The fault sweep: runs one step of a flow again and again, each time from the desktop as the
+// step's set-up left it (set up once), failing its N-th request (once, or every request from N
+// on) for N = 1, 2, ... until a run makes fewer than N requests, for each of the codes a desktop
+// answers when it goes wrong. Every run must still end with exactly one answer, act on nothing
+// after a failed request when every request from then on fails, and leave the pasteboard as it
+// was.
 #pragma once
 
 #include <functional>
