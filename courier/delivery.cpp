@@ -191,7 +191,7 @@ std::optional<Composer> currentWorkBuddyComposer(Client& client) {
 }
 
 // The send took effect: the composer that held the message reads without it, or, when it is
-// gone, a whole reading of the page shows no text area holding it. A read that fails shows
+// gone, a whole walk of the page shows no text area holding it. A read that fails shows
 // nothing either way: a text area whose text could not be read may still hold the message.
 bool messageLeftComposer(Client& client, const Element& composer) {
   if (auto shown = platform::readText(composer, "AXValue")) return !matchesMessage(client, *shown);

@@ -30,7 +30,7 @@ std::vector<Element> rowsWhere(const std::vector<TaskRow>& rows, Field field,
   return out;
 }
 
-// One of the rows the request names shows as selected, in the reading of its list.
+// One of the rows the request names shows as selected, in the walk of its list.
 bool showsSelected(const Client& client, const Rows& shown) {
   const auto named = matches(client, shown.rows);
   for (const auto& entry : shown.record.entries)

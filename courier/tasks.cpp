@@ -88,7 +88,7 @@ Rows readRows(Client& client, const Element& scope) {
 }
 
 Rows soundRows(Client& client, const Element& scope) {
-  // The first pass is the first reading: a sound one is taken at once.
+  // The first pass is the first walk: a sound one is taken at once.
   auto sound = waitFor(client, kRowsTimeout, [&]() -> std::optional<Rows> {
     Rows now = readRows(client, scope);
     if (now.failed) return std::nullopt;
@@ -116,7 +116,7 @@ Rows traeRows(Client& client, const Element& scope) {
                           [](const Entry& entry) { return entry.has(kGroupTitleClass); });
   client.newLook();
   if (title) platform::setAttribute(*title, "AXFocused", true);
-  // A pass whose reading failed may have missed the control: the wait goes on, and one that
+  // A pass whose walk failed may have missed the control: the wait goes on, and one that
   // ends on such a pass is no sign that there is none.
   bool expandUnread = false;
   auto expand = waitFor(client, kExpandControlTimeout, "the project's expand control", [&] {

@@ -34,7 +34,7 @@ Rows soundRows(Client& client, const Element& scope);
 std::vector<TaskRow> rowsIn(Client& client, const WalkRecord& record);
 
 // The rows, after asking the client to expand the project's task list when it shows none;
-// the empty list when none appear and the last reading of the list was whole.
+// the empty list when none appear and the last walk of the list was whole.
 std::vector<TaskRow> traeTasks(Client& client, const Element& scope);
 Rows traeRows(Client& client, const Element& scope);
 

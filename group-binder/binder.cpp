@@ -53,10 +53,11 @@ void bringForward(const WorkBuddy& wb) {
 Snapshot waitForTaskPage(const WorkBuddy& wb, Verb verb) {
   bool panel = false;
   auto shown = waitFor(wb.desktop, kTaskPageTimeout, "WorkBuddy's web area (its task page)",
-                       [&]() -> std::optional<Snapshot> {
-                         Snapshot page = wb.page();
+                       [&](platform::Look& look) -> std::optional<Snapshot> {
+                         // One look a try: the page and the panel check share the windows.
+                         Snapshot page = wb.page(&look);
                          if (!webArea(page)) {
-                           panel = wb.showsOpenPanel();
+                           panel = wb.showsOpenPanel(&look);
                            return std::nullopt;
                          }
                          return page;

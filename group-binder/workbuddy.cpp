@@ -20,13 +20,14 @@ namespace {
 constexpr const char* kSelectorClass = "cr-workspace-picker";
 
 // The window a snapshot starts from: focused, else main, else the first standard window.
-std::optional<Element> window(const Element& app) {
-  if (auto w = platform::readElement(app, "AXFocusedWindow")) return w;
-  if (auto w = platform::readElement(app, "AXMainWindow")) return w;
-  auto windows = platform::readElements(app, "AXWindows", platform::ListPolicy::Strict);
+std::optional<Element> window(const Element& app, platform::Look* look) {
+  if (auto w = platform::readAttribute(app, "AXFocusedWindow", look).element()) return w;
+  if (auto w = platform::readAttribute(app, "AXMainWindow", look).element()) return w;
+  auto windows =
+      platform::readAttribute(app, "AXWindows", look).elements(platform::ListPolicy::Strict);
   if (!windows) return std::nullopt;
   for (const auto& w : *windows)
-    if (platform::readText(w, "AXSubrole") == "AXStandardWindow") return w;
+    if (platform::readAttribute(w, "AXSubrole", look).text() == "AXStandardWindow") return w;
   return std::nullopt;
 }
 
@@ -42,18 +43,20 @@ void WorkBuddy::front() const {
   if (!platform::isFrontmost(desktop, client.pid)) fail(kNotFront);
 }
 
-Snapshot WorkBuddy::page() const {
+Snapshot WorkBuddy::page(platform::Look* look) const {
   auto running = desktop.application(client.pid);
   if (!running || running->terminated) fail(kQuit);
-  auto root = window(app);
+  auto root = window(app, look);
   if (!root) return {};
   return snapshot(*root);
 }
 
-bool WorkBuddy::showsOpenPanel() const {
-  auto windows = platform::readElements(app, "AXWindows", platform::ListPolicy::Strict);
-  return windows && std::any_of(windows->begin(), windows->end(), [](const Element& w) {
-           return platform::readText(w, "AXIdentifier") == platform::kOpenPanelIdentifier;
+bool WorkBuddy::showsOpenPanel(platform::Look* look) const {
+  auto windows =
+      platform::readAttribute(app, "AXWindows", look).elements(platform::ListPolicy::Strict);
+  return windows && std::any_of(windows->begin(), windows->end(), [&](const Element& w) {
+           return platform::readAttribute(w, "AXIdentifier", look).text() ==
+                  platform::kOpenPanelIdentifier;
          });
 }
 

@@ -7,6 +7,7 @@
 
 #include "group-binder/form.h"
 #include "group-binder/snapshot.h"
+#include "platform/look.h"
 #include "platform/platform.h"
 
 namespace binder {
@@ -29,11 +30,13 @@ struct WorkBuddy {
   void front() const;
   // A snapshot of the current window (focused, else main, else the first standard window);
   // empty without a window. Fails when WorkBuddy has quit or the page is too large.
-  Snapshot page() const;
+  // With a look, the window is found through it (a pass's other reads of the windows share
+  // its answers); the snapshot is read afresh.
+  Snapshot page(platform::Look* look = nullptr) const;
   std::optional<GroupForm> form() const { return groupForm(page()); }
   // One of WorkBuddy's windows is its open panel (identifier "open-panel"), which a snapshot of
   // the main window does not show.
-  bool showsOpenPanel() const;
+  bool showsOpenPanel(platform::Look* look = nullptr) const;
   // AXPress on the node's element, after checking that it is WorkBuddy's and not disabled;
   // fails with `message`.
   void press(const Node& node, const std::string& message) const;

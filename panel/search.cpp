@@ -85,11 +85,13 @@ struct Search {
     rules.children = ListPolicy::Lenient;
     rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
     platform::walk(starts, rules, [&](const platform::WalkNode& node) {
-      if (!node.readable) return platform::WalkStep::Skip;
-      const auto role = platform::textOf(node.values[0]);
-      if (!examine(node.element, role, platform::textOf(node.values[1])))
+      if (!node.row.complete()) return platform::WalkStep::Skip;
+      const auto role = node.row["AXRole"].text();
+      if (!examine(node.element, role, node.row["AXIdentifier"].text()))
         return platform::WalkStep::Enter;
-      last = Found{node.element, role.value_or(""), elementsOf(node.values[2])};
+      last = Found{
+          node.element, role.value_or(""),
+          node.row["AXChildren"].elements(ListPolicy::Lenient).value_or(std::vector<Element>{})};
       return platform::WalkStep::Stop;
     });
   }

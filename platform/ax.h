@@ -90,8 +90,6 @@ class Row {
   // The request succeeded with one value per name.
   bool complete() const { return error_ == kAXErrorSuccess && values_.size() == names_.size(); }
   const std::vector<std::string>& names() const { return names_; }
-  // The values as answered, in the order of the names.
-  const Value::List& slots() const { return values_; }
   bool holds(std::string_view name) const;
 
  private:

@@ -9,12 +9,6 @@ namespace platform {
 
 namespace {
 
-std::optional<size_t> slotOf(const std::vector<std::string>& names, const char* name) {
-  auto at = std::find(names.begin(), names.end(), name);
-  if (at == names.end()) return std::nullopt;
-  return static_cast<size_t>(at - names.begin());
-}
-
 // The nodes still due, in the order the rules take them.
 class Frontier {
  public:
@@ -50,8 +44,6 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
   if (starts.empty()) return walked;
   Platform* clock = starts.front().owner;
   const bool batched = !rules.attributes.empty();
-  const auto roleSlot = slotOf(rules.attributes, "AXRole");
-  const auto childrenSlot = slotOf(rules.attributes, "AXChildren");
   auto closed = [&](const std::string& role) {
     return std::find(rules.closedRoles.begin(), rules.closedRoles.end(), role) !=
            rules.closedRoles.end();
@@ -73,14 +65,11 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
     std::optional<std::vector<Element>> children;
     if (batched) {
       node.row = readRow(element, rules.attributes, rules.look);
-      node.error = node.row.error();
-      node.readable = node.row.complete();
-      if (node.error == kAXErrorSuccess) node.values = node.row.slots();
-      if (node.readable) {
-        if (roleSlot) node.role = textOf(node.values[*roleSlot]).value_or("");
-        if (childrenSlot) children = elementsOf(node.values[*childrenSlot], rules.children);
+      if (node.row.complete()) {
+        node.role = node.row["AXRole"].text().value_or("");
+        children = node.row["AXChildren"].elements(rules.children);
       }
-      if (node.readable || rules.countUnreadable) ++counted;
+      if (node.row.complete() || rules.countUnreadable) ++counted;
     } else {
       node.role = readAttribute(element, "AXRole", rules.look).text().value_or("");
       ++counted;
@@ -89,7 +78,7 @@ Walked walk(const std::vector<Element>& starts, const WalkRules& rules, const Wa
     ++walked.visited;
     WalkStep step = visit(node);
     if (step == WalkStep::Stop) return {WalkEnd::Stopped, walked.visited};
-    if (step == WalkStep::Skip || !node.readable || closed(node.role)) continue;
+    if (step == WalkStep::Skip || !node.readable() || closed(node.role)) continue;
     if (!batched) {
       // The node that fills the walk is not entered while others are due: its children would
       // never be visited. When it is the last one due, its children tell whether the walk

@@ -58,12 +58,8 @@ struct WalkNode {
   // With `attributes`: the node's answers, looked up by name (`node.row["AXTitle"].text()`).
   // Without: a row of no names.
   Row row;
-  // With `attributes`: the request's code and its values, one per name (an ErrorSlot for a
-  // failing name), the same as `row` holds. Without: success and no values.
-  AXError error = kAXErrorSuccess;
-  Value::List values;
   // The read succeeded with one value per requested name (always true without `attributes`).
-  bool readable = true;
+  bool readable() const { return row.names().empty() || row.complete(); }
 };
 
 // What the visitor wants next.

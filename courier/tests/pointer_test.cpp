@@ -192,6 +192,34 @@ TEST_F(PointerTest, HoverFailures) {
   EXPECT_TRUE(events().empty());
 }
 
+// What was read before an act or a slice is not what a search answers from after it: the press
+// ends the look, and each pass of a wait after the first looks again, while the first pass of a
+// wait reads nothing that the look already holds.
+TEST_F(PointerTest, ALookEndsAtTheActAndWithEveryPassAfterTheFirst) {
+  loadPage({node("AXButton", "go")
+                .title("Go")
+                .on(simdesk::Trigger::Press, {simdesk::setAttr("state", "AXTitle", "pressed")}),
+            node("AXButton", "state").title("idle")});
+  Client client_ = client("trae", "trae");
+  auto area = web(client_);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(firstControl(client_.look, *area, {"idle"}), el("state"));
+  pressTrae(client_, el("go"));
+  EXPECT_EQ(firstControl(client_.look, *area, {"pressed"}), el("state"));
+
+  desk.clearLog();
+  p().runAfter(0.3, [&] { desk.set("state", "AXTitle", "later"); });
+  int passes = 0;
+  auto shown = waitFor(client_, 2, "the state shown later", [&] {
+    ++passes;
+    return firstControl(client_.look, *area, {"later"});
+  });
+  EXPECT_EQ(shown, el("state"));
+  ASSERT_GE(passes, 3);
+  // The walk stops at the state's button: the area, "go" and "state" each pass but the first.
+  EXPECT_EQ(desk.log().reads("state"), passes - 1);
+}
+
 TEST_F(PointerTest, ControlTakesTheFirstActionableMatch) {
   loadPage({node("AXStaticText", "text").value("Send"), node("AXGroup", "group").title("Send"),
             node("AXButton", "other").title("Cancel"), node("AXButton", "send").desc("Send"),

@@ -112,6 +112,27 @@ TEST(Page, WithoutAnyUsableWindowIsEmptyAndAfterQuittingFails) {
   }
 }
 
+// A try that finds no page goes on to look for the open panel among the same windows: with the
+// try's look, the windows are asked for once.
+TEST(Page, AndTheOpenPanelCheckShareTheWindowsInOneLook) {
+  Scene s;
+  s.add(
+      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+          .win(window("Palette", "palette").subrole("AXFloatingWindow").set("AXMinimized", true)));
+  testsupport::SimDesk sim(s);
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  binder::WorkBuddy wb = record(sim);
+  sim.desk.clearLog();
+  EXPECT_TRUE(wb.page().empty());
+  EXPECT_FALSE(wb.showsOpenPanel());
+  EXPECT_EQ(sim.desk.log().count("copyAttribute", "", "AXWindows"), 2);
+  sim.desk.clearLog();
+  platform::Look look;
+  EXPECT_TRUE(wb.page(&look).empty());
+  EXPECT_FALSE(wb.showsOpenPanel(&look));
+  EXPECT_EQ(sim.desk.log().count("copyAttribute", "", "AXWindows"), 1);
+}
+
 TEST(Page, IsTheFocusedWindowsTree) {
   Scene s;
   s.add(app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")

@@ -101,8 +101,8 @@ TEST_F(TreeTest, OneMultipleAttributeReadPerNode) {
   rules.attributes = {"AXRole", "AXIdentifier", "AXChildren"};
   std::vector<std::string> ids;
   Walked walked = walk(el("win"), rules, [&](const WalkNode& n) {
-    EXPECT_TRUE(n.readable);
-    ids.push_back(textOf(n.values[1]).value_or("-"));
+    EXPECT_TRUE(n.readable());
+    ids.push_back(n.row["AXIdentifier"].text().value_or("-"));
     return WalkStep::Enter;
   });
   EXPECT_EQ(ids, (std::vector<std::string>{"-", "a", "a1", "a11", "a2", "b", "b1"}));
@@ -122,8 +122,8 @@ TEST_F(TreeTest, AnUnreadableNodeIsGivenToTheVisitorAndCountedWhenTheRulesSay) {
     rules.mostNodes = 2;
     std::vector<AXError> codes;
     Walked walked = walk({gone, el("b")}, rules, [&](const WalkNode& n) {
-      codes.push_back(n.error);
-      EXPECT_EQ(n.readable, n.error == kAXErrorSuccess);
+      codes.push_back(n.row.error());
+      EXPECT_EQ(n.readable(), n.row.error() == kAXErrorSuccess);
       return WalkStep::Enter;
     });
     EXPECT_EQ(codes.front(), kAXErrorInvalidUIElement);
