@@ -5,7 +5,8 @@
 // Elements cross the layer re-owned, so that the tool's requests come back through it: an
 // element the inner platform answers (alone, inside a value, in a list) is handed out as this
 // platform's, and an element of this platform goes down as the inner one's. An element another
-// platform made is an illegal argument here, as on every backend.
+// platform made is an illegal argument here, as on the macOS backend, whether it is the element
+// asked about or one inside a value written.
 #pragma once
 
 #include <functional>
@@ -53,7 +54,7 @@ class ForwardingPlatform : public Platform {
     return r;
   }
   AXError setAttribute(const Element& e, const std::string& name, const Value& value) override {
-    if (!mine(e)) return kAXErrorIllegalArgument;
+    if (!mine(e) || !ownsEveryElement(this, value)) return kAXErrorIllegalArgument;
     return inner_.setAttribute(down(e), name, down(value));
   }
   AXError performAction(const Element& e, const std::string& action) override {
@@ -131,9 +132,9 @@ class ForwardingPlatform : public Platform {
     if (!e.valid()) return e;
     return Element{this, e.pid, e.id};
   }
-  // A value written may hold elements of this side; one read, elements of the inner one.
+  // A value written holds elements of this side; one read, elements of the inner one.
   Value down(const Value& v) const {
-    return mapElements(v, [&](const Element& e) { return mine(e) ? down(e) : e; });
+    return mapElements(v, [&](const Element& e) { return down(e); });
   }
   Value up(const Value& v) {
     return mapElements(v, [&](const Element& e) { return up(e); });

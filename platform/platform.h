@@ -273,6 +273,16 @@ inline AXResult<Element> elementAtPosition(const Element& e, Point at) {
   return e.owner->elementAtPosition(e, at);
 }
 
+// Whether every element inside `v` (in lists too) is one `owner` made: a value written to an
+// element may hold no other platform's, nor an invalid handle.
+inline bool ownsEveryElement(const Platform* owner, const Value& v) {
+  if (auto* e = v.as<Element>()) return e->owner == owner;
+  if (auto* list = v.as<Value::List>())
+    for (const auto& item : *list)
+      if (!ownsEveryElement(owner, item)) return false;
+  return true;
+}
+
 // The platform of this process: the desktop named by the environment (SIMDESK_SOCKET) here.
 // It connects on first use; with no desktop, trust answers false and requests fail.
 std::unique_ptr<Platform> systemPlatform(const std::string& toolName);

@@ -143,7 +143,7 @@ AXResult<Value::List> RemotePlatform::copyAttributes(const Element& element,
 
 AXError RemotePlatform::setAttribute(const Element& element, const std::string& name,
                                      const Value& value) {
-  if (!ours(element)) return kAXErrorIllegalArgument;
+  if (!ours(element) || !ownsEveryElement(this, value)) return kAXErrorIllegalArgument;
   return accessibility(ask<operation::SetAttribute>(element, name, value));
 }
 

@@ -253,6 +253,15 @@ TEST(Forwarding, AnotherPlatformsElementIsIllegal) {
   EXPECT_EQ(outer.actionNames(stranger).error, kAXErrorIllegalArgument);
   EXPECT_EQ(outer.elementAtPosition(stranger, {}).error, kAXErrorIllegalArgument);
   EXPECT_EQ(outer.setMessagingTimeout(stranger, 1), kAXErrorIllegalArgument);
+  // Nor inside a value written to an element of the layer's own, alone or in a list.
+  const Element mine{&outer, 501, 8};
+  EXPECT_EQ(outer.setAttribute(mine, "AXFocusedUIElement", Value(stranger)),
+            kAXErrorIllegalArgument);
+  EXPECT_EQ(outer.setAttribute(mine, "AXSelectedRows",
+                               Value(Value::List{Value(Element{&outer, 501, 9}), Value(stranger)})),
+            kAXErrorIllegalArgument);
+  EXPECT_EQ(outer.setAttribute(mine, "AXFocusedUIElement", Value(Element{})),
+            kAXErrorIllegalArgument);
   EXPECT_TRUE(inner.calls.empty());
 }
 

@@ -59,6 +59,11 @@ std::optional<Writer> refusal(platform::sim::operation::PostMouse,
   return std::nullopt;
 }
 
+// What the desktop answers when the platform has none where the operation answers a value.
+std::string noAnswer(platform::sim::operation::PointerLocation) {
+  return "the pointer position cannot be read";
+}
+
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
@@ -80,7 +85,7 @@ Writer serve(Reader& in, Call call) {
     return platform::sim::answer<Operation>(Answer{});
   } else if constexpr (IsOptional<Result>::value && !IsOptional<Answer>::value) {
     auto result = std::apply(call, args);
-    if (!result) return errorResponse(std::string(Operation::name) + " has no answer");
+    if (!result) return errorResponse(noAnswer(Operation{}));
     return platform::sim::answer<Operation>(*result);
   } else {
     return platform::sim::answer<Operation>(std::apply(call, args));

@@ -52,6 +52,11 @@ TEST(NoDesktop, ElementsOfAnotherPlatformAreIllegal) {
   EXPECT_EQ(a.copyAttribute(foreign, "AXRole").error, kAXErrorIllegalArgument);
   EXPECT_EQ(a.performAction(foreign, "AXPress"), kAXErrorIllegalArgument);
   EXPECT_EQ(a.copyAttribute(Element{}, "AXRole").error, kAXErrorIllegalArgument);
+  // Nor to write: a value holding one would reach the desktop as an element of this platform.
+  Element app = a.applicationElement(501);
+  EXPECT_EQ(a.setAttribute(app, "AXFocusedUIElement", Value(foreign)), kAXErrorIllegalArgument);
+  EXPECT_EQ(a.setAttribute(app, "AXSelectedRows", Value(Value::List{Value(app), Value(foreign)})),
+            kAXErrorIllegalArgument);
 }
 
 // Without a desktop the delay is local time; timers not yet due are dropped with the platform.

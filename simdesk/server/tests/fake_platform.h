@@ -50,7 +50,7 @@ class FakePlatform : public platform::Platform {
   std::vector<platform::MouseEvent> mice;
   std::vector<platform::PasteboardItem> pasteboard;
   int64_t changeCount = 5;
-  platform::Point pointer{3, 4};
+  std::optional<platform::Point> pointer = platform::Point{3, 4};  // none: it cannot be read
 
   bool isProcessTrusted() override { return trusted; }
   platform::AXError setMessagingTimeout(const platform::Element& e, double s) override {

@@ -337,7 +337,12 @@ TEST_F(Served, MalformedFramesGetClearErrors) {
        goodHello +
            request(Op::PostMouse, std::string("\x01\x00\x00\x00", 4) + std::string(20, '\0')),
        "unknown mouse event type 0", true},
+      {"note kind", goodHello + request(Op::Note, std::string(9, '\0')),
+       "malformed note request: no such kind", true},
+      {"unreadable pointer", goodHello + request(Op::PointerLocation, ""),
+       "the pointer position cannot be read", true},
   };
+  fake().pointer = std::nullopt;
   for (const auto& c : cases) {
     int fd = platform::sim::connectUnix(where.path());
     ASSERT_GE(fd, 0);
