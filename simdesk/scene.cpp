@@ -31,11 +31,6 @@ NodeSpec& NodeSpec::refs(std::string name, std::vector<std::string> keys) {
   return *this;
 }
 
-NodeSpec& NodeSpec::ref(std::string name, std::string key) {
-  attrs.push_back(Attr{std::move(name), {}, Attr::Ref::One, {std::move(key)}});
-  return *this;
-}
-
 NodeSpec& NodeSpec::kids(std::vector<NodeSpec> cs) {
   for (auto& c : cs) children.push_back(std::move(c));
   return *this;
@@ -54,15 +49,6 @@ NodeSpec& NodeSpec::onKey(uint16_t code, uint64_t flags, std::vector<Effect> eff
   r.on = Trigger::Key;
   r.keyCode = code;
   r.flags = flags;
-  r.effects = std::move(effects);
-  reactions.push_back(std::move(r));
-  return *this;
-}
-
-NodeSpec& NodeSpec::onAction(std::string action, std::vector<Effect> effects) {
-  Reaction r;
-  r.on = Trigger::Action;
-  r.name = std::move(action);
   r.effects = std::move(effects);
   reactions.push_back(std::move(r));
   return *this;

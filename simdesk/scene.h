@@ -159,14 +159,8 @@ struct NodeSpec {
   NodeSpec& classes(std::vector<std::string> names);
   NodeSpec& url(std::string s) { return set("AXURL", platform::Url{std::move(s)}); }
   NodeSpec& enabled(bool b) { return set("AXEnabled", b); }
-  NodeSpec& expanded(bool b) { return set("AXExpanded", b); }
   NodeSpec& frame(double x, double y, double w, double h);
   NodeSpec& refs(std::string name, std::vector<std::string> keys);  // list of elements
-  NodeSpec& ref(std::string name, std::string key);                 // one element
-  NodeSpec& acts(std::vector<std::string> names) {
-    actions = std::move(names);
-    return *this;
-  }
   NodeSpec& hide() {
     hidden = true;
     return *this;
@@ -186,7 +180,6 @@ struct NodeSpec {
   NodeSpec& kids(std::vector<NodeSpec> cs);
   NodeSpec& on(Trigger t, std::vector<Effect> effects);
   NodeSpec& onKey(uint16_t code, uint64_t flags, std::vector<Effect> effects);
-  NodeSpec& onAction(std::string action, std::vector<Effect> effects);
   NodeSpec& fail(Fault::Op op, std::string name,
                  platform::AXError code = platform::kAXErrorFailure);
 };
