@@ -107,6 +107,42 @@ std::vector<bool> itemIsOneOf(const Element& item, const std::vector<const Label
   return is;
 }
 
+// What one search of the edit dialog gathers: the source buttons (with their labels), the texts
+// that show the root, and the static texts carrying the folder's name.
+struct DialogTexts {
+  std::vector<Element> sources, rootTexts, nameLabels;
+  std::map<uint64_t, platform::Row> sourceLabels;
+};
+
+DialogTexts dialogTexts(const Element& dialog, const std::string& root, const Labels& folderLabel,
+                        Deadline deadline, Look* look) {
+  DialogTexts found;
+  findAll(
+      {dialog},
+      [&](const Element& e, const std::string& role, const std::string&) {
+        if (equalsAny(role, kButtonRoles)) {
+          auto texts = unbroken(readRow(e, kLabelNames, look));
+          if (anyEquals(texts, kLabelNames, kLocalRemovalLabels)) return false;
+          for (const auto& name : kLabelNames) {
+            std::string label = textIn(texts, name);
+            if (startsWith(label, kSourcePrefixes[0]) || startsWith(label, kSourcePrefixes[1])) {
+              found.sources.push_back(e);
+              found.sourceLabels[e.id] = texts;
+              break;
+            }
+          }
+        } else if (equalsAny(role, kTextRoles)) {
+          auto texts = unbroken(readRow(e, kRootTextNames, look));
+          if (showsRootIn(texts, root)) found.rootTexts.push_back(e);
+          if (role == "AXStaticText" && anyEquals(texts, kLabelNames, folderLabel))
+            found.nameLabels.push_back(e);
+        }
+        return false;
+      },
+      deadline, look);
+  return found;
+}
+
 void movePointer(platform::Platform& desktop, platform::Point to) {
   if (!platform::hover(desktop, to)) fail("无法显示 Codex 的完整目录提示。");
 }
@@ -196,46 +232,17 @@ void verifyRoot(platform::Platform& desktop, const Element& dialog, const Elemen
                 const platform::RunningApp& codex, const std::string& root, Deadline deadline,
                 Look* look) {
   const std::string folder = platform::lastPathComponent(root);
-  const Labels folderLabel = {folder};
-
-  // One search of the dialog gathers the source buttons (with their labels), the texts that
-  // show the root, and the labels carrying the folder's name.
-  std::vector<Element> sources, rootTexts, nameLabels;
-  std::map<uint64_t, platform::Row> sourceLabels;
-  findAll(
-      {dialog},
-      [&](const Element& e, const std::string& role, const std::string&) {
-        if (equalsAny(role, kButtonRoles)) {
-          auto texts = unbroken(readRow(e, kLabelNames, look));
-          if (anyEquals(texts, kLabelNames, kLocalRemovalLabels)) return false;
-          for (const auto& name : kLabelNames) {
-            std::string label = textIn(texts, name);
-            if (startsWith(label, kSourcePrefixes[0]) || startsWith(label, kSourcePrefixes[1])) {
-              sources.push_back(e);
-              sourceLabels[e.id] = texts;
-              break;
-            }
-          }
-        } else if (equalsAny(role, kTextRoles)) {
-          auto texts = unbroken(readRow(e, kRootTextNames, look));
-          if (showsRootIn(texts, root)) rootTexts.push_back(e);
-          if (role == "AXStaticText" && anyEquals(texts, kLabelNames, folderLabel))
-            nameLabels.push_back(e);
-        }
-        return false;
-      },
-      deadline, look);
-
-  Element source = one(sources, "Codex 项目需要恰有一个源文件夹才能核对目录。");
+  const DialogTexts found = dialogTexts(dialog, root, {folder}, deadline, look);
+  Element source = one(found.sources, "Codex 项目需要恰有一个源文件夹才能核对目录。");
   Labels expected = labels(folder, "Remove {}", "移除 {}");
   Labels full = labels(root, "Remove {}", "移除 {}");
   expected.insert(expected.end(), full.begin(), full.end());
-  if (!anyEquals(sourceLabels[source.id], kLabelNames, expected))
+  if (!anyEquals(found.sourceLabels.at(source.id), kLabelNames, expected))
     fail("Codex 项目编辑框显示了不同的源目录。");
-  if (!rootTexts.empty()) return;
+  if (!found.rootTexts.empty()) return;
 
   // The full path is not on screen: hover the folder's name for its tooltip.
-  Element nameLabel = one(nameLabels, "Codex 的项目编辑框没有显示对应的源目录。已保留项目。");
+  Element nameLabel = one(found.nameLabels, "Codex 的项目编辑框没有显示对应的源目录。已保留项目。");
   std::optional<Element> window = unbroken(readAttribute(dialog, "AXWindow", look)).element();
   if (!window) window = one(windows(application, look), "无法核对编辑框所在的窗口。");
   std::vector<Element> before = tooltips(*window, deadline, look);
