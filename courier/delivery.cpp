@@ -442,7 +442,9 @@ void send(Client& client) {
     pasteboard.giveBack();
   }
 
-  // The send button is looked for next in the same look.
+  // Giving the pasteboard back is an act too: the input is read again after it, and the send
+  // button is looked for next in the look that confirmed it.
+  client.newLook();
   auto confirmed = currentInput(client);
   if (!confirmed || !shows(client, *confirmed)) fail("未能确认消息草稿，已停止发送。");
   assertFront(client);

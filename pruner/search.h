@@ -46,8 +46,9 @@ inline const Labels& kDialogSubroles =
     lasting({"AXDialog", "AXAlertDialog", "AXApplicationAlertDialog", "AXApplicationDialog",
              "AXSystemDialog"});
 
-// The label attributes, in the order they are tried, read in one request.
-inline const Labels& kLabelNames = lasting({"AXTitle", "AXDescription", "AXValue"});
+// The kit's label attributes, in the order they are tried, as the names of one request (lasting).
+inline const Labels& kLabelNames =
+    *new Labels(std::begin(platform::kLabelAttributes), std::end(platform::kLabelAttributes));
 
 // Every read below takes the look it is part of: a request already answered in it is not asked
 // again. Without one, everything is read afresh.

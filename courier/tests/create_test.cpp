@@ -235,6 +235,40 @@ TEST_F(CreateTest, OneRefusedPasteboardRequestNeverCostsTheUsersItems) {
   }
 }
 
+// A client that takes the brief back out of its editor as the user's items are put back (the
+// second pasteboard write): the editor is read again after the restore, and nothing is sent.
+class EditorEmptiedAtTheRestore : public testsupport::Interposer {
+ public:
+  EditorEmptiedAtTheRestore(platform::Platform& inner, simdesk::Desktop& desk)
+      : Interposer(inner), desk_(desk) {}
+  bool writePasteboard(const Items& items) override {
+    const bool written = Interposer::writePasteboard(items);
+    if (++writes_ == 2) desk_.set("wb-editor", "AXValue", "");
+    return written;
+  }
+
+ private:
+  simdesk::Desktop& desk_;
+  int writes_ = 0;
+};
+
+TEST_F(CreateTest, BriefGoneFromTheEditorAfterTheRestoreIsNotSent) {
+  loadHome();
+  ASSERT_FALSE(saved.empty());
+  EditorEmptiedAtTheRestore emptying(p(), desk);
+  const auto o = testsupport::runInProcess(
+      [&](auto& in, auto& out, auto& err) { return run(emptying, in, out, err); },
+      request().dump());
+  EXPECT_EQ(o.status, kFailed);
+  EXPECT_EQ(o.err, "未能确认消息草稿，已停止发送。");
+  EXPECT_EQ(desk.log().pasteboardWrites(), (std::vector<Items>{{briefItem()}, saved}));
+  EXPECT_EQ(desk.pasteboard(), saved);
+  EXPECT_EQ(desk.log().events(),
+            join({clickOn("wb-new-task"), clickOn("wb-picker"), clickOn("wb-menu-corvane"),
+                  clickOn("wb-editor"), stroke(9, "0x100000")}));
+  EXPECT_FALSE(desk.shown("wb-sent"));
+}
+
 // What one stop leaves: its message and exit status, and the composer empty or holding the
 // brief as a draft (or not opened at all).
 enum class Left { NoHome, Empty, Draft };
