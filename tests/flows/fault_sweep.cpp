@@ -41,6 +41,24 @@ std::string outcome(const ToolAnswer& a) {
   return std::to_string(a.status) + " " + text;
 }
 
+// Every run of the sweep started from the same desktop as a fresh set-up would leave it: the
+// clean run once more, after all the faulted ones, asks the same requests, answers the same and
+// leaves the same screen as the first; on a desktop set up afresh it asks as many and answers
+// alike.
+void expectSameStart(const FlowStep& flow, SimDesk& sim, const simdesk::Desktop::Snapshot& start,
+                     const Run& clean, const std::string& cleanScreen) {
+  SCOPED_TRACE(flow.name + ": the run without faults again");
+  const Run again = runFrom(flow, sim, start, std::nullopt);
+  EXPECT_EQ(again.requests, clean.requests);
+  EXPECT_EQ(outcome(again.answer), outcome(clean.answer));
+  EXPECT_EQ(sim.desk.dump(), cleanScreen);
+  SimDesk fresh;
+  flow.setUp(fresh, {});
+  const Run first = runFrom(flow, fresh, fresh.desk.snapshot(), std::nullopt);
+  EXPECT_EQ(first.requests, clean.requests) << "on a desktop set up afresh";
+  EXPECT_EQ(first.answer.status, clean.answer.status) << "on a desktop set up afresh";
+}
+
 // A text as one cell of a Markdown table: its bars escaped, its line breaks as spaces.
 std::string tableCell(const std::string& text) {
   std::string cell;
@@ -98,6 +116,7 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
   Run clean = runFrom(flow, sim, start, std::nullopt);
   EXPECT_EQ(clean.answer.status, 0)
       << flow.name << " does not succeed without faults: " << clean.answer.err;
+  const std::string cleanScreen = sim.desk.dump();
   report.requestsUnfaulted = clean.requests;
   // The sample: the first 3 requests, then about 6 spread over the rest.
   std::vector<int> ns;
@@ -118,6 +137,7 @@ SweepReport sweepFaults(const FlowStep& flow, bool full) {
       }
     }
   }
+  expectSameStart(flow, sim, start, clean, cleanScreen);
   return report;
 }
 

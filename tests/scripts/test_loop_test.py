@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The test loop's own scripts, on small checkouts and builds of their own: scripts/changed-tests
-never runs fewer tests than a change can affect, and the syntax checks' stamps and records never
-call clean a source that no longer is."""
+never runs fewer tests than a change can affect, and the syntax checks' records never call clean
+a source that no longer is."""
 import json
 import os
 import shutil
@@ -162,25 +162,27 @@ class SyntaxCheckRecords(unittest.TestCase):
         self.assertEqual(self.check(), 0)
 
 
-class MacCheckStamps(unittest.TestCase):
-    """A macOS source and its header, checked with stamps."""
+class MacCheckRecords(unittest.TestCase):
+    """A macOS source and its header, checked with a record kept of clean checks."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.dir)
+        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
         write(os.path.join(self.dir, "m.h"), "inline int m() { return 1; }\n")
         write(os.path.join(self.dir, "m.cpp"), '#include "m.h"\nint n() { return m(); }\n')
 
     def check(self):
-        done = subprocess.run([os.path.join(ROOT, "scripts", "mac-check"), "--stamps",
-                               os.path.join(self.dir, "stamps"), os.path.join(self.dir, "m.cpp")],
+        done = subprocess.run([os.path.join(ROOT, "scripts", "mac-check"),
+                               os.path.join(self.dir, "m.cpp")], env=self.env,
                               capture_output=True, text=True)
         return done.returncode, done.stdout
 
-    def test_a_stamp_holds_only_while_the_source_and_its_headers_do(self):
+    def test_a_record_holds_only_while_the_source_and_its_headers_do(self):
         self.assertEqual(self.check(), (0, "mac-check: 1 macOS sources compile against the SDK"
-                                           " declarations (0 unchanged since they last did)\n"))
-        self.assertTrue(self.check()[1].endswith("(1 unchanged since they last did)\n"))
+                                           " declarations (0 as when they last did, not compiled"
+                                           " again)\n"))
+        self.assertTrue(self.check()[1].endswith("(1 as when they last did, not compiled again)\n"))
         write(os.path.join(self.dir, "m.h"), "inline int m() { int unused = 0; return 1; }\n")
         self.assertNotEqual(self.check()[0], 0)
         write(os.path.join(self.dir, "m.h"), "inline int m() { return 1; }\n")
