@@ -434,9 +434,11 @@ TEST_F(TraeProjectTest, FormBeyondTheWalksBoundIsNotFound) {
   EXPECT_EQ(desk.log().presses("trae-form-create"), 0);
 }
 
+// A case's page is built by the case that runs it, not for every case at the program's start.
+using Page = std::vector<NodeSpec>;
 struct FormCase {
   const char* what;
-  std::vector<NodeSpec> page;
+  Page (*page)();
   const char* form;  // key of the form found, "" for none
 };
 void PrintTo(const FormCase& c, std::ostream* os) {
@@ -448,7 +450,7 @@ class FormLookup : public TraeProjectTest, public ::testing::WithParamInterface<
 // are passed over, so the window itself may be that container.
 TEST_P(FormLookup, FindsTheContainerOfTheFirstHeading) {
   const FormCase& c = GetParam();
-  loadPage(c.page);
+  loadPage(c.page());
   Client client_ = trae();
   auto form = traeProjectForm(client_);
   if (*c.form) {
@@ -462,32 +464,45 @@ TEST_P(FormLookup, FindsTheContainerOfTheFirstHeading) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormLookup,
     ::testing::Values(
-        FormCase{
-            "heading nested below the form",
-            {node("AXGroup", "form")
-                 .kids({node("AXGroup").kids({heading("Create local project")}), field("Name")})},
-            "form"},
+        FormCase{"heading nested below the form",
+                 [] {
+                   return Page{node("AXGroup", "form")
+                                   .kids({node("AXGroup").kids({heading("Create local project")}),
+                                          field("Name")})};
+                 },
+                 "form"},
         FormCase{"form inside a frame of the page",
-                 {node("AXGroup", "form")
-                      .kids({node("AXWebArea").kids({heading("创建本地项目")}), field("名称")})},
+                 [] {
+                   return Page{node("AXGroup", "form")
+                                   .kids({node("AXWebArea").kids({heading("创建本地项目")}),
+                                          field("名称")})};
+                 },
                  "form"},
         FormCase{"heading and field straight in the page",
-                 {heading("创建本地项目"), field("名称")},
+                 [] {
+                   return Page{heading("创建本地项目"), field("名称")};
+                 },
                  "win"},
         FormCase{"an earlier heading in a container without the field",
-                 {node("AXGroup", "chat").kids({heading("创建本地项目")}),
-                  node("AXGroup", "form").kids({heading("创建本地项目"), field("名称")})},
+                 [] {
+                   return Page{
+                       node("AXGroup", "chat").kids({heading("创建本地项目")}),
+                       node("AXGroup", "form").kids({heading("创建本地项目"), field("名称")})};
+                 },
                  "win"},
         FormCase{"field labelled otherwise",
-                 {node("AXGroup").kids({heading("创建本地项目"), field("路径")})},
+                 [] {
+                   return Page{node("AXGroup").kids({heading("创建本地项目"), field("路径")})};
+                 },
                  ""},
         FormCase{"heading that is no static text",
-                 {node("AXGroup").kids({node("AXButton").title("创建本地项目"), field("名称")})},
+                 [] {
+                   return Page{node("AXGroup").kids(
+                       {node("AXButton").title("创建本地项目"), field("名称")})};
+                 },
                  ""}),
     testsupport::NamedBy<&FormCase::what>());
 
-// The page is built by the case that runs it, not for every case at the program's start.
-using Page = std::vector<NodeSpec>;
 struct FolderCase {
   const char* what;
   Page (*page)();  // holds the element "part" whose reading is looked at

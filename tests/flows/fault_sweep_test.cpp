@@ -15,10 +15,10 @@ namespace {
 
 using testsupport::FlowStep;
 
-class FaultSweep : public ::testing::TestWithParam<FlowStep> {};
+class FaultSweep : public ::testing::TestWithParam<const FlowStep*> {};
 
 TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
-  const FlowStep& flow = GetParam();
+  const FlowStep& flow = *GetParam();
   bool full = testsupport::fullSweepRequested();
   auto report = testsupport::sweepFaults(flow, full);
   EXPECT_GT(report.runs, 0);
@@ -32,7 +32,7 @@ TEST_P(FaultSweep, EveryRunAnswersOnceAndLosesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, FaultSweep, ::testing::ValuesIn(testsupport::flowSteps()),
+INSTANTIATE_TEST_SUITE_P(Flows, FaultSweep, ::testing::ValuesIn(testsupport::flowStepCases()),
                          testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

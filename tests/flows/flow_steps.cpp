@@ -299,6 +299,13 @@ void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit) {
   ASSERT_FALSE(error) << *error;
 }
 
+std::vector<const FlowStep*> flowStepCases() {
+  static const std::vector<FlowStep> steps = flowSteps();
+  std::vector<const FlowStep*> cases;
+  for (const auto& step : steps) cases.push_back(&step);
+  return cases;
+}
+
 std::vector<FlowStep> flowSteps() {
   std::vector<FlowStep> steps = {
       {"TRAE prepareProject",

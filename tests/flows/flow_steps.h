@@ -48,6 +48,9 @@ struct FlowStep {
 };
 
 std::vector<FlowStep> flowSteps();
+// The values of a suite of cases over every step: each its step in one list made once in the
+// process, so that a program registering its cases (in every process ctest starts) copies none.
+std::vector<const FlowStep*> flowStepCases();
 
 // Loads a scene of scenes/ into `sim`, edited first when `edit` is set.
 void loadScene(SimDesk& sim, const std::string& file, const SceneEdit& edit);

@@ -148,10 +148,10 @@ PageRun runOnPage(const FlowStep& flow, unsigned seed, PageMutation& mutation) {
   return fault ? PageRun::Faulted : PageRun::Checked;
 }
 
-class PageFuzz : public ::testing::TestWithParam<FlowStep> {};
+class PageFuzz : public ::testing::TestWithParam<const FlowStep*> {};
 
 TEST_P(PageFuzz, WhateverThePageTheStepAnswersOnceAndLosesNothing) {
-  const FlowStep& flow = GetParam();
+  const FlowStep& flow = *GetParam();
   const int runs = envNumber("CORVANE_PAGE_FUZZ_RUNS", 6);
   const unsigned first = static_cast<unsigned>(envNumber("CORVANE_PAGE_FUZZ_SEED", 1));
   int checked = 0, faulted = 0, earlier = 0;
@@ -230,7 +230,7 @@ TEST(PageFuzzFindings, TwinsOfControlsTakenAsTheFirstMatch) {
       });
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, PageFuzz, ::testing::ValuesIn(testsupport::flowSteps()),
+INSTANTIATE_TEST_SUITE_P(Flows, PageFuzz, ::testing::ValuesIn(testsupport::flowStepCases()),
                          testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

@@ -3,7 +3,6 @@
 // without the caller's help.
 #include <gtest/gtest.h>
 
-
 #include "tests/flows/flow_steps.h"
 #include "tests/support/case_names.h"
 
@@ -11,10 +10,10 @@ namespace {
 
 using testsupport::FlowStep;
 
-class RunNotes : public ::testing::TestWithParam<FlowStep> {};
+class RunNotes : public ::testing::TestWithParam<const FlowStep*> {};
 
 TEST_P(RunNotes, EachRunBeginsWithItsRequestAndEndsWithItsOutcome) {
-  const FlowStep& step = GetParam();
+  const FlowStep& step = *GetParam();
   testsupport::SimDesk sim;
   step.setUp(sim, {});
   sim.desk.clearLog();
@@ -50,7 +49,7 @@ TEST_P(RunNotes, EachRunBeginsWithItsRequestAndEndsWithItsOutcome) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Flows, RunNotes, ::testing::ValuesIn(testsupport::flowSteps()),
+INSTANTIATE_TEST_SUITE_P(Flows, RunNotes, ::testing::ValuesIn(testsupport::flowStepCases()),
                          testsupport::NamedBy<&FlowStep::name>());
 
 }  // namespace

@@ -35,6 +35,10 @@ struct NamedBy {
   std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
     return caseName(info.param.*Text);
   }
+  template <class Case>
+  std::string operator()(const ::testing::TestParamInfo<const Case*>& info) const {
+    return caseName(info.param->*Text);
+  }
 };
 
 }  // namespace testsupport
