@@ -114,9 +114,10 @@ simdesk::NodeSpec nearButton(const std::string& key) {
   return sending(node("AXButton", key).frame(740, 560, 28, 28));
 }
 
+// The scene is built by the case that runs it, not for every case at the program's start.
 struct ReturnCase {
   const char* name;
-  simdesk::Scene scene;
+  simdesk::Scene (*scene)();
   const char* clicked;  // the button clicked, or "" when Return is the send action
   const char* message;  // the failure, or ""
 };
@@ -128,7 +129,7 @@ class SendAction : public DeliveryTest, public ::testing::WithParamInterface<Ret
 
 TEST_P(SendAction, ClicksTheComposersSendButtonElseReturnsIntoTheFocusedInput) {
   const ReturnCase& c = GetParam();
-  load(c.scene);
+  load(c.scene());
   Client qwen = clientFor("qwen", "qianwen");
   const Events typed = join({clickOn("input"), stroke(9, "0x100000", pid("qwen"))});
   desk.clearLog();
@@ -157,41 +158,58 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReturnCase{
             "LabelledButtonUnderTheEighthEntry",
-            nestedComposer(
-                {.top = {sending(node("AXButton", "top").title("发送").frame(740, 420, 28, 28))},
-                 .outside = {farSend()}}),
+            [] {
+              return nestedComposer(
+                  {.top = {sending(node("AXButton", "top").title("发送").frame(740, 420, 28, 28))},
+                   .outside = {farSend()}});
+            },
             "top", ""},
-        ReturnCase{"SendButtonOnlyUnderTheNinthEntry", nestedComposer({.outside = {farSend()}}), "",
-                   ""},
-        ReturnCase{"ButtonByDescription",
-                   nestedComposer({.nearInput = {nearButton("send").desc("Send message")}}), "send",
-                   ""},
+        ReturnCase{"SendButtonOnlyUnderTheNinthEntry",
+                   [] { return nestedComposer({.outside = {farSend()}}); }, "", ""},
         ReturnCase{
-            "ButtonByClassAlone",
-            nestedComposer({.nearInput = {nearButton("icon").classes({"x", "sendButtonLg"})}}),
-            "icon", ""},
-        ReturnCase{
-            "ButtonByClassPart",
-            nestedComposer({.nearInput = {nearButton("icon").classes({"chat-send-button"})}}),
-            "icon", ""},
+            "ButtonByDescription",
+            [] { return nestedComposer({.nearInput = {nearButton("send").desc("Send message")}}); },
+            "send", ""},
+        ReturnCase{"ButtonByClassAlone",
+                   [] {
+                     return nestedComposer(
+                         {.nearInput = {nearButton("icon").classes({"x", "sendButtonLg"})}});
+                   },
+                   "icon", ""},
+        ReturnCase{"ButtonByClassPart",
+                   [] {
+                     return nestedComposer(
+                         {.nearInput = {nearButton("icon").classes({"chat-send-button"})}});
+                   },
+                   "icon", ""},
         ReturnCase{"ClassesThatOnlyLookLikeIt",
-                   nestedComposer({.nearInput = {nearButton("icon").classes({"mySendButton", "send",
-                                                                             "sendbutton"})}}),
+                   [] {
+                     return nestedComposer({.nearInput = {nearButton("icon").classes(
+                                                {"mySendButton", "send", "sendbutton"})}});
+                   },
                    "", ""},
-        ReturnCase{"LabelThatOnlyLooksLikeIt",
-                   nestedComposer({.nearInput = {nearButton("icon").title("Send ")}}), "", ""},
+        ReturnCase{
+            "LabelThatOnlyLooksLikeIt",
+            [] { return nestedComposer({.nearInput = {nearButton("icon").title("Send ")}}); }, "",
+            ""},
         ReturnCase{"DisabledButton",
-                   nestedComposer({.nearInput = {nearButton("send").title("发送").enabled(false)}}),
+                   [] {
+                     return nestedComposer(
+                         {.nearInput = {nearButton("send").title("发送").enabled(false)}});
+                   },
                    "", ""},
         ReturnCase{"StaticTextLabelledSend",
-                   nestedComposer({.nearInput = {node("AXStaticText", "send")
-                                                     .value("发送")
-                                                     .frame(740, 560, 28, 28)}}),
+                   [] {
+                     return nestedComposer(
+                         {.nearInput = {
+                              node("AXStaticText", "send").value("发送").frame(740, 560, 28, 28)}});
+                   },
                    "", ""},
         // The input lost focus after the paste: no Return into whatever has it now.
-        ReturnCase{"InputThatLostFocus",
-                   nestedComposer({.onPaste = {simdesk::focus("search").after(0.5)}}), "",
-                   "客户端输入框焦点已变化，已保留草稿。"}),
+        ReturnCase{
+            "InputThatLostFocus",
+            [] { return nestedComposer({.onPaste = {simdesk::focus("search").after(0.5)}}); }, "",
+            "客户端输入框焦点已变化，已保留草稿。"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DeliveryTest, RequestWithoutMessageTouchesNothing) {

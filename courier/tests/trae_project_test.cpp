@@ -486,9 +486,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ""}),
     testsupport::NamedBy<&FormCase::what>());
 
+// The page is built by the case that runs it, not for every case at the program's start.
+using Page = std::vector<NodeSpec>;
 struct FolderCase {
   const char* what;
-  std::vector<NodeSpec> page;  // holds the element "part" whose reading is looked at
+  Page (*page)();  // holds the element "part" whose reading is looked at
   std::vector<std::string> folders;
 };
 void PrintTo(const FolderCase& c, std::ostream* os) {
@@ -509,7 +511,7 @@ NodeSpec under(int levels, NodeSpec inner) {
 // inside the part that was read or above it; ancestors above are read once for all texts.
 TEST_P(FolderTexts, AreTheTextsUnderThePathClass) {
   const FolderCase& c = GetParam();
-  loadPage(c.page);
+  loadPage(c.page());
   platform::setAttribute(p().applicationElement(pid("trae")), "AXManualAccessibility", true);
   Look look;
   const WalkRecord part = walkRecord(look, el("part"));
@@ -536,38 +538,55 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FolderTexts,
     ::testing::Values(
         FolderCase{"class on the text itself, as part of a longer name",
-                   {node("AXGroup", "part")
-                        .kids({path("/a").classes({"x-projectEditorFolderPath-y"}), path("/b")})},
+                   [] {
+                     return Page{node("AXGroup", "part")
+                                     .kids({path("/a").classes({"x-projectEditorFolderPath-y"}),
+                                            path("/b")})};
+                   },
                    {"/a"}},
         FolderCase{"class on a group inside the part",
-                   {node("AXGroup", "part")
-                        .kids({node("AXGroup")
-                                   .classes({"projectEditorFolderPathList"})
-                                   .kids({path("/a"), node("AXGroup").kids({path("/b")})}),
-                               path("/outside")})},
+                   [] {
+                     return Page{
+                         node("AXGroup", "part")
+                             .kids({node("AXGroup")
+                                        .classes({"projectEditorFolderPathList"})
+                                        .kids({path("/a"), node("AXGroup").kids({path("/b")})}),
+                                    path("/outside")})};
+                   },
                    {"/a", "/b"}},
         FolderCase{"class above the part, shared by two texts",
-                   {node("AXGroup")
-                        .classes({"projectEditorFolderPathList"})
-                        .kids({node("AXGroup").kids(
-                            {node("AXGroup", "part").kids({path("/a"), path("/b")})})})},
+                   [] {
+                     return Page{
+                         node("AXGroup")
+                             .classes({"projectEditorFolderPathList"})
+                             .kids({node("AXGroup").kids(
+                                 {node("AXGroup", "part").kids({path("/a"), path("/b")})})})};
+                   },
                    {"/a", "/b"}},
         FolderCase{"class 54 entries above the text",
-                   {node("AXGroup")
-                        .classes({"projectEditorFolderPath"})
-                        .kids({under(51, node("AXGroup", "part")
-                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   [] {
+                     return Page{
+                         node("AXGroup")
+                             .classes({"projectEditorFolderPath"})
+                             .kids({under(51, node("AXGroup", "part")
+                                                  .kids({node("AXGroup").kids({path("/a")})}))})};
+                   },
                    {"/a"}},
         FolderCase{"class 55 entries above the text, beyond the ancestry",
-                   {node("AXGroup")
-                        .classes({"projectEditorFolderPath"})
-                        .kids({under(52, node("AXGroup", "part")
-                                             .kids({node("AXGroup").kids({path("/a")})}))})},
+                   [] {
+                     return Page{
+                         node("AXGroup")
+                             .classes({"projectEditorFolderPath"})
+                             .kids({under(52, node("AXGroup", "part")
+                                                  .kids({node("AXGroup").kids({path("/a")})}))})};
+                   },
                    {}},
         FolderCase{"class 55 entries up inside the part",
-                   {node("AXGroup", "part")
-                        .classes({"projectEditorFolderPath"})
-                        .kids({under(54, path("/a"))})},
+                   [] {
+                     return Page{node("AXGroup", "part")
+                                     .classes({"projectEditorFolderPath"})
+                                     .kids({under(54, path("/a"))})};
+                   },
                    {}}),
     testsupport::NamedBy<&FolderCase::what>());
 
