@@ -54,24 +54,24 @@ PanelParts searchParts(const std::optional<Element>& panel, const std::optional<
 
 }  // namespace
 
-PanelLook look(const PanelState& state, LookFor use) {
-  PanelLook seen;
+PanelView view(const PanelState& state, ViewFor use) {
+  PanelView seen;
   if (!state.client || !isFront(state.desktop, *state.client)) return seen;
   seen.front = true;
   auto current = foundWithIdentifier(windows(state.client->application), kPanel);
   if (!current) return seen;
   seen.current = current->element;
-  if (use == LookFor::SelectionConfirmed) {
+  if (use == ViewFor::SelectionConfirmed) {
     if (*seen.current == *state.panel)
       seen.parts = searchParts(state.panel, current, {false, true, true, std::nullopt});
     return seen;
   }
-  // The first look after the path was entered also finds the location pop-up: the sheet ends
+  // The first view after the path was entered also finds the location pop-up: the sheet ends
   // the search only once the pop-up is found.
   Wanted sheet = kSheet;
-  sheet.ends = use == LookFor::FolderShown;
+  sheet.ends = use == ViewFor::FolderShown;
   seen.parts =
-      searchParts(state.panel, current, {use == LookFor::PopupAndFolderShown, true, true, sheet});
+      searchParts(state.panel, current, {use == ViewFor::PopupAndFolderShown, true, true, sheet});
   return seen;
 }
 
@@ -131,7 +131,7 @@ std::optional<Element> pathField(const PanelState& state) {
   return std::nullopt;
 }
 
-std::optional<bool> folderShown(const PanelState& state, const PanelLook& seen) {
+std::optional<bool> folderShown(const PanelState& state, const PanelView& seen) {
   if (!seen.front || !seen.current || seen.parts.sheet) return std::nullopt;
   auto shown = textValue(state.popup, "AXValue");
   if (!shown || platform::nfc(*shown) != state.folderName) return std::nullopt;
@@ -139,10 +139,10 @@ std::optional<bool> folderShown(const PanelState& state, const PanelLook& seen) 
 }
 
 std::optional<bool> folderShown(const PanelState& state) {
-  return folderShown(state, look(state, LookFor::FolderShown));
+  return folderShown(state, view(state, ViewFor::FolderShown));
 }
 
-std::optional<Element> selectionConfirmed(const PanelState& state, const PanelLook& seen) {
+std::optional<Element> selectionConfirmed(const PanelState& state, const PanelView& seen) {
   if (!seen.front || !seen.current || !state.panel || !(*seen.current == *state.panel))
     return std::nullopt;
   const auto& button = seen.parts.okButton;
@@ -159,7 +159,7 @@ std::optional<Element> selectionConfirmed(const PanelState& state, const PanelLo
 }
 
 std::optional<Element> selectionConfirmed(const PanelState& state) {
-  return selectionConfirmed(state, look(state, LookFor::SelectionConfirmed));
+  return selectionConfirmed(state, view(state, ViewFor::SelectionConfirmed));
 }
 
 std::optional<bool> panelGone(const PanelState& state) {

@@ -34,18 +34,18 @@ struct PanelState {
   bool adapter = false;         // the run looks for the browser as well
 };
 
-// One look at the client after the path was entered: whether it is frontmost, the open panel
+// One view of the client after the path was entered: whether it is frontmost, the open panel
 // among its windows, and, while there is one, the default button, the browser and (for
 // folderShown) the sheet in the run's panel. It reads no further than the condition it is for
-// would: a look for folderShown ends its search at the sheet, which fails that condition; the
+// would: a view for folderShown ends its search at the sheet, which fails that condition; the
 // first one also looks up the location pop-up.
-struct PanelLook {
+struct PanelView {
   bool front = false;
   std::optional<Element> current;  // the "open-panel" in the client's windows now
   PanelParts parts;
 };
-enum class LookFor { PopupAndFolderShown, FolderShown, SelectionConfirmed };
-PanelLook look(const PanelState& state, LookFor use);
+enum class ViewFor { PopupAndFolderShown, FolderShown, SelectionConfirmed };
+PanelView view(const PanelState& state, ViewFor use);
 
 // The focused open panel of the expected client; attaches to the frontmost copy that matches.
 // Keeps the parts of the panel it searched in `state.parts`.
@@ -54,13 +54,13 @@ std::optional<Element> readyPanel(PanelState& state);
 std::optional<Element> browserShown(PanelState& state);
 // The focused path field, when it sits in a sheet inside the panel.
 std::optional<Element> pathField(const PanelState& state);
-// Over a look taken for it, or over a fresh one.
-std::optional<bool> folderShown(const PanelState& state, const PanelLook& seen);
+// Over a view taken for it, or over a fresh one.
+std::optional<bool> folderShown(const PanelState& state, const PanelView& seen);
 std::optional<bool> folderShown(const PanelState& state);
 // The enabled default button, once the browser selects exactly the folder and its ancestors;
-// over a look taken for it or for folderShown (which holds the button and browser once it
+// over a view taken for it or for folderShown (which holds the button and browser once it
 // found no sheet), or over a fresh one.
-std::optional<Element> selectionConfirmed(const PanelState& state, const PanelLook& seen);
+std::optional<Element> selectionConfirmed(const PanelState& state, const PanelView& seen);
 std::optional<Element> selectionConfirmed(const PanelState& state);
 std::optional<bool> panelGone(const PanelState& state);
 

@@ -87,9 +87,9 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
 
   key(desktop, client, kReturn);
 
-  // The location pop-up is looked up once, by the first look's search of the panel (or alone,
-  // when that look did not get to the panel).
-  PanelLook seen = look(state, LookFor::PopupAndFolderShown);
+  // The location pop-up is looked up once, by the first view's search of the panel (or alone,
+  // when that view did not get to the panel).
+  PanelView seen = view(state, ViewFor::PopupAndFolderShown);
   state.popup = seen.current
                     ? seen.parts.popup
                     : controlWithIdentifier({*state.panel}, "where popup", "AXPopUpButton");
@@ -97,10 +97,10 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   // is taken from the canonical path, as the selection is checked against it.
   const std::optional<std::string> canonical = platform::canonicalPath(args.folder);
   state.folderName = platform::nfc(platform::lastPathComponent(canonical.value_or(args.folder)));
-  bool looked = true;
+  bool viewed = true;
   if (!platform::pollUntil(desktop, 4.0, kSlice, "the typed folder shown in the panel", [&] {
-        if (!looked) seen = look(state, LookFor::FolderShown);
-        looked = false;
+        if (!viewed) seen = view(state, ViewFor::FolderShown);
+        viewed = false;
         return folderShown(state, seen);
       }))
     fail("未能核对选中的目录，请在客户端检查后确认。");
@@ -108,12 +108,12 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   if (!args.adapter) return "prepared";
 
   state.canonicalFolder = canonical.value_or("");
-  // The first try is over the look folderShown held on: nothing was done since.
-  looked = true;
+  // The first try is over the view folderShown held on: nothing was done since.
+  viewed = true;
   auto button = platform::pollUntil(desktop, 4.0, kSlice,
                                     "the folder chosen, the default button enabled", [&] {
-                                      if (!looked) seen = look(state, LookFor::SelectionConfirmed);
-                                      looked = false;
+                                      if (!viewed) seen = view(state, ViewFor::SelectionConfirmed);
+                                      viewed = false;
                                       return selectionConfirmed(state, seen);
                                     });
   if (!button || !isFront(desktop, client)) return "prepared";
