@@ -9,6 +9,7 @@ import hashlib
 import json
 import os
 import subprocess
+import threading
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -17,6 +18,15 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 def cores():
     """The cores this process may run on (taskset, a CI's share), not the machine's."""
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 2
+
+
+def digest_of(path):
+    """The file's contents as a hash; None when it cannot be read."""
+    try:
+        with open(path, "rb") as f:
+            return hashlib.sha1(f.read()).hexdigest()
+    except OSError:
+        return None
 
 
 def in_checkout(path):
@@ -37,15 +47,16 @@ class Records:
         self.folder = folder
         self.contents = {}
         self.versions = {}
+        # The checks run in threads: one may hash a file again (keep) while another reads it.
+        self.lock = threading.Lock()
 
     def content_of(self, path):
-        if path not in self.contents:
-            try:
-                with open(path, "rb") as f:
-                    self.contents[path] = hashlib.sha1(f.read()).hexdigest()
-            except OSError:
-                self.contents[path] = None
-        return self.contents[path]
+        with self.lock:
+            if path in self.contents:
+                return self.contents[path]
+        digest = digest_of(path)
+        with self.lock:
+            return self.contents.setdefault(path, digest)
 
     def version_of(self, compiler):
         if compiler not in self.versions:
@@ -85,10 +96,14 @@ class Records:
         read = [os.path.normpath(os.path.join(directory, p)) for p in text.split(":", 1)[1].split()]
         if not all(os.path.getmtime(p) < started for p in read):
             return
+        listed = []
         for p in read:
-            self.contents.pop(p, None)  # hashed again, as compiled
+            digest = digest_of(p)  # hashed again, as compiled
+            with self.lock:
+                self.contents[p] = digest
+            listed.append([in_checkout(p), digest])
         with open(record + ".new", "w") as f:
-            json.dump([[in_checkout(p), self.content_of(p)] for p in read], f)
+            json.dump(listed, f)
         os.replace(record + ".new", record)
 
     def forget_unused(self, days=30):
