@@ -35,8 +35,8 @@ Parsed parse(const std::vector<std::string>& args) {
     } else if (a == "--json") {
       p.json = true;
     } else if (a == "--latency" || a == "--input-latency" || a == "--pasteboard-latency") {
-      auto seconds = i + 1 < args.size() ? number(args[i + 1]) : std::nullopt;
-      if (!seconds || *seconds < 0 || *seconds > 60) {
+      auto seconds = i + 1 < args.size() ? latencySeconds(args[i + 1]) : std::nullopt;
+      if (!seconds) {
         p.error = a + " needs seconds from 0 to 60";
         return p;
       }

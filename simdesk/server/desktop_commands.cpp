@@ -1,8 +1,6 @@
 #include "simdesk/server/desktop_commands.h"
 
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 #include <map>
 
 #include "simdesk/open_panel.h"
@@ -47,14 +45,6 @@ Writer withText(Op op, Reader& in, Then then) {
   std::string operand = in.text();
   if (auto bad = rejectMalformed(op, in)) return *bad;
   return then(operand);
-}
-
-std::optional<double> seconds(const std::string& text) {
-  char* end = nullptr;
-  double d = std::strtod(text.c_str(), &end);
-  if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(d) || d < 0 || d > 60)
-    return std::nullopt;
-  return d;
 }
 
 std::optional<bool> onOff(const std::string& word) {
@@ -290,7 +280,7 @@ Acted actRefuseWrites(Desktop& desk, const ServedScene&, const Words& words) {
 Acted actLatency(Desktop& desk, const ServedScene&, const Words& words) {
   std::optional<double> figures[3];
   for (size_t i = 1; i < words.size(); ++i)
-    if (!(figures[i - 1] = seconds(words[i])))
+    if (!(figures[i - 1] = latencySeconds(words[i])))
       return failed("latency: seconds from 0 to 60, not \"" + words[i] + "\"");
   Latency l;
   l.accessibility = *figures[0];

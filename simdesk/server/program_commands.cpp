@@ -22,6 +22,12 @@ std::optional<double> number(const std::string& text) {
   return d;
 }
 
+std::optional<double> latencySeconds(const std::string& text) {
+  auto seconds = number(text);
+  if (!seconds || *seconds < 0 || *seconds > 60) return std::nullopt;
+  return seconds;
+}
+
 int badUse(std::ostream& err, const std::string& why) {
   err << "simdesk: " << why << "\n" << usageText();
   return 2;

@@ -29,6 +29,8 @@ struct Parsed {
 
 // A number written in full ("1.5"), finite; none for anything else.
 std::optional<double> number(const std::string& text);
+// A latency: a number of seconds from 0 to 60; none for anything else.
+std::optional<double> latencySeconds(const std::string& text);
 
 // "simdesk: WHY", then the usage, on `err`: the status of a bad use, 2.
 int badUse(std::ostream& err, const std::string& why);
