@@ -170,10 +170,7 @@ void chooseProjectInPicker(Client& client, const StartPage& page) {
     // The first choice of label wins over the second wherever each stands on the page.
     click(client, page.newTask ? page.newTask : page.newTaskOther);
     shown = waitFor(client, kComposerTimeout, "the composer's project picker",
-                    [&]() -> std::optional<Element> {
-                      auto area = web(client);
-                      return area ? pickerIn(client.look, *area) : std::nullopt;
-                    });
+                    [&] { return picker(client); });
     if (!shown) fail("未进入空白任务的项目选择页。");
   }
 

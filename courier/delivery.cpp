@@ -352,7 +352,7 @@ std::string workBuddyBriefText(std::string_view text) {
 
 std::string plainText(std::string_view text) {
   std::string joined;
-  for (const auto& piece : platform::splitAtWhiteSpace(platform::trim(text, U"\uFEFF\u200B"))) {
+  for (const auto& piece : platform::splitAtWhiteSpace(clean(text))) {
     if (!joined.empty()) joined += ' ';
     joined += piece;
   }
