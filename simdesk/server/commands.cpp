@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "simdesk/server/record.h"
+
 namespace simdesk::server {
 
 namespace {
@@ -30,7 +32,7 @@ constexpr std::array<Command, 36> kCommands = {{
      .what = "a running client's windows as a scene, on standard output (simdesk record "
              "--help: the options)",
      .by = OwnOptions,
-     .runWhole = recordScene},
+     .runWhole = runRecord},
     {.name = "diff",
      .operands = "OLD.json NEW.json",
      .what = "what changed between two scenes (two recordings) in what the tools recognise "

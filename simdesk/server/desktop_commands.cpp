@@ -145,7 +145,7 @@ Writer answerAdvance(Desktop& desk, Reader& in) {
   if (auto bad = rejectMalformed(Op::Advance, in)) return *bad;
   if (desk.clockMode() == ClockMode::Real)
     return errorResponse("the clock runs in real time; it cannot be advanced");
-  if (!validDelay(by)) return errorResponse("advance of " + std::to_string(by) + " s");
+  if (auto bad = refuseDelay("advance", by)) return *bad;
   desk.advance(by);
   return std::move(Writer(Status::Ok).f64(desk.now()));
 }

@@ -18,12 +18,9 @@ Writer errorResponse(const std::string& message) {
   return w;
 }
 
-bool validDelay(double seconds) {
-  return seconds >= 0 && seconds <= kMaxDelay;
-}
-
 std::optional<Writer> refuseDelay(std::string_view what, double seconds) {
-  if (validDelay(seconds)) return std::nullopt;
+  constexpr double kMaxDelay = 86400;  // a day
+  if (seconds >= 0 && seconds <= kMaxDelay) return std::nullopt;
   return errorResponse(std::string(what) + " of " + std::to_string(seconds) + " s");
 }
 

@@ -17,10 +17,8 @@ std::optional<platform::sim::Writer> answerPlatformRequest(platform::Platform& p
                                                            platform::sim::Op op,
                                                            platform::sim::Reader& in);
 
-// Waits and timers longer than a day (or negative, or not a number) are refused.
-inline constexpr double kMaxDelay = 86400;
-bool validDelay(double seconds);
-// An error response for a delay that is not valid ("wait of -1.000000 s"), else none.
+// An error response for a wait, timer or advance longer than a day, negative or not a number
+// ("wait of -1.000000 s"), else none.
 std::optional<platform::sim::Writer> refuseDelay(std::string_view what, double seconds);
 
 // An error response with this text.

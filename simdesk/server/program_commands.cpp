@@ -5,7 +5,6 @@
 #include <fstream>
 
 #include "simdesk/server/commands.h"
-#include "simdesk/server/record.h"
 #include "simdesk/server/scene_diff.h"
 #include "simdesk/server/trace_page.h"
 #include "simdesk/server/usage.h"
@@ -40,11 +39,6 @@ int writeTrace(const Parsed& p, std::ostream&, std::ostream& err) {
     return 1;
   }
   return 0;
-}
-
-int recordScene(const std::vector<std::string>& args, const std::string& socket, std::ostream& out,
-                std::ostream& err) {
-  return runRecord(args, socket, out, err);
 }
 
 int diffScenes(const std::vector<std::string>& args, const std::string&, std::ostream& out,

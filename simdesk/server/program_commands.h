@@ -38,9 +38,8 @@ int badUse(std::ostream& err, const std::string& why);
 // Carried out by the program, with the options parsed.
 int serveScene(const Parsed& p, std::ostream& out, std::ostream& err);
 int writeTrace(const Parsed& p, std::ostream& out, std::ostream& err);
-// Carried out by the program, reading options of their own from the whole command line.
-int recordScene(const std::vector<std::string>& args, const std::string& socket, std::ostream& out,
-                std::ostream& err);
+// Carried out by the program, reading options of their own from the whole command line (record's
+// is runRecord, record.h).
 int diffScenes(const std::vector<std::string>& args, const std::string& socket, std::ostream& out,
                std::ostream& err);
 
