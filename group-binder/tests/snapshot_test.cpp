@@ -26,6 +26,15 @@ Scene pageOf(int groups) {
   return s;
 }
 
+// A client whose one window is a minimized floating palette: no window a page can be read from.
+Scene onlyAMinimizedPalette() {
+  Scene s;
+  s.add(
+      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
+          .win(window("Palette", "palette").subrole("AXFloatingWindow").set("AXMinimized", true)));
+  return s;
+}
+
 binder::WorkBuddy record(testsupport::SimDesk& sim) {
   platform::Platform& p = sim.tool(kTool);
   auto client = p.application(sim.pid("wb"));
@@ -95,11 +104,7 @@ TEST(Snapshot, ARequestThatFailsGivesNoNode) {
 }
 
 TEST(Page, WithoutAnyUsableWindowIsEmptyAndAfterQuittingFails) {
-  Scene s;
-  s.add(
-      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
-          .win(window("Palette", "palette").subrole("AXFloatingWindow").set("AXMinimized", true)));
-  testsupport::SimDesk sim(s);
+  testsupport::SimDesk sim(onlyAMinimizedPalette());
   ASSERT_TRUE(sim.ok()) << sim.error();
   binder::WorkBuddy wb = record(sim);
   EXPECT_TRUE(wb.page().empty());
@@ -115,11 +120,7 @@ TEST(Page, WithoutAnyUsableWindowIsEmptyAndAfterQuittingFails) {
 // A try that finds no page goes on to look for the open panel among the same windows: with the
 // try's look, the windows are asked for once.
 TEST(Page, AndTheOpenPanelCheckShareTheWindowsInOneLook) {
-  Scene s;
-  s.add(
-      app("wb", "com.tencent.workbuddy.mac", "WorkBuddy.app")
-          .win(window("Palette", "palette").subrole("AXFloatingWindow").set("AXMinimized", true)));
-  testsupport::SimDesk sim(s);
+  testsupport::SimDesk sim(onlyAMinimizedPalette());
   ASSERT_TRUE(sim.ok()) << sim.error();
   binder::WorkBuddy wb = record(sim);
   sim.desk.clearLog();
