@@ -92,8 +92,7 @@ MenuChoice projectMenuItem(Client& client, bool namesakes) {
   const std::vector<std::string> names{client.request.project};
   const WalkRecord page = walkRecord(look, *area);
   std::vector<Element> items, controls;
-  for (size_t i = 0; i < page.entries.size(); ++i) {
-    const Entry& entry = page.entries[i];
+  for (const Entry& entry : page.entries) {
     if (isOneOf(entry.role, kMenuItemRoles) && entry.labelled(names) &&
         firstInAncestry(look, entry.element, isMenu)) {
       items.push_back(entry.element);

@@ -50,8 +50,7 @@ std::vector<Element> candidatesByName(Client& client, const WalkRecord& page) {
   const std::string& project = client.request.project;
   const std::vector<std::string> titles = {project, "与 " + project + " 对话",
                                            "Chat with " + project};
-  for (size_t i = 0; i < page.entries.size(); ++i) {
-    const Entry& entry = page.entries[i];
+  for (const Entry& entry : page.entries) {
     if (isTrae(client)) {
       if (entry.hasExactly(kGroupClass) &&
           groupNamesProject(walkRecord(look, entry.element), titles))
