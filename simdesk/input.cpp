@@ -57,7 +57,7 @@ void State::key(const platform::KeyEvent& e, std::optional<Pid> to, const std::s
       return;
     }
   }
-  if (menu && menuKey(pid, menu, e.keyCode, tool)) return;
+  if (menu && menuKey(menu, e.keyCode, tool)) return;
   if (menu) return;  // other keys do not reach the window behind an open menu
 
   // Generic editing of the focused text element.

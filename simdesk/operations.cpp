@@ -112,17 +112,15 @@ void State::pickSelected(NodeId container, const std::string& tool) {
   if (current >= 0) press(pid, items[current], tool);
 }
 
-bool State::menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool) {
+bool State::menuKey(NodeId menu, uint16_t code, const std::string& tool) {
   using platform::kKeyDownArrow, platform::kKeyEnter, platform::kKeyEscape, platform::kKeyReturn,
       platform::kKeyUpArrow;
   if (!model.node(menu)) return false;
   if (code == kKeyEscape) {
     model.closeMenu(menu);
   } else if (code == kKeyReturn || code == kKeyEnter) {
-    std::vector<NodeId> items = model.choices(*model.node(menu));
-    const int current = model.selectedChoice(items);
     model.closeMenu(menu);
-    if (current >= 0) press(pid, items[current], tool);
+    pickSelected(menu, tool);
   } else if (code == kKeyDownArrow || code == kKeyUpArrow) {
     selectStep(menu, code == kKeyDownArrow ? 1 : -1);
   } else {

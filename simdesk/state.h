@@ -78,7 +78,7 @@ struct State {
   // choice becomes the one selected; pickSelected presses the selected one.
   void selectStep(NodeId container, int step);
   void pickSelected(NodeId container, const std::string& tool);
-  bool menuKey(Pid pid, NodeId menu, uint16_t code, const std::string& tool);
+  bool menuKey(NodeId menu, uint16_t code, const std::string& tool);
 
   // --- reactions and their effects (reactions.cpp)
   void fire(Pid pid, NodeId bound, const Reaction& r, const std::string& tool,
