@@ -162,6 +162,62 @@ class SyntaxCheckRecords(unittest.TestCase):
         self.assertEqual(self.check(), 0)
 
 
+class SyntaxCheckPrefix(unittest.TestCase):
+    """Sources enough to share one precompiled prefix of the standard headers, each through a
+    header of their own; the standard headers are stand-ins in a system folder of the fixture."""
+
+    SOURCES = 6
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
+        sys.path.insert(0, os.path.join(ROOT, "scripts"))
+        self.addCleanup(sys.path.remove, os.path.join(ROOT, "scripts"))
+        from standard_prefix import HEADERS
+        for name in HEADERS:
+            write(self.path("sys", name), "#pragma once\n")
+        write(self.path("sys", "vector"), "#pragma once\ninline int standin() { return 1; }\n")
+        write(self.path("a.h"), "#include <vector>\ninline int a() { return standin(); }\n")
+        commands = []
+        for n in range(self.SOURCES):
+            write(self.path(f"s{n}.cpp"), f'#include "a.h"\nint f{n}() {{ return a(); }}\n')
+            commands.append({"directory": self.dir, "file": f"s{n}.cpp", "output": f"s{n}.o",
+                             "command": f"clang++ -std=c++20 -Wall -Wextra -isystem sys -DN={n}"
+                                        f" -o s{n}.o -c s{n}.cpp"})
+        os.makedirs(self.path("build"))
+        with open(self.path("build", "compile_commands.json"), "w") as f:
+            json.dump(commands, f)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def check(self):
+        done = subprocess.run([os.path.join(ROOT, "scripts", "syntax-check"), "gcc",
+                               self.path("build")], env=self.env, capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def test_a_change_inside_the_precompiled_headers_or_beside_them_is_checked_again(self):
+        rc, out = self.check()
+        self.assertEqual(rc, 0, out)
+        self.assertIn("standard headers precompiled for 1 flag sets", out)
+        self.assertNotIn("not used", out)
+        cases = [("sys/vector", "#pragma once\ninline int standin() { return missing; }\n"),
+                 ("a.h",
+                  "#include <vector>\ninline int a() { int unused = 0; return standin(); }\n"),
+                 ("s3.cpp", '#include "a.h"\nint f3() { int unused = 0; return a(); }\n')]
+        for name, broken in cases:
+            with self.subTest(changed=name):
+                with open(self.path(name)) as f:
+                    text = f.read()
+                write(self.path(name), broken)
+                rc, out = self.check()
+                self.assertEqual(rc, 1, out)
+                write(self.path(name), text)
+                rc, out = self.check()
+                self.assertEqual(rc, 0, out)
+
+
 class MacCheckRecords(unittest.TestCase):
     """A macOS source and its header, checked with a record kept of clean checks."""
 
