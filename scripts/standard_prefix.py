@@ -101,8 +101,10 @@ class Prefixes:
         header = self.header_of(key)
         self.made[key] = time.time()
         run = subprocess.run(["g++", "-x", "c++-header", "-MD", "-MF", header + ".d"] + shaping
-                             + macros + [header, "-o", header + ".gch"], capture_output=True)
-        if run.returncode != 0:
+                             + macros + [header, "-o", header + ".gch.new"], capture_output=True)
+        if run.returncode == 0:
+            os.replace(header + ".gch.new", header + ".gch")  # whole, for whoever looks for it
+        else:
             self.remove_precompiled(key)
             del self.made[key]
 
@@ -118,7 +120,7 @@ class Prefixes:
         return min(started, self.made[key]) if key in self.made else started
 
     def remove_precompiled(self, key):
-        for end in (".gch", ".d"):
+        for end in (".gch", ".gch.new", ".d"):
             try:
                 os.remove(self.header_of(key) + end)
             except FileNotFoundError:
