@@ -22,9 +22,10 @@ HEADERS = ["algorithm", "array", "atomic", "chrono", "cmath", "condition_variabl
 TEXT = ("// Made by scripts/syntax-check: the standard headers most sources read.\n"
         + "".join(f"#include <{h}>\n" for h in HEADERS))
 
-# Parsing the headers once costs about what eight small sources save by not parsing them again.
-SHARED_BY = 6  # sources of one flag set that start with the headers
-MADE_FOR = 3  # sources to compile in this run that make the precompiled header worth making
+# Precompiling the headers costs about what seven sources save by not parsing them (5 s, 0.7 s
+# each on this project's test build); a set of 9 sources gained 1 s in all, one of 7 nothing.
+SHARED_BY = 12  # sources of one flag set that start with the headers
+MADE_FOR = 4  # sources to compile in this run that make the precompiled header worth making
 
 
 def split(directory, flags, source):
@@ -101,14 +102,17 @@ class Prefixes:
         header = self.header_of(key)
         self.made[key] = time.time()
         run = subprocess.run(["g++", "-x", "c++-header", "-MD", "-MF", header + ".d"] + shaping
-                             + macros + [header, "-o", header + ".gch"], capture_output=True)
-        if run.returncode != 0:
+                             + macros + [header, "-o", header + ".gch.new"], capture_output=True)
+        if run.returncode == 0:
+            os.replace(header + ".gch.new", header + ".gch")  # whole, for whoever looks for it
+        else:
             self.remove_precompiled(key)
             del self.made[key]
 
     def run_flags(self, key):
         """What a compile of a source of this set adds: the precompiled header's own headers in
-        its list of files read, and a word when GCC did not use it."""
+        its list of files read (-MD's: GCC 12 crashes on -fpch-deps without it), and a word when
+        GCC did not use the precompiled header."""
         if key not in self.made:
             return []
         return ["-fpch-deps", "-Winvalid-pch", "-Wno-error=invalid-pch"]
@@ -118,7 +122,7 @@ class Prefixes:
         return min(started, self.made[key]) if key in self.made else started
 
     def remove_precompiled(self, key):
-        for end in (".gch", ".d"):
+        for end in (".gch", ".gch.new", ".d"):
             try:
                 os.remove(self.header_of(key) + end)
             except FileNotFoundError:

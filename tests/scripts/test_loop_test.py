@@ -12,6 +12,8 @@ import textwrap
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from standard_prefix import HEADERS, SHARED_BY  # noqa: E402
 
 
 def run(args, cwd, check=True):
@@ -166,21 +168,16 @@ class SyntaxCheckPrefix(unittest.TestCase):
     """Sources enough to share one precompiled prefix of the standard headers, each through a
     header of their own; the standard headers are stand-ins in a system folder of the fixture."""
 
-    SOURCES = 6
-
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.dir)
         self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
-        sys.path.insert(0, os.path.join(ROOT, "scripts"))
-        self.addCleanup(sys.path.remove, os.path.join(ROOT, "scripts"))
-        from standard_prefix import HEADERS
         for name in HEADERS:
             write(self.path("sys", name), "#pragma once\n")
         write(self.path("sys", "vector"), "#pragma once\ninline int standin() { return 1; }\n")
         write(self.path("a.h"), "#include <vector>\ninline int a() { return standin(); }\n")
         commands = []
-        for n in range(self.SOURCES):
+        for n in range(SHARED_BY):
             write(self.path(f"s{n}.cpp"), f'#include "a.h"\nint f{n}() {{ return a(); }}\n')
             commands.append({"directory": self.dir, "file": f"s{n}.cpp", "output": f"s{n}.o",
                              "command": f"clang++ -std=c++20 -Wall -Wextra -isystem sys -DN={n}"
@@ -200,7 +197,7 @@ class SyntaxCheckPrefix(unittest.TestCase):
     def test_a_change_inside_the_precompiled_headers_or_beside_them_is_checked_again(self):
         rc, out = self.check()
         self.assertEqual(rc, 0, out)
-        self.assertIn("standard headers precompiled for 1 flag sets", out)
+        self.assertIn(f"({SHARED_BY} compiled after the standard headers precompiled once)", out)
         self.assertNotIn("not used", out)
         cases = [("sys/vector", "#pragma once\ninline int standin() { return missing; }\n"),
                  ("a.h",
