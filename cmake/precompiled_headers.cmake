@@ -6,8 +6,8 @@
 # group compiles the header, the others reuse it. A group of one gets none (the header would cost
 # more than it saves).
 #
-# The sources never rely on it: every one still includes what it uses, and the GCC syntax check
-# (which leaves the header out) would refuse one that did not.
+# The sources never rely on it: every one still includes what it uses, and the release build (GCC,
+# each source compiled alone, no precompiled header) would refuse one that did not.
 
 set(CORVANE_PCH_COMMON
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem>
