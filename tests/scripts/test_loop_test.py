@@ -12,6 +12,8 @@ import textwrap
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(ROOT, "scripts"))
+from standard_prefix import HEADERS, SHARED_BY  # noqa: E402
 
 
 def run(args, cwd, check=True):
@@ -160,6 +162,57 @@ class SyntaxCheckRecords(unittest.TestCase):
         self.assertEqual(self.check(), 1)
         write(os.path.join(self.dir, "a.h"), "inline int a() { return 1; }\n")
         self.assertEqual(self.check(), 0)
+
+
+class SyntaxCheckPrefix(unittest.TestCase):
+    """Sources enough to share one precompiled prefix of the standard headers, each through a
+    header of their own; the standard headers are stand-ins in a system folder of the fixture."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.dir)
+        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
+        for name in HEADERS:
+            write(self.path("sys", name), "#pragma once\n")
+        write(self.path("sys", "vector"), "#pragma once\ninline int standin() { return 1; }\n")
+        write(self.path("a.h"), "#include <vector>\ninline int a() { return standin(); }\n")
+        commands = []
+        for n in range(SHARED_BY):
+            write(self.path(f"s{n}.cpp"), f'#include "a.h"\nint f{n}() {{ return a(); }}\n')
+            commands.append({"directory": self.dir, "file": f"s{n}.cpp", "output": f"s{n}.o",
+                             "command": f"clang++ -std=c++20 -Wall -Wextra -isystem sys -DN={n}"
+                                        f" -o s{n}.o -c s{n}.cpp"})
+        os.makedirs(self.path("build"))
+        with open(self.path("build", "compile_commands.json"), "w") as f:
+            json.dump(commands, f)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def check(self):
+        done = subprocess.run([os.path.join(ROOT, "scripts", "syntax-check"), "gcc",
+                               self.path("build")], env=self.env, capture_output=True, text=True)
+        return done.returncode, done.stdout + done.stderr
+
+    def test_a_change_inside_the_precompiled_headers_or_beside_them_is_checked_again(self):
+        rc, out = self.check()
+        self.assertEqual(rc, 0, out)
+        self.assertIn(f"({SHARED_BY} compiled after the standard headers precompiled once)", out)
+        self.assertNotIn("not used", out)
+        cases = [("sys/vector", "#pragma once\ninline int standin() { return missing; }\n"),
+                 ("a.h",
+                  "#include <vector>\ninline int a() { int unused = 0; return standin(); }\n"),
+                 ("s3.cpp", '#include "a.h"\nint f3() { int unused = 0; return a(); }\n')]
+        for name, broken in cases:
+            with self.subTest(changed=name):
+                with open(self.path(name)) as f:
+                    text = f.read()
+                write(self.path(name), broken)
+                rc, out = self.check()
+                self.assertEqual(rc, 1, out)
+                write(self.path(name), text)
+                rc, out = self.check()
+                self.assertEqual(rc, 0, out)
 
 
 class MacCheckRecords(unittest.TestCase):
