@@ -89,19 +89,27 @@ std::optional<Url> Answer::url() const {
 }
 
 Row::Row(std::vector<std::string> names, AXResult<Value::List> answer)
-    : names_(std::move(names)), error_(answer.error), values_(std::move(answer.value)) {}
+    : data_(std::make_shared<const Data>(
+          Data{std::move(names), answer.error, std::move(answer.value)})) {}
+
+const std::vector<std::string>& Row::names() const {
+  static const std::vector<std::string> none;
+  return data_ ? data_->names : none;
+}
 
 bool Row::holds(std::string_view name) const {
-  return std::find(names_.begin(), names_.end(), name) != names_.end();
+  const auto& all = names();
+  return std::find(all.begin(), all.end(), name) != all.end();
 }
 
 Answer Row::operator[](std::string_view name) const {
-  auto at = std::find(names_.begin(), names_.end(), name);
-  if (at == names_.end()) return Answer::failure(kAXErrorIllegalArgument);
-  if (error_ != kAXErrorSuccess)
-    return isAbsence(error_) ? Answer::absence(error_) : Answer::failure(error_);
+  const auto& all = names();
+  auto at = std::find(all.begin(), all.end(), name);
+  if (at == all.end()) return Answer::failure(kAXErrorIllegalArgument);
+  if (data_->error != kAXErrorSuccess)
+    return isAbsence(data_->error) ? Answer::absence(data_->error) : Answer::failure(data_->error);
   if (!complete()) return Answer::failure(kAXErrorFailure);
-  return Answer::ofSlot(values_[static_cast<size_t>(at - names_.begin())]);
+  return Answer::ofSlot(data_->values[static_cast<size_t>(at - all.begin())]);
 }
 
 Answer readAttribute(const Element& element, const std::string& attribute, Look* look) {

@@ -9,6 +9,7 @@
 //   bool enabled = row["AXEnabled"].bridgedTruth().value_or(false);
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -86,16 +87,22 @@ class Row {
   // kAXErrorIllegalArgument (a mistake of the caller, never one of the desktop).
   Answer operator[](std::string_view name) const;
   // The request's own code; kAXErrorSuccess when it answered, whatever its slots hold.
-  AXError error() const { return error_; }
+  AXError error() const { return data_ ? data_->error : kAXErrorIllegalArgument; }
   // The request succeeded with one value per name.
-  bool complete() const { return error_ == kAXErrorSuccess && values_.size() == names_.size(); }
-  const std::vector<std::string>& names() const { return names_; }
+  bool complete() const {
+    return data_ && data_->error == kAXErrorSuccess && data_->values.size() == data_->names.size();
+  }
+  const std::vector<std::string>& names() const;
   bool holds(std::string_view name) const;
 
  private:
-  std::vector<std::string> names_;
-  AXError error_ = kAXErrorIllegalArgument;
-  Value::List values_;
+  // Never changed once made: copies of a row (a look's, a walk's) share it.
+  struct Data {
+    std::vector<std::string> names;
+    AXError error;
+    Value::List values;
+  };
+  std::shared_ptr<const Data> data_;
 };
 
 class Look;  // platform/look.h

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,6 +33,16 @@ Value mapElements(const Value& v, F&& f) {
   return v;
 }
 
+// The same in place: what holds no element is left as it is, not copied.
+template <class F>
+void mapElementsInPlace(Value& v, F&& f) {
+  if (auto* e = std::get_if<Element>(&v.data)) {
+    *e = f(*e);
+  } else if (auto* list = std::get_if<Value::List>(&v.data)) {
+    for (auto& item : *list) mapElementsInPlace(item, f);
+  }
+}
+
 class ForwardingPlatform : public Platform {
  public:
   explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
@@ -44,13 +55,14 @@ class ForwardingPlatform : public Platform {
   AXResult<Value> copyAttribute(const Element& e, const std::string& name) override {
     if (!mine(e)) return {kAXErrorIllegalArgument, {}};
     auto r = inner_.copyAttribute(down(e), name);
-    return {r.error, up(r.value)};
+    upInPlace(r.value);
+    return r;
   }
   AXResult<Value::List> copyAttributes(const Element& e,
                                        const std::vector<std::string>& names) override {
     if (!mine(e)) return {kAXErrorIllegalArgument, {}};
     auto r = inner_.copyAttributes(down(e), names);
-    for (auto& v : r.value) v = up(v);
+    for (auto& v : r.value) upInPlace(v);
     return r;
   }
   AXError setAttribute(const Element& e, const std::string& name, const Value& value) override {
@@ -136,8 +148,8 @@ class ForwardingPlatform : public Platform {
   Value down(const Value& v) const {
     return mapElements(v, [&](const Element& e) { return down(e); });
   }
-  Value up(const Value& v) {
-    return mapElements(v, [&](const Element& e) { return up(e); });
+  void upInPlace(Value& v) {
+    mapElementsInPlace(v, [&](const Element& e) { return up(e); });
   }
 
   Platform& inner_;

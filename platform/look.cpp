@@ -24,7 +24,7 @@ Answer Look::attribute(const Element& element, const std::string& name) {
 
 const Row& Look::row(const Element& element, const std::vector<std::string>& names) {
   const ElementKey at = keyOf(element);
-  auto kept = rows_.find({at, names});
+  auto kept = rows_.find(RowKeyLess::Asked{at, &names});
   if (kept != rows_.end()) return kept->second;
   kept = rows_.emplace(std::pair{at, names}, readRow(element, names)).first;
   // Only a complete row speaks for each of its names; a request that broke as a whole says

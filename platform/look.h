@@ -40,8 +40,21 @@ class Look {
 
  private:
   using ElementKey = std::tuple<const Platform*, Pid, uint64_t>;
+  using RowKey = std::pair<ElementKey, std::vector<std::string>>;
+  // A row's key, or the names asked for now beside their element, compared alike: a look-up
+  // copies no names.
+  struct RowKeyLess {
+    using is_transparent = void;
+    using Asked = std::pair<ElementKey, const std::vector<std::string>*>;
+    static auto view(const RowKey& k) { return std::tie(k.first, k.second); }
+    static auto view(const Asked& a) { return std::tie(a.first, *a.second); }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return view(a) < view(b);
+    }
+  };
   std::map<std::pair<ElementKey, std::string>, Answer> single_;
-  std::map<std::pair<ElementKey, std::vector<std::string>>, Row> rows_;
+  std::map<RowKey, Row, RowKeyLess> rows_;
   // The complete rows of each element, in the order they were read.
   std::map<ElementKey, std::vector<const Row*>> rowsOf_;
 };

@@ -82,19 +82,26 @@ uint32_t Log::Texts::number(std::string_view text, uint32_t& last) {
 }
 
 void Log::add(LogEntry e) {
-  Row row{e.time,
-          e.node,
-          e.pid,
-          e.code,
-          texts_.number(e.tool, last_.tool),
-          texts_.number(e.op, last_.op),
-          texts_.number(e.key, last_.key),
-          texts_.number(e.path, last_.path),
-          texts_.number(e.name, last_.name),
+  add(e.time, e.tool, e.op, e.pid, e.node, e.key, e.path, e.name, e.code, std::move(e.value),
+      std::move(e.items));
+}
+
+void Log::add(double time, std::string_view tool, std::string_view op, platform::Pid pid,
+              uint64_t node, std::string_view key, std::string_view path, std::string_view name,
+              int32_t code, platform::Value value, std::vector<platform::PasteboardItem> items) {
+  Row row{time,
+          node,
+          pid,
+          code,
+          texts_.number(tool, last_.tool),
+          texts_.number(op, last_.op),
+          texts_.number(key, last_.key),
+          texts_.number(path, last_.path),
+          texts_.number(name, last_.name),
           kNoExtra};
-  if (!e.value.empty() || !e.items.empty()) {
+  if (!value.empty() || !items.empty()) {
     row.extra = static_cast<uint32_t>(extras_.size());
-    extras_.push_back(Extra{std::move(e.value), std::move(e.items)});
+    extras_.push_back(Extra{std::move(value), std::move(items)});
   }
   rows_.push_back(row);
 }

@@ -54,6 +54,10 @@ std::string jsonOf(const LogEntry& e);
 class Log {
  public:
   void add(LogEntry e);
+  // The same from an entry's parts, without making the entry: what every request logs.
+  void add(double time, std::string_view tool, std::string_view op, platform::Pid pid,
+           uint64_t node, std::string_view key, std::string_view path, std::string_view name,
+           int32_t code, platform::Value value, std::vector<platform::PasteboardItem> items);
   size_t size() const { return rows_.size(); }
   LogEntry entry(size_t index) const;
   // Every entry, in order (made on first asking, then kept).

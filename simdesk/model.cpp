@@ -186,8 +186,10 @@ std::vector<NodeId> Model::shownChildren(const Node& n) const {
   return out;
 }
 
-std::string Model::path(const Node& n) const {
-  // Every request logs one: built by appending, without a text per step.
+const std::string& Model::path(const Node& n) const {
+  auto [cached, made] = paths.byNode.try_emplace(n.id);
+  if (!made) return cached->second;
+  // Built by appending, without a text per step.
   std::vector<const Node*> chain;
   chain.reserve(16);
   for (const Node* cur = &n; cur; cur = cur->parent ? node(cur->parent) : nullptr)
@@ -202,7 +204,8 @@ std::string Model::path(const Node& n) const {
     out += (*it)->key;
     out += ']';
   }
-  return out;
+  cached->second = std::move(out);
+  return cached->second;
 }
 
 bool Model::whileHolds(const Reaction& r) const {
@@ -225,6 +228,7 @@ void Model::clear() {
   yielded.clear();
   openFailure.reset();
   enabledBy.clear();
+  paths.byNode.clear();
 }
 
 }  // namespace simdesk

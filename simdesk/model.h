@@ -75,6 +75,19 @@ struct Model {
   std::map<std::string, Hook> hooks;
   NodeId nextId = 1;
   Pid nextPid = 401;
+  // Each node's `path` once made: every request logs one. A node's path changes only with a
+  // role on it (the cache is dropped then); a copy starts empty, since a restored snapshot gives
+  // the ids made after it out again.
+  struct PathCache {
+    PathCache() = default;
+    PathCache(const PathCache&) {}
+    PathCache& operator=(const PathCache&) {
+      byNode.clear();
+      return *this;
+    }
+    std::unordered_map<NodeId, std::string> byNode;
+  };
+  mutable PathCache paths;
 
   Point pointer;
   NodeId mouseDown = 0;
@@ -115,7 +128,7 @@ struct Model {
   NodeId openMenu(const App& a) const;  // the menu that takes the keys now, if one is open
   std::optional<Pid> hostOf(const std::string& tool) const;
   std::vector<NodeId> shownChildren(const Node& n) const;
-  std::string path(const Node& n) const;
+  const std::string& path(const Node& n) const;  // app key / role[key] / ...
   std::string appKey(Pid pid) const;
   bool whileHolds(const Reaction& r) const;
 

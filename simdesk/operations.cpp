@@ -23,7 +23,10 @@ bool State::setAttribute(NodeId id, const std::string& name, Value value, const 
     return true;
   }
   if (name == "AXRole") {
-    if (auto role = value.as<std::string>()) n->role = *role;
+    if (auto role = value.as<std::string>()) {
+      n->role = *role;
+      model.paths.byNode.clear();  // its path and those of everything inside it
+    }
     return true;
   }
   if (name == "AXValue") {

@@ -23,6 +23,20 @@ std::optional<std::string> State::loadScene(const Scene& scene, const std::strin
   return std::nullopt;
 }
 
+namespace {
+
+// The key and path an entry shows: the node's, or the app's key as both; `appKey` holds the
+// latter.
+std::pair<std::string_view, std::string_view> keyAndPath(const Model& model, Pid pid, NodeId id,
+                                                         std::string& appKey) {
+  if (const Node* n = id ? model.node(id) : nullptr) return {n->key, model.path(*n)};
+  if (!pid) return {};
+  appKey = model.appKey(pid);
+  return {appKey, appKey};
+}
+
+}  // namespace
+
 LogEntry State::entry(const std::string& tool, const std::string& op, Pid pid, NodeId id,
                       const std::string& name, int32_t code) const {
   LogEntry e;
@@ -33,14 +47,26 @@ LogEntry State::entry(const std::string& tool, const std::string& op, Pid pid, N
   e.node = id;
   e.name = name;
   e.code = code;
-  if (const Node* n = id ? model.node(id) : nullptr) {
-    e.key = n->key;
-    e.path = model.path(*n);
-  } else if (pid) {
-    e.key = model.appKey(pid);
-    e.path = e.key;
-  }
+  std::string appKey;
+  auto [key, path] = keyAndPath(model, pid, id, appKey);
+  e.key = key;
+  e.path = path;
   return e;
+}
+
+void State::record(const std::string& tool, std::string_view op, Pid pid, NodeId node,
+                   const std::string& name, int32_t code, Value value,
+                   std::vector<platform::PasteboardItem> items) {
+  if (watcher) {
+    LogEntry e = entry(tool, std::string(op), pid, node, name, code);
+    e.value = std::move(value);
+    e.items = std::move(items);
+    return record(std::move(e));
+  }
+  std::string appKey;
+  auto [key, path] = keyAndPath(model, pid, node, appKey);
+  log.add(clock.now(), tool, op, pid, node, key, path, name, code, std::move(value),
+          std::move(items));
 }
 
 namespace {

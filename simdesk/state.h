@@ -44,10 +44,10 @@ struct State {
   LogEntry entry(const std::string& tool, const std::string& op, Pid pid, NodeId node,
                  const std::string& name, int32_t code) const;
   void record(LogEntry e);  // logs it and tells the watcher
-  void record(const std::string& tool, const std::string& op, Pid pid, NodeId node,
-              const std::string& name, int32_t code) {
-    record(entry(tool, op, pid, node, name, code));
-  }
+  // The same from its parts: without a watcher, logged without making the entry.
+  void record(const std::string& tool, std::string_view op, Pid pid, NodeId node,
+              const std::string& name, int32_t code, Value value = {},
+              std::vector<platform::PasteboardItem> items = {});
 
   // A tool is about to change the model on a request that is logged after it (a value
   // write): the watcher's picture of the act is taken now.

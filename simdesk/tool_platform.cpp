@@ -56,8 +56,14 @@ std::string bundleName(const std::string& path) {
 }
 
 std::string joined(const std::vector<std::string>& parts) {
+  size_t size = parts.size();
+  for (const auto& p : parts) size += p.size();
   std::string out;
-  for (const auto& p : parts) out += (out.empty() ? "" : ",") + p;
+  out.reserve(size);
+  for (const auto& p : parts) {
+    if (&p != &parts.front()) out += ',';
+    out += p;
+  }
   return out;
 }
 
@@ -108,11 +114,8 @@ auto ToolPlatform::serve(Op op, double cost, Work work) {
     Guard lock(s_.mutex);
     s_.clock.touch();
     answer = work(r);
-    LogEntry e = s_.entry(tool_, platform::sim::opName(static_cast<uint8_t>(op)), r.pid, r.node,
-                          r.name, r.code);
-    e.value = std::move(r.value);
-    e.items = std::move(r.items);
-    s_.record(std::move(e));
+    s_.record(tool_, platform::sim::rowOf(op).name, r.pid, r.node, r.name, r.code,
+              std::move(r.value), std::move(r.items));
     if (r.then) r.then();
   }
   pay(r.cost);
@@ -280,7 +283,7 @@ AXResult<Value::List> ToolPlatform::copyAttributes(const Element& e,
         r.value.reserve(names.size());
         for (const auto& name : names) {
           auto one = read(e, t, name);
-          r.value.push_back(one.ok() ? one.value : Value(ErrorSlot{one.error}));
+          r.value.push_back(one.ok() ? std::move(one.value) : Value(ErrorSlot{one.error}));
         }
         return r;
       });

@@ -2,8 +2,8 @@
 //
 // At every exit LeakSanitizer reads every writable segment of every loaded module for pointers
 // into the heap, the sanitizers' own runtime among them: about 10 MB of zero-initialised data, most
-// of it never touched, so the check faults it in a page at a time (about 2,400 faults, a fifth of
-// the processor time of a program that only prints its usage). Mapping those pages when the
+// of it never touched, so the check faults it in a page at a time (about 2,300 faults, a tenth of
+// the processor time of a tool that only prints its usage). Mapping those pages when the
 // program starts, one call per segment, costs a fraction of that and leaves what the check reads
 // unchanged: the same zero pages, at the same addresses.
 #include <link.h>
