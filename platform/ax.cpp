@@ -51,41 +51,47 @@ Answer Answer::of(AXResult<Value> result) {
   return Answer(State::Present, kAXErrorSuccess, std::move(result.value));
 }
 
-Answer Answer::ofSlot(Value slot) {
-  if (const auto* error = slot.as<ErrorSlot>())
+Answer Answer::ofSlot(std::shared_ptr<const Value> slot) {
+  if (const auto* error = slot->as<ErrorSlot>())
     return isAbsence(error->code) ? absence(error->code) : failure(error->code);
-  return of({kAXErrorSuccess, std::move(slot)});
+  if (slot->empty()) return absence(kAXErrorSuccess);
+  return Answer(State::Present, kAXErrorSuccess, std::move(slot));
+}
+
+const Value& Answer::held() const {
+  static const Value none;
+  return value_ ? *value_ : none;
 }
 
 std::optional<std::string> Answer::text() const {
-  return textOf(value_);
+  return textOf(held());
 }
 std::optional<bool> Answer::truth() const {
-  return truthOf(value_);
+  return truthOf(held());
 }
 std::optional<bool> Answer::bridgedTruth() const {
-  return bridgedTruthOf(value_);
+  return bridgedTruthOf(held());
 }
 std::optional<double> Answer::number() const {
-  return numberOf(value_);
+  return numberOf(held());
 }
 std::optional<Element> Answer::element() const {
-  return elementOf(value_);
+  return elementOf(held());
 }
 std::optional<std::vector<Element>> Answer::elements(ListPolicy policy) const {
-  return elementsOf(value_, policy);
+  return elementsOf(held(), policy);
 }
 std::optional<std::vector<std::string>> Answer::texts(ListPolicy policy) const {
-  return textsOf(value_, policy);
+  return textsOf(held(), policy);
 }
 std::optional<Point> Answer::point() const {
-  return pointOf(value_);
+  return pointOf(held());
 }
 std::optional<Size> Answer::size() const {
-  return sizeOf(value_);
+  return sizeOf(held());
 }
 std::optional<Url> Answer::url() const {
-  return urlOf(value_);
+  return urlOf(held());
 }
 
 Row::Row(std::vector<std::string> names, AXResult<Value::List> answer)
@@ -109,7 +115,8 @@ Answer Row::operator[](std::string_view name) const {
   if (data_->error != kAXErrorSuccess)
     return isAbsence(data_->error) ? Answer::absence(data_->error) : Answer::failure(data_->error);
   if (!complete()) return Answer::failure(kAXErrorFailure);
-  return Answer::ofSlot(data_->values[static_cast<size_t>(at - all.begin())]);
+  const Value& slot = data_->values[static_cast<size_t>(at - all.begin())];
+  return Answer::ofSlot(std::shared_ptr<const Value>(data_, &slot));
 }
 
 Answer readAttribute(const Element& element, const std::string& attribute, Look* look) {

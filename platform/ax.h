@@ -37,13 +37,14 @@ class Answer {
  public:
   enum class State { Present, Absent, Failed };
 
-  Answer() : Answer(State::Absent, kAXErrorSuccess, {}) {}
+  Answer() : Answer(State::Absent, kAXErrorSuccess, Value()) {}
   // The answer of a single-attribute request.
   static Answer of(AXResult<Value> result);
-  // The answer one slot of a multiple-attribute request gave: an ErrorSlot holds its code.
-  static Answer ofSlot(Value slot);
-  static Answer failure(AXError code) { return Answer(State::Failed, code, {}); }
-  static Answer absence(AXError code) { return Answer(State::Absent, code, {}); }
+  // The answer one slot of a multiple-attribute request gave: an ErrorSlot holds its code. The
+  // value stays where it is (in its row), shared.
+  static Answer ofSlot(std::shared_ptr<const Value> slot);
+  static Answer failure(AXError code) { return Answer(State::Failed, code, Value()); }
+  static Answer absence(AXError code) { return Answer(State::Absent, code, Value()); }
 
   State state() const { return state_; }
   bool present() const { return state_ == State::Present; }
@@ -52,7 +53,7 @@ class Answer {
   // kAXErrorSuccess for a value, or for a success without one; the desktop's code otherwise.
   AXError code() const { return code_; }
   // The value; null unless present.
-  const Value* value() const { return present() ? &value_ : nullptr; }
+  const Value* value() const { return present() ? &held() : nullptr; }
 
   std::optional<std::string> text() const;
   std::optional<bool> truth() const;
@@ -65,14 +66,23 @@ class Answer {
   std::optional<Size> size() const;
   std::optional<Url> url() const;
 
-  friend bool operator==(const Answer&, const Answer&) = default;
+  friend bool operator==(const Answer& a, const Answer& b) {
+    return a.state_ == b.state_ && a.code_ == b.code_ && a.held() == b.held();
+  }
 
  private:
   Answer(State state, AXError code, Value value)
+      : state_(state),
+        code_(code),
+        value_(value.empty() ? nullptr : std::make_shared<const Value>(std::move(value))) {}
+  Answer(State state, AXError code, std::shared_ptr<const Value> value)
       : state_(state), code_(code), value_(std::move(value)) {}
+  const Value& held() const;  // the value, or an empty one
   State state_;
   AXError code_;
-  Value value_;
+  // Shared by the answer's copies (a look keeps one, the caller gets another) and, for a slot,
+  // with its row: never changed once made.
+  std::shared_ptr<const Value> value_;
 };
 
 // The answer of one multiple-attribute request, looked up by attribute name. A request that

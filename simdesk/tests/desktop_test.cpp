@@ -175,4 +175,31 @@ TEST(Desktop, LogWatcherIsToldOfEveryEntryAsItIsLogged) {
   EXPECT_TRUE(sim.desk.shown("toast"));
 }
 
+// Each request's entry names its node by the path it has when the request is made: after a role
+// on the way changed, and for a node made after a restore under the id a node made before it
+// had.
+TEST(Desktop, LogNamesEachNodeByItsPathAsItIsThen) {
+  SimDesk sim("sim-basic.json");
+  ASSERT_TRUE(sim.ok()) << sim.error();
+  auto pathOfARead = [&](const Target& node) {
+    platform::copyAttribute(sim.element("path-test", node), "AXTitle");
+    const Log log = sim.desk.log();
+    return log.entry(log.size() - 1).path;
+  };
+  const std::string web = "editor/AXWindow[main]/AXWebArea[web]";
+  EXPECT_EQ(pathOfARead("send"), web + "/AXButton[send]");
+  ASSERT_TRUE(sim.desk.set("web", "AXRole", Value("AXGroup")));
+  const std::string group = "editor/AXWindow[main]/AXGroup[web]";
+  EXPECT_EQ(pathOfARead("send"), group + "/AXButton[send]");
+
+  const Desktop::Snapshot before = sim.desk.snapshot();
+  const auto first = sim.desk.append("web", node("AXButton", "first"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(pathOfARead(*first), group + "/AXButton[first]");
+  ASSERT_TRUE(sim.desk.restore(before));
+  const auto second = sim.desk.append("web", node("AXCheckBox", "second"));
+  ASSERT_EQ(second, first) << "the restore gives the id out again";
+  EXPECT_EQ(pathOfARead(*second), group + "/AXCheckBox[second]");
+}
+
 }  // namespace
