@@ -193,7 +193,12 @@ int main(int argc, char** argv) {
       only = argv[++i];
     else if (arg == "--log" && i + 1 < argc)
       logSize = std::atoi(argv[++i]);
-    else
+    else if (arg == "--help" || arg.starts_with('-')) {
+      // An option it does not know is never taken for the CSV file's name.
+      std::fprintf(arg == "--help" ? stdout : stderr,
+                   "usage: flows_bench [CSV] [--only TEXT] [--log SIZE]\n");
+      return arg == "--help" ? 0 : 2;
+    } else
       csvPath = arg;
   }
   const int sizes[] = {50, 500, 2000, 8000};
