@@ -26,6 +26,11 @@ bool isOneOf(const std::string& role, const std::array<const char*, N>& set) {
 std::vector<Element> elementsOf(const platform::Value& list) {
   return platform::elementsOf(list, ListPolicy::Lenient).value_or(std::vector<Element>{});
 }
+// A list not there is empty.
+std::vector<Element> elementsOf(const platform::Answer& list) {
+  const platform::Value* value = list.value();
+  return value ? elementsOf(*value) : std::vector<Element>{};
+}
 
 }  // namespace
 
@@ -89,9 +94,7 @@ struct Search {
       const auto role = node.row["AXRole"].text();
       if (!examine(node.element, role, node.row["AXIdentifier"].text()))
         return platform::WalkStep::Enter;
-      last = Found{
-          node.element, role.value_or(""),
-          node.row["AXChildren"].elements(ListPolicy::Lenient).value_or(std::vector<Element>{})};
+      last = Found{node.element, role.value_or(""), elementsOf(node.row["AXChildren"])};
       return platform::WalkStep::Stop;
     });
   }
