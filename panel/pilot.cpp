@@ -52,6 +52,19 @@ ExpectedClient accept(platform::Platform& desktop, const Arguments& args) {
   return {identifier, *bundle};
 }
 
+// Waits for `check` over views of the panel. The first pass checks `seen` as it is, read with
+// nothing done since; each later pass views the panel again for `use`.
+template <class Check>
+auto pollOverViews(const PanelState& state, PanelView& seen, ViewFor use, double timeout,
+                   const std::string& condition, Check check) {
+  bool first = true;
+  return platform::pollUntil(state.desktop, timeout, kSlice, condition, [&] {
+    if (!first) seen = view(state, use);
+    first = false;
+    return check(state, seen);
+  });
+}
+
 std::string drive(platform::Platform& desktop, const Arguments& args) {
   PanelState state{desktop, accept(desktop, args), {}, {}, {}, {}, {}, {}, args.adapter};
   if (args.probe) return probe(state);
@@ -97,25 +110,18 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   // is taken from the canonical path, as the selection is checked against it.
   const std::optional<std::string> canonical = platform::canonicalPath(args.folder);
   state.folderName = platform::nfc(platform::lastPathComponent(canonical.value_or(args.folder)));
-  bool viewed = true;
-  if (!platform::pollUntil(desktop, 4.0, kSlice, "the typed folder shown in the panel", [&] {
-        if (!viewed) seen = view(state, ViewFor::FolderShown);
-        viewed = false;
-        return folderShown(state, seen);
-      }))
+  if (!pollOverViews(state, seen, ViewFor::FolderShown, 4.0, "the typed folder shown in the panel",
+                     [](const PanelState& s, const PanelView& v) { return folderShown(s, v); }))
     fail("未能核对选中的目录，请在客户端检查后确认。");
 
   if (!args.adapter) return "prepared";
 
   state.canonicalFolder = canonical.value_or("");
-  // The first try is over the view folderShown held on: nothing was done since.
-  viewed = true;
-  auto button = platform::pollUntil(desktop, 4.0, kSlice,
-                                    "the folder chosen, the default button enabled", [&] {
-                                      if (!viewed) seen = view(state, ViewFor::SelectionConfirmed);
-                                      viewed = false;
-                                      return selectionConfirmed(state, seen);
-                                    });
+  // The first try is over the view folderShown held on.
+  auto button = pollOverViews(
+      state, seen, ViewFor::SelectionConfirmed, 4.0,
+      "the folder chosen, the default button enabled",
+      [](const PanelState& s, const PanelView& v) { return selectionConfirmed(s, v); });
   if (!button || !isFront(desktop, client)) return "prepared";
   if (platform::performAction(*button, "AXPress") != platform::kAXErrorSuccess) return "prepared";
   return platform::pollUntil(desktop, 3.0, kSlice, "the open panel closed",
