@@ -41,10 +41,6 @@ bool isAbsence(AXError code) {
          code == kAXErrorNotImplemented || code == kAXErrorNoValue;
 }
 
-bool isAbsent(const AXResult<Value>& answer) {
-  return answer.ok() ? answer.value.empty() : isAbsence(answer.error);
-}
-
 Answer Answer::of(AXResult<Value> result) {
   if (!result.ok()) return isAbsence(result.error) ? absence(result.error) : failure(result.error);
   if (result.value.empty()) return absence(kAXErrorSuccess);

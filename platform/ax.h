@@ -23,8 +23,6 @@ namespace platform {
 // element that vanished (-25202), an unsupported attribute (-25205), one not implemented
 // (-25208), or no value (-25212).
 bool isAbsence(AXError code);
-// The read succeeded without a value, or failed with an absence code.
-bool isAbsent(const AXResult<Value>& answer);
 
 // How a list read treats an entry of another kind: Strict drops the whole list, Lenient skips
 // the entry.

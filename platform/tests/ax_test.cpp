@@ -52,17 +52,13 @@ TEST(AxValues, StrictListsDropEverythingLenientOnesSkipTheStranger) {
   EXPECT_EQ(elementsOf(Value(Value::List{}), ListPolicy::Strict), std::vector<Element>{});
 }
 
-TEST(AxValues, AbsenceIsFourCodesOrASuccessWithoutValue) {
+TEST(AxValues, AbsenceIsFourCodes) {
   for (AXError code : {kAXErrorInvalidUIElement, kAXErrorAttributeUnsupported,
                        kAXErrorNotImplemented, kAXErrorNoValue})
     EXPECT_TRUE(isAbsence(code)) << code;
   for (AXError code : {kAXErrorSuccess, kAXErrorFailure, kAXErrorCannotComplete,
                        kAXErrorIllegalArgument, kAXErrorAPIDisabled})
     EXPECT_FALSE(isAbsence(code)) << code;
-  EXPECT_TRUE(isAbsent(AXResult<Value>{kAXErrorSuccess, {}}));
-  EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorSuccess, Value("x")}));
-  // A client that did not answer in time broke the request; it did not report an absence.
-  EXPECT_FALSE(isAbsent(AXResult<Value>{kAXErrorCannotComplete, {}}));
 }
 
 // Each answer keeps which of the three states it is in, and its code.
@@ -79,6 +75,7 @@ TEST(AxAnswers, ASingleReadIsPresentAbsentOrFailedWithItsCode) {
       {{kAXErrorAttributeUnsupported, {}}, State::Absent, kAXErrorAttributeUnsupported},
       {{kAXErrorNotImplemented, {}}, State::Absent, kAXErrorNotImplemented},
       {{kAXErrorNoValue, {}}, State::Absent, kAXErrorNoValue},
+      // A client that did not answer in time broke the request; it did not report an absence.
       {{kAXErrorCannotComplete, {}}, State::Failed, kAXErrorCannotComplete},
       {{kAXErrorFailure, {}}, State::Failed, kAXErrorFailure},
       {{kAXErrorAPIDisabled, {}}, State::Failed, kAXErrorAPIDisabled},
@@ -142,6 +139,7 @@ TEST(AxAnswers, ARowAnswersEachNameByTheRuleOfASingleRead) {
     AXError code;
   } wholes[] = {
       {{kAXErrorInvalidUIElement, {}}, State::Absent, kAXErrorInvalidUIElement},
+      // A client that did not answer in time broke the request; it did not report an absence.
       {{kAXErrorCannotComplete, {}}, State::Failed, kAXErrorCannotComplete},
       // Three values for four names: none of them can be trusted to be its own.
       {{kAXErrorSuccess, {Value("AXButton"), Value("Save"), Value("x")}},
