@@ -110,9 +110,10 @@ std::string drive(platform::Platform& desktop, const Arguments& args) {
   // is taken from the canonical path, as the selection is checked against it.
   const std::optional<std::string> canonical = platform::canonicalPath(args.folder);
   state.folderName = platform::nfc(platform::lastPathComponent(canonical.value_or(args.folder)));
-  if (!pollOverViews(state, seen, ViewFor::FolderShown, 4.0, "the typed folder shown in the panel",
-                     [](const PanelState& s, const PanelView& v) { return folderShown(s, v); }))
-    fail("未能核对选中的目录，请在客户端检查后确认。");
+  const auto shown =
+      pollOverViews(state, seen, ViewFor::FolderShown, 4.0, "the typed folder shown in the panel",
+                    [](const PanelState& s, const PanelView& v) { return folderShown(s, v); });
+  if (!shown) fail("未能核对选中的目录，请在客户端检查后确认。");
 
   if (!args.adapter) return "prepared";
 
