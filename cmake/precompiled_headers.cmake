@@ -71,17 +71,6 @@ function(corvane_pch_group target group_out headers_out)
   set(${headers_out} ${headers} PARENT_SCOPE)
 endfunction()
 
-# Every target of DIR and of the folders below it, in the order they were made.
-function(corvane_targets_in dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    corvane_targets_in(${subdir} below)
-    list(APPEND targets ${below})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(corvane_precompiled_headers_in dir)
   corvane_targets_in(${dir} targets)
   set(groups)

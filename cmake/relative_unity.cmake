@@ -43,12 +43,8 @@ endfunction()
 
 # Every target of DIR and of the folders below it.
 function(corvane_relative_unity_in dir)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  corvane_targets_in(${dir} targets)
   foreach(target IN LISTS targets)
     corvane_relative_unity(${target})
-  endforeach()
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(subdir IN LISTS subdirs)
-    corvane_relative_unity_in(${subdir})
   endforeach()
 endfunction()

@@ -66,31 +66,37 @@ void selectAgentWindow(Client& client);
 // else found afresh.
 std::optional<Element> web(Client& client);
 
-// Deadline polling of the client's page (platform::pollUntil with kSlice): every pass after the
-// first, and whatever follows a wait that gave up, reads through a new look, since the client
-// had time to change its page.
-template <class Body>
-auto waitFor(Client& client, double timeout, Body&& body) -> decltype(body()) {
+namespace waiting {
+// Runs `poll` over `body` so that every pass after the first, and whatever follows a wait that
+// gave up, reads through a new look.
+template <class Body, class Poll>
+auto freshEachPass(Client& client, Body& body, Poll&& poll) -> decltype(body()) {
   bool first = true;
-  auto yielded = platform::pollUntil(client.desktop, timeout, kSlice, [&]() -> decltype(body()) {
+  auto yielded = poll([&]() -> decltype(body()) {
     if (!std::exchange(first, false)) client.newLook();
     return body();
   });
   if (!yielded) client.newLook();
   return yielded;
 }
+}  // namespace waiting
+
+// Deadline polling of the client's page (platform::pollUntil with kSlice): every pass after the
+// first, and whatever follows a wait that gave up, reads through a new look, since the client
+// had time to change its page.
+template <class Body>
+auto waitFor(Client& client, double timeout, Body&& body) -> decltype(body()) {
+  return waiting::freshEachPass(client, body, [&](auto&& pass) {
+    return platform::pollUntil(client.desktop, timeout, kSlice, pass);
+  });
+}
 // The same, named for the desktop's trace.
 template <class Body>
 auto waitFor(Client& client, double timeout, const std::string& condition, Body&& body)
     -> decltype(body()) {
-  bool first = true;
-  auto yielded =
-      platform::pollUntil(client.desktop, timeout, kSlice, condition, [&]() -> decltype(body()) {
-        if (!std::exchange(first, false)) client.newLook();
-        return body();
-      });
-  if (!yielded) client.newLook();
-  return yielded;
+  return waiting::freshEachPass(client, body, [&](auto&& pass) {
+    return platform::pollUntil(client.desktop, timeout, kSlice, condition, pass);
+  });
 }
 
 // The last path component of a URL's path ("" when it has none).

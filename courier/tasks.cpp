@@ -120,8 +120,9 @@ Rows traeRows(Client& client, const Element& scope) {
   // ends on such a pass is no sign that there is none.
   bool expandUnread = false;
   auto expand = waitFor(client, kExpandControlTimeout, "the project's expand control", [&] {
-    expandUnread = anyFailed(walkRecord(client.look, scope));
-    return firstControl(client.look, scope, kExpandLabels);
+    const auto record = walkRecord(client.look, scope);
+    expandUnread = anyFailed(record);
+    return firstControl(record, kExpandLabels);
   });
   if (expandUnread && !expand) fail(kPageUnreadable);
   if (expand) pressTrae(client, *expand);

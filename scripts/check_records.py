@@ -83,7 +83,10 @@ class Records:
         if not read or not all(self.content_of(p if os.path.isabs(p) else os.path.join(ROOT, p))
                                == h for p, h in read):
             return False
-        os.utime(record)  # still in use
+        try:
+            os.utime(record)  # still in use
+        except FileNotFoundError:
+            pass  # forgotten by another check meanwhile; it is kept again next time
         return True
 
     def keep(self, record, depfile, directory, started):
@@ -102,14 +105,19 @@ class Records:
             with self.lock:
                 self.contents[p] = digest
             listed.append([in_checkout(p), digest])
-        with open(record + ".new", "w") as f:
+        # Another checkout may keep the same record at the same time: each writes its own file.
+        written = f"{record}.{os.getpid()}.{threading.get_ident()}.new"
+        with open(written, "w") as f:
             json.dump(listed, f)
-        os.replace(record + ".new", record)
+        os.replace(written, record)
 
     def forget_unused(self, days=30):
         if not self.folder:
             return
         for name in os.listdir(self.folder):
             path = os.path.join(self.folder, name)
-            if os.path.getmtime(path) < time.time() - days * 86400:
-                os.remove(path)
+            try:
+                if os.path.getmtime(path) < time.time() - days * 86400:
+                    os.remove(path)
+            except FileNotFoundError:
+                pass  # replaced or forgotten by another check meanwhile

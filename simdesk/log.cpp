@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "simdesk/entry_text.h"
+#include "simdesk/log_json.h"
 
 namespace simdesk {
 namespace {
@@ -206,8 +207,6 @@ std::vector<std::string> Log::events() const {
   return out;
 }
 
-namespace {
-
 nlohmann::json entryJson(const LogEntry& e) {
   using nlohmann::json;
   json items = json::array();
@@ -224,13 +223,6 @@ nlohmann::json entryJson(const LogEntry& e) {
           {"path", e.path}, {"name", e.name},
           {"code", e.code}, {"value", valueJson(e.value)},
           {"items", items}};
-}
-
-}  // namespace
-
-// Names and keys come from scenes and tools: any text that is not UTF-8 is replaced.
-std::string jsonOf(const LogEntry& e) {
-  return entryJson(e).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::string Log::json() const {

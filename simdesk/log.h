@@ -46,9 +46,6 @@ struct LogEntry {
 std::string noteOp(platform::Note kind);
 bool isNote(const LogEntry& e);
 
-// One entry as a JSON object, as in Log::json.
-std::string jsonOf(const LogEntry& e);
-
 // Entries are kept compactly: each text once (tools, operations, keys, paths and names repeat
 // across thousands of requests), the rare written values and pasteboard items aside.
 class Log {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "simdesk/log_json.h"
+
 namespace simdesk {
 namespace {
 
@@ -50,7 +52,7 @@ class Writer {
   }
 
   void add(const LogEntry& entry, const Screen* before) {
-    nlohmann::json line = nlohmann::json::parse(jsonOf(entry));
+    nlohmann::json line = entryJson(entry);
     line["seq"] = seq_;
     if (before) {
       Mark mark = markOf(entry, *before);

@@ -135,43 +135,51 @@ class ChangedTests(unittest.TestCase):
         self.assertEqual(self.chosen(), {"*"})
 
 
-class SyntaxCheckRecords(unittest.TestCase):
-    """A source and the header it includes, checked by GCC with a record kept of clean checks."""
+class CheckFixture(unittest.TestCase):
+    """A folder of its own for each case, with the checks' records kept inside it."""
 
     def setUp(self):
         self.dir = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.dir)
-        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
-        write(os.path.join(self.dir, "a.h"), "inline int a() { return 1; }\n")
-        write(os.path.join(self.dir, "a.cpp"), '#include "a.h"\nint b() { return a(); }\n')
-        os.makedirs(os.path.join(self.dir, "build"))
-        with open(os.path.join(self.dir, "build", "compile_commands.json"), "w") as f:
+        self.env = dict(os.environ, CORVANE_CHECK_CACHE=self.path("records"))
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+
+class SyntaxCheckRecords(CheckFixture):
+    """A source and the header it includes, checked by GCC with a record kept of clean checks."""
+
+    def setUp(self):
+        super().setUp()
+        write(self.path("a.h"), "inline int a() { return 1; }\n")
+        write(self.path("a.cpp"), '#include "a.h"\nint b() { return a(); }\n')
+        os.makedirs(self.path("build"))
+        with open(self.path("build", "compile_commands.json"), "w") as f:
             json.dump([{"directory": self.dir, "file": "a.cpp", "output": "a.o",
                         "command": "clang++ -std=c++20 -Wall -Wextra -o a.o -c a.cpp"}], f)
 
     def check(self):
         return subprocess.run([os.path.join(ROOT, "scripts", "syntax-check"), "gcc",
-                               os.path.join(self.dir, "build")], env=self.env,
+                               self.path("build")], env=self.env,
                               capture_output=True, text=True).returncode
 
     def test_a_recorded_check_holds_only_while_every_file_it_read_is_the_same(self):
         self.assertEqual(self.check(), 0)
-        shutil.rmtree(os.path.join(self.dir, "build", "gcc-check"))  # a clean build's stamps
+        shutil.rmtree(self.path("build", "gcc-check"))  # a clean build's stamps
         self.assertEqual(self.check(), 0)
-        write(os.path.join(self.dir, "a.h"), "inline int a() { int unused = 0; return 1; }\n")
+        write(self.path("a.h"), "inline int a() { int unused = 0; return 1; }\n")
         self.assertEqual(self.check(), 1)
-        write(os.path.join(self.dir, "a.h"), "inline int a() { return 1; }\n")
+        write(self.path("a.h"), "inline int a() { return 1; }\n")
         self.assertEqual(self.check(), 0)
 
 
-class SyntaxCheckPrefix(unittest.TestCase):
+class SyntaxCheckPrefix(CheckFixture):
     """Sources enough to share one precompiled prefix of the standard headers, each through a
     header of their own; the standard headers are stand-ins in a system folder of the fixture."""
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
+        super().setUp()
         for name in HEADERS:
             write(self.path("sys", name), "#pragma once\n")
         write(self.path("sys", "vector"), "#pragma once\ninline int standin() { return 1; }\n")
@@ -185,9 +193,6 @@ class SyntaxCheckPrefix(unittest.TestCase):
         os.makedirs(self.path("build"))
         with open(self.path("build", "compile_commands.json"), "w") as f:
             json.dump(commands, f)
-
-    def path(self, *names):
-        return os.path.join(self.dir, *names)
 
     def check(self):
         done = subprocess.run([os.path.join(ROOT, "scripts", "syntax-check"), "gcc",
@@ -215,19 +220,17 @@ class SyntaxCheckPrefix(unittest.TestCase):
                 self.assertEqual(rc, 0, out)
 
 
-class MacCheckRecords(unittest.TestCase):
+class MacCheckRecords(CheckFixture):
     """A macOS source and its header, checked with a record kept of clean checks."""
 
     def setUp(self):
-        self.dir = tempfile.mkdtemp()
-        self.addCleanup(shutil.rmtree, self.dir)
-        self.env = dict(os.environ, CORVANE_CHECK_CACHE=os.path.join(self.dir, "records"))
-        write(os.path.join(self.dir, "m.h"), "inline int m() { return 1; }\n")
-        write(os.path.join(self.dir, "m.cpp"), '#include "m.h"\nint n() { return m(); }\n')
+        super().setUp()
+        write(self.path("m.h"), "inline int m() { return 1; }\n")
+        write(self.path("m.cpp"), '#include "m.h"\nint n() { return m(); }\n')
 
     def check(self):
         done = subprocess.run([os.path.join(ROOT, "scripts", "mac-check"),
-                               os.path.join(self.dir, "m.cpp")], env=self.env,
+                               self.path("m.cpp")], env=self.env,
                               capture_output=True, text=True)
         return done.returncode, done.stdout
 
@@ -236,9 +239,9 @@ class MacCheckRecords(unittest.TestCase):
                                            " declarations (0 as when they last did, not compiled"
                                            " again)\n"))
         self.assertTrue(self.check()[1].endswith("(1 as when they last did, not compiled again)\n"))
-        write(os.path.join(self.dir, "m.h"), "inline int m() { int unused = 0; return 1; }\n")
+        write(self.path("m.h"), "inline int m() { int unused = 0; return 1; }\n")
         self.assertNotEqual(self.check()[0], 0)
-        write(os.path.join(self.dir, "m.h"), "inline int m() { return 1; }\n")
+        write(self.path("m.h"), "inline int m() { return 1; }\n")
         self.assertEqual(self.check()[0], 0)
 
 
