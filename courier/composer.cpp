@@ -163,7 +163,7 @@ void chooseProjectInPicker(Client& client, const StartPage& page) {
   const std::string& project = client.request.project;
   // Two projects of the name in the sidebar: the picker showing the name may show the other,
   // so the project is chosen in the menu by its folder or identifier.
-  const bool namesakes = projectsNamedIn(client) >= 2;
+  const bool namesakes = projectsNamed(client).size() >= 2;
   std::optional<Element> shown = page.picker;
   if (!shown) {
     // The first choice of label wins over the second wherever each stands on the page.

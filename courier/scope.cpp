@@ -164,10 +164,6 @@ std::vector<Element> projectsNamed(Client& client) {
   return area ? candidatesByName(client, walkRecord(client.look, *area)) : std::vector<Element>{};
 }
 
-size_t projectsNamedIn(Client& client) {
-  return projectsNamed(client).size();
-}
-
 bool carriesProjectIdentity(const Client& client, const WalkRecord& record) {
   return carriesIdentity(record, identitiesOf(client));
 }

@@ -21,7 +21,6 @@ Element namedScope(Client& client);
 // first stage, by name alone), in page order; two or more are namesakes that a name cannot
 // tell apart.
 std::vector<Element> projectsNamed(Client& client);
-size_t projectsNamedIn(Client& client);
 // Some element of the walk carries the project's folder, identifier or identifier tail in one
 // of the identity attributes, as namedScope's second stage tells its candidates apart.
 bool carriesProjectIdentity(const Client& client, const WalkRecord& record);

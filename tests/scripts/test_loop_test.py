@@ -126,6 +126,7 @@ class ChangedTests(unittest.TestCase):
             with self.subTest(changed=name):
                 write(self.path(name), text)
                 self.assertEqual(self.chosen(), {"*"})
+                self.passed()  # so that each case is judged alone
 
     def test_every_test_when_one_has_no_label(self):
         self.chosen()
