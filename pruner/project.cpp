@@ -182,6 +182,13 @@ Trigger locateProject(const Survey& survey) {
           true};
 }
 
+std::optional<Element> shownWindow(const Element& trigger, const std::vector<Element>& shown) {
+  std::optional<Element> window = unbroken(readAttribute(trigger, "AXWindow")).element();
+  if (!window && shown.size() == 1) window = shown.front();
+  if (!contains(shown, window)) return std::nullopt;
+  return window;
+}
+
 void verifyExposedId(const Element& trigger, const Element& window, const std::string& projectId) {
   std::optional<Element> at = trigger;
   for (int level = 0; at && level < 18; ++level) {

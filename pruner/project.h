@@ -49,6 +49,9 @@ Survey survey(const Element& application, const Labels& actionLabels, const std:
 // The project's trigger: its only actions button, else its only row. Fails on two buttons or
 // two rows, and raises ProjectNotVisible when there is neither.
 Trigger locateProject(const Survey& survey);
+// The window the trigger lies in: the one Codex names, else the only window shown; none unless
+// that is one of the windows shown.
+std::optional<Element> shownWindow(const Element& trigger, const std::vector<Element>& shown);
 
 // The trigger and its ancestors below the window (18 elements at most) expose no project number
 // other than `projectId`.

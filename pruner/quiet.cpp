@@ -22,11 +22,6 @@ bool ended(platform::Platform& desktop, const platform::RunningApp& app) {
   return !now || now->terminated;
 }
 
-bool contains(const std::vector<Element>& list, const std::optional<Element>& element) {
-  return std::any_of(list.begin(), list.end(),
-                     [&](const Element& e) { return sameElement(e, element); });
-}
-
 bool hasAction(const Element& element, const char* action) {
   auto names = element.owner->actionNames(element);
   return names.ok() &&
@@ -108,13 +103,10 @@ std::string prepareQuiet(Pruner& pruner, const Element& application,
   Survey seen = survey(application, actions, project.name, after(desktop, 5));
   if (!seen.open.empty()) fail("Codex 已有菜单或对话框，跳过实时侧栏操作。");
   Trigger trigger = locateProject(seen);
-  const std::vector<Element>& shown = seen.windows;
   s.trigger = trigger.element;
   s.rowMenu = trigger.rowMenu;
-  std::optional<Element> window = unbroken(readAttribute(s.trigger, "AXWindow")).element();
-  if (!window && shown.size() == 1) window = shown.front();
-  if (!contains(shown, window) || !underElement(s.trigger, window))
-    fail("无法确认项目所在的 Codex 窗口。");
+  std::optional<Element> window = shownWindow(s.trigger, seen.windows);
+  if (!window || !underElement(s.trigger, window)) fail("无法确认项目所在的 Codex 窗口。");
   s.window = *window;
   verifyExposedId(s.trigger, s.window, project.projectId);
   std::string help = unbroken(readAttribute(s.trigger, "AXHelp")).text().value_or("");

@@ -214,12 +214,8 @@ void drive(Pruner& pruner, const Element& application, const platform::RunningAp
   Survey seen = survey(application, r.actions, project.name, after(desktop, 12));
   if (!seen.open.empty()) fail("Codex 已有打开的菜单或对话框。请先关闭后重试。");
   r.trigger = locateProject(seen);
-  const std::vector<Element>& shown = seen.windows;
-  std::optional<Element> window = unbroken(readAttribute(r.trigger.element, "AXWindow")).element();
-  if (!window && shown.size() == 1) window = shown.front();
-  bool known = false;
-  for (const Element& w : shown) known = known || sameElement(window, w);
-  if (!known) fail("找不到对应的 Codex 窗口。");
+  std::optional<Element> window = shownWindow(r.trigger.element, seen.windows);
+  if (!window) fail("找不到对应的 Codex 窗口。");
   r.window = *window;
   verifyExposedId(r.trigger.element, r.window, project.projectId);
   if (inspectOnly) return;

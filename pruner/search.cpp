@@ -194,6 +194,11 @@ bool sameElement(const std::optional<Element>& a, const std::optional<Element>& 
   return a && b && a->valid() && b->valid() && *a == *b;
 }
 
+bool contains(const std::vector<Element>& list, const std::optional<Element>& element) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const Element& e) { return sameElement(e, element); });
+}
+
 bool underElement(const std::optional<Element>& element, const std::optional<Element>& ancestor) {
   if (!element || !ancestor || !ancestor->valid()) return false;
   return platform::reaches(element, ancestor, 100);

@@ -113,6 +113,8 @@ void noteOverlay(Overlays& overlays, const Element& element, const std::string& 
 // The list's only member; fails with the message unless it has exactly one.
 Element one(const std::vector<Element>& list, const std::string& message);
 bool sameElement(const std::optional<Element>& a, const std::optional<Element>& b);
+// The element is one of the list (by sameElement).
+bool contains(const std::vector<Element>& list, const std::optional<Element>& element);
 // The ancestor is the element or one of its first 99 ancestors.
 bool underElement(const std::optional<Element>& element, const std::optional<Element>& ancestor);
 // The centre of the element's frame; fails without a frame of positive size.
