@@ -43,8 +43,8 @@ bool isNoDescentRole(std::string_view role);
 // Most elements one snapshot reads; a page that holds more is still loading or changing.
 inline constexpr size_t kSnapshotLimit = 2400;
 
-// The Node made from the answer of one multiple-attribute request for Node::keys(); nothing when
-// the request failed or did not answer eight values.
+// The Node made from the row of one multiple-attribute request for Node::keys(); nothing unless
+// the row is complete (the request answered, with one value for each key).
 std::optional<Node> nodeFrom(const Element& element, const platform::Row& row);
 // One request for the element's eight attributes.
 std::optional<Node> readNode(const Element& element);

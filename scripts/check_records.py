@@ -97,8 +97,11 @@ class Records:
         with open(depfile) as f:
             text = f.read().replace("\\\n", " ")
         read = [os.path.normpath(os.path.join(directory, p)) for p in text.split(":", 1)[1].split()]
-        if not all(os.path.getmtime(p) < started for p in read):
-            return
+        try:
+            if not all(os.path.getmtime(p) < started for p in read):
+                return
+        except OSError:
+            return  # a file it read is gone already: nothing to keep, it is checked next time
         listed = []
         for p in read:
             digest = digest_of(p)  # hashed again, as compiled
